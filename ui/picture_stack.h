@@ -1,0 +1,72 @@
+#pragma once
+// A skinned button: one widget holding a stack of same-sized pictures. It paints the topmost visible
+// picture and routes the mouse as the class library did: to the topmost visible and enabled picture,
+// and a picture that took a press keeps the mouse until the release.
+#include <QPixmap>
+#include <QPoint>
+#include <QWidget>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "ui/skin_engine.h"
+
+class TPictureStack;
+
+// One picture of a stack, named as its designer component. Visible() is its own flag, whatever its
+// stack or window shows.
+class TImage : public SkinPicture {
+public:
+    TImage(TPictureStack* owner, std::string name, QPixmap pixmap);
+
+    const std::string& Name() const override { return name_; }
+    void SetShown(bool shown) override;
+    void Show() { SetShown(true); }
+    void Hide() { SetShown(false); }
+    bool Visible() const { return visible_; }
+    bool Enabled() const { return enabled_; }
+    void SetEnabled(bool enabled) { enabled_ = enabled; }
+    const QPixmap& Pixmap() const { return pixmap_; }
+    void SetPixmap(const QPixmap& pixmap);
+    TPictureStack* Stack() const { return owner_; }
+
+    // Handlers of the picture's events, as the designer bound them; unset ones do nothing.
+    std::function<void()> OnClick;
+    std::function<void()> OnDblClick;
+    std::function<void(Qt::MouseButtons, QPoint)> OnMouseMove;
+    std::function<void(Qt::MouseButton, QPoint)> OnMouseDown;
+    std::function<void(Qt::MouseButton, QPoint)> OnMouseUp;
+
+private:
+    TPictureStack* owner_;
+    std::string name_;
+    QPixmap pixmap_;
+    bool visible_ = true;
+    bool enabled_ = true;
+};
+
+class TPictureStack : public QWidget {
+    Q_OBJECT
+public:
+    explicit TPictureStack(QWidget* parent, const std::string& name = {});
+
+    // Adds a picture on top of the stack; the stack takes the size of its largest picture.
+    TImage* Add(const std::string& name, const QPixmap& pixmap);
+    // The picture the operator sees: the topmost visible one, or none.
+    TImage* Top() const;
+    // The picture that receives the mouse: the topmost visible and enabled one, or none.
+    TImage* MouseTarget() const;
+    const std::vector<std::unique_ptr<TImage>>& Pictures() const { return pictures_; }
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+    void mouseDoubleClickEvent(QMouseEvent* event) override;
+
+private:
+    std::vector<std::unique_ptr<TImage>> pictures_;
+    TImage* captured_ = nullptr;  // the picture that took the press
+};

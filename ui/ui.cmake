@@ -1,0 +1,21 @@
+# The skin: a small generator draws every picture of the picture table at build time; the pictures are
+# compiled into the window library as resources, and the two .cue pictures go to the program folder.
+add_executable(skin_gen ${CMAKE_CURRENT_SOURCE_DIR}/skin/skin_gen.cpp ${CMAKE_CURRENT_SOURCE_DIR}/skin/skin_table.h)
+target_include_directories(skin_gen PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/..)
+target_link_libraries(skin_gen PRIVATE Qt6::Gui)
+set_target_properties(skin_gen PROPERTIES AUTOMOC OFF)
+
+set(skin_dir ${CMAKE_CURRENT_BINARY_DIR}/skin)
+add_custom_command(
+  OUTPUT ${skin_dir}/skin.qrc ${TOLVAREN_STAGE_DIR}/Temp0.cue ${TOLVAREN_STAGE_DIR}/Temp1.cue
+  COMMAND ${CMAKE_COMMAND} -E env QT_QPA_PLATFORM=offscreen ASAN_OPTIONS=detect_leaks=0
+          $<TARGET_FILE:skin_gen> ${skin_dir} ${TOLVAREN_STAGE_DIR}
+  DEPENDS skin_gen ${CMAKE_CURRENT_SOURCE_DIR}/skin/skin_table.h
+  COMMENT "Drawing the skin")
+add_custom_command(
+  OUTPUT ${skin_dir}/qrc_skin.cpp
+  COMMAND Qt6::rcc -name skin -o ${skin_dir}/qrc_skin.cpp ${skin_dir}/skin.qrc
+  DEPENDS ${skin_dir}/skin.qrc
+  COMMENT "Packing the skin")
+set_source_files_properties(${skin_dir}/qrc_skin.cpp PROPERTIES GENERATED ON SKIP_AUTOMOC ON SKIP_AUTOUIC ON)
+target_sources(ui PRIVATE ${skin_dir}/qrc_skin.cpp)
