@@ -185,6 +185,11 @@ QImage SinglePicture(const skin::Entry& e) {
         DrawFace(p, r, LookFor(""), 6);
         DrawGlyph(p, r.adjusted(5, 5, -5, -5), e.caption, e.caption == "ok" ? QColor(0x7C, 0xE3, 0x96) : QColor(0xFF, 0x8A, 0x8A));
     } else if (e.caption == "logo") {
+        // Opaque over the title bar, so it covers the product name drawn beneath it.
+        QLinearGradient bar(0, -8, 0, 40);
+        bar.setColorAt(0, QColor(0x34, 0x3D, 0x49));
+        bar.setColorAt(1, QColor(0x23, 0x29, 0x31));
+        p.fillRect(image.rect(), bar);
         p.setBrush(kAccent);
         p.setPen(Qt::NoPen);
         p.drawRoundedRect(QRectF(2, 5, 20, 20), 4, 4);
@@ -231,14 +236,17 @@ QImage Backdrop(const skin::Entry& e) {
         p.setPen(QPen(QColor(0x4A, 0x55, 0x62), 1));
         p.setBrush(Qt::NoBrush);
         p.drawRect(QRectF(0.5, 0.5, e.width - 1, e.height - 1));
+        // The product name, under the logo picture that may cover it.
+        p.setRenderHint(QPainter::TextAntialiasing);
+        DrawWordmark(p, QRectF(14, 8, 200, 30), 19);
     } else if (e.caption == "copy") {
         groove(QRectF(4, 4, 618, 62));     // chip and file row
         groove(QRectF(4, 72, 618, 104));   // step row with its lamps
         groove(QRectF(4, 182, 300, 200));  // block range
         groove(QRectF(310, 182, 312, 200));  // status and run
     } else if (e.caption == "edit") {
-        groove(QRectF(4, 4, 618, 42));
-        groove(QRectF(4, 52, 618, 330));
+        groove(QRectF(1, 1, 538, 312));    // the dump editor lies here
+        groove(QRectF(546, 4, 76, 378));   // tool column
     } else if (e.caption == "panel") {
         groove(QRectF(2, 2, e.width - 4, e.height - 4));
     } else {  // splash

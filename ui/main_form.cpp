@@ -1,0 +1,223 @@
+#include "ui/main_form.h"
+
+#include <QCheckBox>
+#include <QCloseEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QProgressBar>
+
+#include "platform/message_box.h"
+#include "ui/aled.h"
+#include "ui/picture_stack.h"
+
+namespace {
+constexpr std::string_view kNoTag = "";
+constexpr std::string_view kDown = "DOWN";
+constexpr std::string_view kUp = "UP";
+constexpr std::string_view kPage = "PAGE";
+
+// Runs `handler` when the label is clicked (labels carry the same clicks as their pictures).
+class LabelClick : public QObject {
+public:
+    LabelClick(QLabel* label, std::function<void()> handler) : QObject(label), handler_(std::move(handler)) {
+        label->installEventFilter(this);
+        label->setCursor(Qt::PointingHandCursor);
+    }
+    bool eventFilter(QObject*, QEvent* event) override {
+        if (event->type() == QEvent::MouseButtonRelease) handler_();
+        return false;
+    }
+
+private:
+    std::function<void()> handler_;
+};
+}  // namespace
+
+TMainForm::TMainForm(const std::filesystem::path& appDir, QWidget* parent) : QWidget(parent), appDir_(appDir) {
+    setWindowTitle("Tolvaren");
+    CreateComponents();
+    BindSkin();
+}
+
+TMainForm::~TMainForm() = default;
+
+void TMainForm::HoverImage(TImage* picture, std::string_view tag) { skin_.HoverImage(picture, tag); }
+void TMainForm::PressImage(TImage* picture, std::string_view tag) { skin_.PressImage(picture, tag); }
+void TMainForm::ReleaseImage(TImage* picture, std::string_view tag) { skin_.ReleaseImage(picture, tag); }
+
+void TMainForm::BindSkin() {
+    auto hover = [this](TImage* source, TImage* target, bool quietWhileBusy = false) {
+        source->OnMouseMove = [this, target, quietWhileBusy](Qt::MouseButtons, QPoint) {
+            if (quietWhileBusy && Busy) return;
+            HoverImage(target, kNoTag);
+        };
+    };
+    // Title bar and Edit page buttons: hover on the top picture, press and release on the hover picture.
+    struct Button {
+        TImage *down, *hint, *top;
+        bool quietWhileBusy;
+        bool pressLook;
+    } buttons[] = {
+        {Setup_Down, Setup_Hint, Setup, true, true},       {Multi_Down, Multi_Hint, Multi, false, true},
+        {Help_Down, Help_Hint, Help, true, true},          {Exit_Down, Exit_Hint, Exit, true, true},
+        {AutoRun_Down, AutoRun_Hint, AutoRun, false, false}, {CheckSum_Down, CheckSum_Hint, CheckSum, false, true},
+        {Find_Down, Find_Hint, Find, false, true},         {FindNext_Down, FindNext_Hint, FindNext, false, true},
+        {Block_Down, Block_Hint, Block, false, true},      {Fill_Down, Fill_Hint, Fill, false, true},
+        {v_Down, v_Hint, v, false, true},                  {x_DOWN, x_Hint, x, false, true},
+    };
+    for (const Button& b : buttons) {
+        hover(b.top, b.top, b.quietWhileBusy);
+        if (!b.pressLook) continue;
+        TImage* hint = b.hint;
+        hint->OnMouseDown = [this, hint](Qt::MouseButton, QPoint) { PressImage(hint, kDown); };
+        hint->OnMouseUp = [this, hint](Qt::MouseButton, QPoint) { ReleaseImage(hint, kUp); };
+    }
+    // The Edit page tools' pressed pictures lead the look back to their top picture.
+    for (const Button& b : buttons) {
+        if (b.top != CheckSum && b.top != Find && b.top != FindNext && b.top != Block && b.top != Fill) continue;
+        TImage* top = b.top;
+        hover(b.down, top);
+        b.down->OnMouseDown = [this, top](Qt::MouseButton, QPoint) { HoverImage(top, kDown); };
+        b.down->OnMouseUp = [this, top](Qt::MouseButton, QPoint) { HoverImage(top, kUp); };
+    }
+    for (TImage* single : {EditOk_Image, EditCancel_Image}) {
+        hover(single, single);
+        single->OnMouseDown = [this, single](Qt::MouseButton, QPoint) { HoverImage(single, kNoTag); };
+    }
+
+    // Backgrounds.
+    Main->OnMouseDown = [this](Qt::MouseButton button, QPoint at) {
+        if (button == Qt::LeftButton) MainMouseDown(at);
+    };
+    Main->OnMouseMove = [this](Qt::MouseButtons held, QPoint at) { MainMouseMove(held, at); };
+    Edit_Page->OnMouseMove = [this](Qt::MouseButtons, QPoint) { HoverImage(Edit_Page, kPage); };
+    Copy_Page->OnMouseMove = [this](Qt::MouseButtons, QPoint) { Copy_PageMouseMove(); };
+
+    // Stop and Run show their hover look directly, without the engine.
+    for (auto [top, hint] : {std::pair{Stop, Stop_Hint}, std::pair{Run, Run_Hint}}) {
+        top->OnMouseMove = [top = top, hint = hint](Qt::MouseButtons, QPoint) {
+            top->Hide();
+            hint->Show();
+        };
+    }
+
+    // Copy page steps: Erase, Check and Read on every picture, Program on all but its hover picture,
+    // Verify on its normal picture; each brings its hover picture on top.
+    struct StepHover {
+        std::vector<TImage*> bound;
+        TImage *normal, *hint;
+    } stepHovers[] = {
+        {{erace_o, erace_f, erace_p, erace_w, erace_h, erace_n}, erace_n, erace_h},
+        {{check_o, check_f, check_p, check_w, check_h, check_n}, check_n, check_h},
+        {{read_o, read_f, read_p, read_w, read_h, read_n}, read_n, read_h},
+        {{prog_o, prog_f, prog_p, prog_w, prog_n}, prog_n, prog_h},
+        {{verify_n}, verify_n, verify_h},
+    };
+    for (const StepHover& s : stepHovers) {
+        for (TImage* picture : s.bound) {
+            picture->OnMouseMove = [normal = s.normal, hint = s.hint](Qt::MouseButtons, QPoint) {
+                normal->Hide();
+                hint->Show();
+            };
+        }
+    }
+    // Type, Load, Save and Edit: hover picture shown, then the engine takes the normal picture.
+    for (auto [normal, hint] : {std::pair{type_n, type_h}, std::pair{load_n, load_h}, std::pair{save_n, save_h},
+                                std::pair{edit_n, edit_h}}) {
+        const bool isType = normal == type_n;
+        normal->OnMouseMove = [this, normal = normal, hint = hint, isType](Qt::MouseButtons, QPoint) {
+            if (isType && Busy) return;
+            hint->Show();
+            HoverImage(normal, kNoTag);
+        };
+    }
+
+    // Clicks of the frame.
+    Setup_Hint->OnClick = [this] { Setup_HintClick(); };
+    Help_Hint->OnClick = [this] { Help_HintClick(); };
+    for (TImage* exit : {Exit, Exit_Hint, Exit_Down}) exit->OnClick = [this] { ExitClick(); };
+    new LabelClick(Label21, [this] { Setup_HintClick(); });
+    new LabelClick(Label23, [this] { Help_HintClick(); });
+    new LabelClick(Label24, [this] { ExitClick(); });
+
+    // Hints.
+    SetupBtn->setToolTip("Environment Option");
+    MultiBtn->setToolTip("Device Parameter");
+    HelpBtn->setToolTip("Help");
+    ExitBtn->setToolTip("Exit");
+    AutoRunPanel->setToolTip("AutoRun");
+    RunPanel->setToolTip("Run");
+    StopPanel->setToolTip("Stop");
+    CheckSumBtn->setToolTip("Check Sum");
+    BlockBtn->setToolTip("Block Process");
+    FillBtn->setToolTip("Fill Data");
+}
+
+void TMainForm::MainMouseDown(QPoint at) { dragOrigin_ = at; }
+
+void TMainForm::MainMouseMove(Qt::MouseButtons held, QPoint at) {
+    if (held & Qt::LeftButton) {
+        const QPoint screen = mapToGlobal(at);
+        move(screen - dragOrigin_);  // the dump editor is a child of the Edit page and follows by itself
+    }
+    HoverImage(Main, kPage);
+}
+
+void TMainForm::Copy_PageMouseMove() {
+    HoverImage(Copy_Page, kPage);
+    // The Space hot key is not grabbed system-wide: the registration point stays without effect.
+    for (TImage* normal : {read_n, prog_n, erace_n, check_n, verify_n, Stop, Run}) normal->Show();
+}
+
+void TMainForm::Copy_PanelExit() {}  // releases the hot key, which is never grabbed
+
+void TMainForm::Setup_HintClick() {
+    if (Busy) return;
+    try {
+        if (ShowOptionsDialog) ShowOptionsDialog();
+    } catch (const std::exception& error) {
+        ShowMessage(error.what(), "Tolvaren", MsgIcon::Error);
+    }
+    if (ReloadDevice) ReloadDevice();  // the dialog may have reopened the programmer
+}
+
+void TMainForm::Help_HintClick() {
+    if (Busy) return;
+    try {
+        if (ShowAboutBox) ShowAboutBox();
+    } catch (const std::exception& error) {
+        ShowMessage(error.what(), "Tolvaren", MsgIcon::Error);
+    }
+}
+
+void TMainForm::EnableCopyButtons() {
+    for (QWidget* w : std::initializer_list<QWidget*>{CopyEraseBtn, CopyCheckBtn, CopyProgramBtn, CopyVerifyBtn,
+                                                       CopySecurityBtn, CopyConfirmBtn, Panel9, Panel8, Panel5})
+        w->setEnabled(true);
+    for (TImage* p : {Run_Hint, Stop_Hint, AutoRun_Hint, AutoRun, Stop, Run}) p->SetEnabled(true);
+}
+
+void TMainForm::CopyBtnClick() {
+    Panel4->hide();
+    for (QWidget* w : std::initializer_list<QWidget*>{CheckBox1, ScanDeviceCheckBox, CheckBox3, CheckBox4, CheckBox5,
+                                                       ErasePanel, CheckPanel, ProgramPanel, VerifyPanel,
+                                                       SecurityPanel, StatusPanel})
+        w->show();
+    if (HideDumpEditor) HideDumpEditor();
+    for (QWidget* w : {DumpEdit_Panel, Project_Panel, Create_Panel, Utility_Panel}) w->hide();
+    Copy_Panel->show();
+    for (QWidget* w : std::initializer_list<QWidget*>{SelectedType, LoadPathEdit, SumEdit, ProgressBar2, Counter,
+                                                       RunPanel, StopPanel, AutoRunPanel, Label25})
+        w->show();
+}
+
+void TMainForm::closeEvent(QCloseEvent* event) {
+    // Closing by any means runs the exit procedure; only its Yes lets the window go.
+    if (closing_) {
+        event->accept();
+        return;
+    }
+    event->ignore();
+    ExitClick();
+}

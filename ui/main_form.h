@@ -1,0 +1,165 @@
+#pragma once
+// The borderless main window: the skinned frame, its page panels and the Copy page's controls, named as
+// the designer named them, plus start-up's restore and the exit procedure.
+#include <QWidget>
+#include <filesystem>
+#include <functional>
+#include <string>
+
+#include "ui/process_mode.h"
+#include "ui/skin_engine.h"
+
+class QCheckBox;
+class QFrame;
+class QLabel;
+class QLineEdit;
+class QListWidget;
+class QProgressBar;
+class TALed;
+class TImage;
+class TPictureStack;
+
+class TMainForm : public QWidget {
+    Q_OBJECT
+public:
+    static constexpr int kClientWidth = 643;
+    static constexpr int kClientHeight = 442;
+
+    // `appDir` is the program folder (settings, chip library, temp files).
+    explicit TMainForm(const std::filesystem::path& appDir, QWidget* parent = nullptr);
+    ~TMainForm() override;
+
+    // ---- skin engine ----
+    void HoverImage(TImage* picture, std::string_view tag);
+    void PressImage(TImage* picture, std::string_view tag);
+    void ReleaseImage(TImage* picture, std::string_view tag);
+    const SkinEngine& Skin() const { return skin_; }
+
+    // ---- frame ----
+    void MainMouseDown(QPoint at);
+    void MainMouseMove(Qt::MouseButtons held, QPoint at);
+    void Copy_PageMouseMove();
+    void Copy_PanelExit();
+    void Setup_HintClick();
+    void Help_HintClick();
+    void ExitClick();
+    void CopyBtnClick();
+    void EnableCopyButtons();
+
+    // Windows and operations that other parts of the program provide; unset ones do nothing.
+    std::function<void()> ShowOptionsDialog;  // the options dialog, shown modally
+    std::function<void()> ShowAboutBox;       // the about box, shown modally
+    std::function<void()> ReloadDevice;       // reload the chip and resend the programmer images
+    std::function<void()> ShowDumpEditor;     // lay the dump editor on the Edit page
+    std::function<void()> HideDumpEditor;
+    std::function<void()> DeleteTempFiles;    // chunk files under temp
+    std::function<void()> ReleaseImages;      // programmer images, at exit
+
+    bool Busy = false;  // the exit question is open or the program is ending
+
+    // ---- components ----
+    QWidget* Main_Panel = nullptr;
+    TPictureStack* MainBack = nullptr;
+    TImage* Main = nullptr;
+    TPictureStack* SLogoStack = nullptr;
+    TImage* SLogo = nullptr;
+
+    TPictureStack *SetupBtn = nullptr, *MultiBtn = nullptr, *HelpBtn = nullptr, *ExitBtn = nullptr;
+    TImage *Setup_Down = nullptr, *Setup_Hint = nullptr, *Setup = nullptr;
+    TImage *Multi_Down = nullptr, *Multi_Hint = nullptr, *Multi = nullptr;
+    TImage *Help_Down = nullptr, *Help_Hint = nullptr, *Help = nullptr;
+    TImage *Exit_Down = nullptr, *Exit_Hint = nullptr, *Exit = nullptr;
+    QLabel *Label21 = nullptr, *parameter = nullptr, *Label23 = nullptr, *Label24 = nullptr;
+
+    // Pages
+    QWidget *Copy_Panel = nullptr, *DumpEdit_Panel = nullptr, *Create_Panel = nullptr, *Project_Panel = nullptr,
+            *Utility_Panel = nullptr, *Panel4 = nullptr;
+    TPictureStack *CopyPageBack = nullptr, *EditPageBack = nullptr;
+    TImage *Copy_Page = nullptr, *Edit_Page = nullptr;
+
+    // Copy page step buttons: bottom to top _o, _f, _p, _w, _h, _n
+    TPictureStack *CopyTypeBtn = nullptr, *Panel7 = nullptr, *Panel8 = nullptr, *Panel9 = nullptr;
+    TImage *type_o = nullptr, *type_w = nullptr, *type_h = nullptr, *type_n = nullptr;
+    TImage *load_o = nullptr, *load_w = nullptr, *load_h = nullptr, *load_n = nullptr;
+    TImage *save_o = nullptr, *save_w = nullptr, *save_h = nullptr, *save_n = nullptr;
+    TImage *edit_o = nullptr, *edit_w = nullptr, *edit_h = nullptr, *edit_n = nullptr;
+    TPictureStack *CopyEraseBtn = nullptr, *CopyCheckBtn = nullptr, *CopyProgramBtn = nullptr, *CopyVerifyBtn = nullptr,
+                  *CopyReadBtn = nullptr, *CopyConfirmBtn = nullptr, *CopySecurityBtn = nullptr, *Panel5 = nullptr;
+    TImage *erace_o = nullptr, *erace_f = nullptr, *erace_p = nullptr, *erace_w = nullptr, *erace_h = nullptr, *erace_n = nullptr;
+    TImage *check_o = nullptr, *check_f = nullptr, *check_p = nullptr, *check_w = nullptr, *check_h = nullptr, *check_n = nullptr;
+    TImage *prog_o = nullptr, *prog_f = nullptr, *prog_p = nullptr, *prog_w = nullptr, *prog_h = nullptr, *prog_n = nullptr;
+    TImage *verify_o = nullptr, *verify_f = nullptr, *verify_p = nullptr, *verify_w = nullptr, *verify_h = nullptr,
+           *verify_n = nullptr;
+    TImage *read_o = nullptr, *read_f = nullptr, *read_p = nullptr, *read_w = nullptr, *read_h = nullptr, *read_n = nullptr;
+    TImage *confirm_o = nullptr, *confirm_f = nullptr, *confirm_p = nullptr, *confirm_w = nullptr, *confirm_h = nullptr,
+           *confirm_n = nullptr;
+    TImage *secur_o = nullptr, *secur_f = nullptr, *secur_p = nullptr, *secur_w = nullptr, *secur_h = nullptr, *secur_n = nullptr;
+    TImage *test_o = nullptr, *test_f = nullptr, *test_p = nullptr, *test_w = nullptr, *test_h = nullptr, *test_n = nullptr;
+
+    // AutoRun, Run, Stop
+    TPictureStack *AutoRunPanel = nullptr, *RunPanel = nullptr, *StopPanel = nullptr;
+    TImage *AutoRun_Down = nullptr, *AutoRun_Hint = nullptr, *AutoRun = nullptr;
+    TImage *Run_Down = nullptr, *Run_Hint = nullptr, *Run = nullptr;
+    TImage *Stop_Down = nullptr, *Stop_Hint = nullptr, *Stop = nullptr;
+
+    // Status pictures, Pass on top
+    TPictureStack* StatusPanel = nullptr;
+    TImage *Fail = nullptr, *Wait = nullptr, *Pass = nullptr;
+
+    // AutoRun step boxes and step lamps
+    QCheckBox *CheckBox1 = nullptr, *ScanDeviceCheckBox = nullptr, *CheckBox3 = nullptr, *CheckBox4 = nullptr,
+              *CheckBox5 = nullptr, *CheckBox11 = nullptr;
+    QWidget *ErasePanel = nullptr, *CheckPanel = nullptr, *ProgramPanel = nullptr, *VerifyPanel = nullptr,
+            *SecurityPanel = nullptr;
+    TALed *EraseALed = nullptr, *CheckALed = nullptr, *ProgramALed = nullptr, *VerifyALed = nullptr,
+          *SecurityALed = nullptr, *ReadALed = nullptr, *ConfirmALed = nullptr;
+    TALed *ALed1 = nullptr, *ALed2 = nullptr, *ALed3 = nullptr, *ALed4 = nullptr, *ALed5 = nullptr;
+
+    // Chip, file, sum, progress
+    QListWidget* SelectedType = nullptr;
+    QLineEdit *LoadPathEdit = nullptr, *SumEdit = nullptr;
+    QProgressBar *ProgressBar2 = nullptr, *ProgressBar21 = nullptr;
+    QFrame* Counter = nullptr;
+    QLabel *CountLabel = nullptr, *Label25 = nullptr;
+
+    // Block range and spare area
+    QLineEdit *TotalBlockEdit = nullptr, *ValidBlockEdit = nullptr, *BadBlockEdit = nullptr, *BlockSizeEdit = nullptr,
+              *StartBlockEdit = nullptr, *ProcessBlockEdit = nullptr, *FileBlockEdit = nullptr,
+              *ProcessSizeEdit = nullptr, *StartAddressEdit = nullptr, *EndAddressEdit = nullptr;
+    QCheckBox *SpareAreaCheckBox = nullptr, *ProgramNoGenEccCheckBox = nullptr, *ReadWithEccCheckBox = nullptr;
+
+    // Edit page buttons
+    TPictureStack *CheckSumBtn = nullptr, *FindBtn = nullptr, *FindNextBtn = nullptr, *BlockBtn = nullptr,
+                  *FillBtn = nullptr, *vBtn = nullptr, *xBtn = nullptr, *EditOkStack = nullptr, *EditCancelStack = nullptr;
+    TImage *CheckSum_Down = nullptr, *CheckSum_Hint = nullptr, *CheckSum = nullptr;
+    TImage *Find_Down = nullptr, *Find_Hint = nullptr, *Find = nullptr;
+    TImage *FindNext_Down = nullptr, *FindNext_Hint = nullptr, *FindNext = nullptr;
+    TImage *Block_Down = nullptr, *Block_Hint = nullptr, *Block = nullptr;
+    TImage *Fill_Down = nullptr, *Fill_Hint = nullptr, *Fill = nullptr;
+    TImage *v_Down = nullptr, *v_Hint = nullptr, *v = nullptr;
+    TImage *x_DOWN = nullptr, *x_Hint = nullptr, *x = nullptr;
+    TImage *EditOk_Image = nullptr, *EditCancel_Image = nullptr;
+    QLabel *Label20 = nullptr, *Label22 = nullptr, *Label26 = nullptr, *Label27 = nullptr, *CancelLabel = nullptr;
+
+    // The AutoRun step boxes as one value.
+    StepBoxes StepBoxStates() const;
+    void SetStepBoxStates(const StepBoxes& boxes);
+
+    // ---- start-up and exit ----
+    void WriteLoadFileHistory();
+    std::filesystem::path AppDir() const { return appDir_; }
+    QPoint DragOrigin() const { return dragOrigin_; }
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+
+private:
+    void CreateComponents();  // the window layout
+    void BindSkin();          // hover, press and release bindings of the pictures
+    void SaveExitSettings(const std::string& processMode);
+
+    std::filesystem::path appDir_;
+    SkinEngine skin_;
+    QPoint dragOrigin_;
+    bool closing_ = false;  // the exit procedure has run; the window may close
+};

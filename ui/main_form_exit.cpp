@@ -1,0 +1,37 @@
+// The exit procedure: the operator's consent, then the settings and files the next start needs.
+#include <QCheckBox>
+
+#include "platform/message_box.h"
+#include "ui/main_form.h"
+#include "ui/process_mode.h"
+
+StepBoxes TMainForm::StepBoxStates() const {
+    return {CheckBox1->isChecked(), ScanDeviceCheckBox->isChecked(), CheckBox3->isChecked(),
+            CheckBox4->isChecked(), CheckBox5->isChecked(),          CheckBox11->isChecked()};
+}
+
+void TMainForm::SetStepBoxStates(const StepBoxes& boxes) {
+    CheckBox1->setChecked(boxes.erase);
+    ScanDeviceCheckBox->setChecked(boxes.check);
+    CheckBox3->setChecked(boxes.program);
+    CheckBox4->setChecked(boxes.verify);
+    CheckBox5->setChecked(boxes.security);
+    CheckBox11->setChecked(boxes.extra);
+}
+
+void TMainForm::ExitClick() {
+    if (Busy) return;  // the question is already open, or the program is ending
+    Busy = true;
+    if (Messages().Show("Do you want to exit ?", "Exit:", MsgIcon::Question, MsgButtons::YesNo) != MsgAnswer::Yes) {
+        Busy = false;
+        return;
+    }
+    for (QCheckBox* box : {CheckBox1, ScanDeviceCheckBox, CheckBox3, CheckBox4, CheckBox5}) box->setEnabled(false);
+    SaveExitSettings(BuildProcessMode(StepBoxStates()));
+    if (DeleteTempFiles) DeleteTempFiles();
+    closing_ = true;
+    close();
+    if (ReleaseImages) ReleaseImages();
+    // The Space hot key was never grabbed, so there is nothing to release.
+    WriteLoadFileHistory();
+}
