@@ -1,0 +1,101 @@
+#pragma once
+// The "Insert Test" window: the 48-pin socket with a mark on every pin in contact, a lamp, a status
+// line and the Retry / Ignore / Cancel answers the pin-contact gate acts on.
+#include <QDialog>
+#include <QRect>
+#include <array>
+#include <cstdint>
+#include <functional>
+
+class QLabel;
+class QPushButton;
+class TPictureStack;
+class TImage;
+
+// The socket picture with its 48 pin marks: pins 1-24 down the left side, 25-48 up the right side.
+class TSocketView : public QWidget {
+    Q_OBJECT
+public:
+    static constexpr int kPins = 48;
+    explicit TSocketView(QWidget* parent);
+
+    bool PinMarkShown(int pin) const { return pin >= 1 && pin <= kPins && marks_[pin - 1]; }
+    void SetPinMark(int pin, bool shown);
+    // Where a pin's mark lies in the socket picture (for painting and for the operator's eye).
+    static QRect PinMarkRect(int pin);
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    std::array<bool, kPins> marks_{};
+};
+
+// What the window changes on the main window while it shows; the main window installs the handlers.
+struct InsertTestHost {
+    std::function<QRect()> MainWindowRect;   // placement: the window goes to left + 220, top + 100
+    std::function<void()> CoverMainWindow;   // disable the steps and show the cover picture
+    std::function<void()> UncoverMainWindow; // undo it when the window closes
+    std::function<int()> PinScanStatusFlag;  // the main window's flag, kept while the window shows
+    std::function<void(int)> SetPinScanStatusFlag;
+};
+
+class TPin_Scan_Message : public QDialog {
+    Q_OBJECT
+public:
+    enum class Lamp { Yellow, Red };
+
+    explicit TPin_Scan_Message(QWidget* parent = nullptr, InsertTestHost host = {});
+
+    void HidePinMarks();
+    // Shows the mark of `pin` when `value` is not 0; never hides a mark.
+    void ShowPinMark(std::uint8_t value, std::uint8_t pin);
+    static int MaskDigitValue(char c);
+    // Code 1: the socket is empty ("Please Insert IC!"); code 2: a pin is wrong ("Please Check IC !").
+    void ShowInsertStatus(int code);
+    void ShowReplaceIc();
+    void ShowCheckIc();
+
+    // Modal showing for the pin-contact check; returns when a button answered. The answer is in the flags.
+    int ShowModal();
+
+    void P_RetryClick();
+    void p_IgnoreClick();
+    void P_CloseClick();
+
+    // The answer flags: the handlers set them, every showing clears them.
+    int IgnoreChosen = 0;
+    int RetryChosen = 0;
+    int CancelChosen = 0;
+    int SavedPinScanStatusFlag = 0;
+
+    // Components, named as the window's designer named them.
+    QWidget* Panel1 = nullptr;
+    TPictureStack* LampStack = nullptr;
+    TImage* Red = nullptr;
+    TImage* Yellow = nullptr;
+    TImage* Green = nullptr;
+    TSocketView* Panel2 = nullptr;
+    QLabel* message = nullptr;
+    QPushButton* P_Retry = nullptr;
+    QPushButton* p_Ignore = nullptr;
+    QPushButton* P_Close = nullptr;
+
+    // What the operator reads: the status text and which lamp shows.
+    QString MessageText() const;
+    Lamp LampShown() const;
+
+protected:
+    void showEvent(QShowEvent* event) override;
+    void hideEvent(QHideEvent* event) override;
+
+private:
+    void FormShow();
+    void FormClose();
+    void SetStatus(const QString& text, Lamp lamp);
+    void Answer(int& flag, int modalResult);
+
+    InsertTestHost host_;
+    bool modal_ = false;
+    bool shown_ = false;
+};
