@@ -1,0 +1,73 @@
+#pragma once
+// How every device operation ends where the operator sees and hears it: the fail tail and the two
+// sounds, over a small view of the main window's status pictures, step pictures and progress bars.
+#include <cstdint>
+#include <map>
+#include <string>
+#include <vector>
+
+struct MainWindowState;
+
+enum class StatusPicture { Pass, Wait, Fail };
+enum class StepButton { Erase, Check, Program, Verify, Read, Confirm, Security, Test };
+enum class StepPicture { Normal, Wait, Pass, Fail };
+enum class ProgressBarId { ProgressBar2, ProgressBar21 };
+
+// What the operations may change on the main window. The window implements it with its widgets; calls
+// may come from the socket watcher's thread, so the window marshals them to its own.
+class OperationView {
+public:
+    virtual ~OperationView() = default;
+    virtual void SetPictureVisible(StatusPicture picture, bool visible) = 0;
+    virtual void SetStepPicture(StepButton step, StepPicture picture) = 0;
+    virtual void SetProgressVisible(ProgressBarId bar, bool visible) = 0;
+    virtual void SetProgressPosition(ProgressBarId bar, int position) = 0;
+    virtual int ProgressMaximum(ProgressBarId bar) const = 0;
+    virtual void SetStatusCaption(const std::string& text) = 0;
+    // First line of the chip list box ("First Setup" until a chip was chosen).
+    virtual std::string SelectedTypeFirstLine() const = 0;
+};
+
+// The view in use; the default one remembers like the recorder and shows nothing.
+OperationView& Feedback();
+void SetOperationView(OperationView* view);  // nullptr restores the default; caller keeps ownership
+
+// Remembers what the operator would see, in order (tests, and the default view).
+class RecordingOperationView : public OperationView {
+public:
+    std::map<StatusPicture, bool> pictureVisible{{StatusPicture::Pass, true},
+                                                 {StatusPicture::Wait, false},
+                                                 {StatusPicture::Fail, false}};
+    std::map<StepButton, StepPicture> stepPicture;
+    std::map<ProgressBarId, bool> progressVisible{{ProgressBarId::ProgressBar2, true},
+                                                  {ProgressBarId::ProgressBar21, true}};
+    std::map<ProgressBarId, int> progressPosition{{ProgressBarId::ProgressBar2, 0},
+                                                  {ProgressBarId::ProgressBar21, 0}};
+    std::string caption;
+    std::string selectedTypeLine = "HYNIX";
+    std::vector<std::string> events;  // "Pass hide", "ProgressBar2 100", "Erase Fail", "caption X", ...
+
+    void SetPictureVisible(StatusPicture picture, bool visible) override;
+    void SetStepPicture(StepButton step, StepPicture picture) override;
+    void SetProgressVisible(ProgressBarId bar, bool visible) override;
+    void SetProgressPosition(ProgressBarId bar, int position) override;
+    int ProgressMaximum(ProgressBarId) const override { return kProgressMaximum; }
+    void SetStatusCaption(const std::string& text) override;
+    std::string SelectedTypeFirstLine() const override { return selectedTypeLine; }
+
+    static constexpr int kProgressMaximum = 100;
+};
+
+class ScopedOperationView : public RecordingOperationView {
+public:
+    ScopedOperationView() { SetOperationView(this); }
+    ~ScopedOperationView() override { SetOperationView(nullptr); }
+    ScopedOperationView(const ScopedOperationView&) = delete;
+    ScopedOperationView& operator=(const ScopedOperationView&) = delete;
+};
+
+// The fail tail: Pass and Wait hidden, ProgressBar21 hidden, ProgressBar2 full, fail sound when SoundOn is 1.
+void OperationFailed(const MainWindowState& state);
+// mode 0: one error beep; any other mode: a beep, 50 ms, two more beeps.
+void PlayFailSound(std::uint8_t mode);
+void PlayPassSound();
