@@ -1,0 +1,76 @@
+#include "platform/paths.h"
+
+#include <mutex>
+#include <system_error>
+
+#include "platform/profile.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+std::mutex appDirMutex;
+fs::path appDir;
+
+fs::path ExecutableFolder() {
+    std::error_code ec;
+    fs::path exe = fs::read_symlink("/proc/self/exe", ec);
+    if (ec) return fs::current_path(ec);
+    return exe.parent_path();
+}
+
+// The entry of dir whose name matches name without regard to case, or empty.
+fs::path FindWithoutCase(const fs::path& dir, const std::string& name) {
+    std::error_code ec;
+    fs::path best;
+    for (fs::directory_iterator it(dir.empty() ? fs::path(".") : dir, ec), end; !ec && it != end;
+         it.increment(ec)) {
+        const std::string entry = it->path().filename().string();
+        // The smallest spelling wins, so the choice does not depend on directory order.
+        if (SameName(entry, name) && (best.empty() || entry < best.string())) best = entry;
+    }
+    return best;
+}
+}  // namespace
+
+void SetAppDir(const fs::path& dir) {
+    std::lock_guard lock(appDirMutex);
+    appDir = dir;
+}
+
+fs::path GetAppDir() {
+    std::lock_guard lock(appDirMutex);
+    if (appDir.empty()) appDir = ExecutableFolder();
+    return appDir;
+}
+
+std::string AppDirText() {
+    std::string text = GetAppDir().string();
+    while (text.size() > 1 && (text.back() == '/' || text.back() == '\\')) text.pop_back();
+    return text;
+}
+
+fs::path HostPath(std::string_view path) {
+    std::string text(path);
+    for (char& c : text)
+        if (c == '\\') c = '/';
+    const fs::path written(text);
+    fs::path result = written.root_path();
+    bool resolving = true;  // once a component is missing in every spelling, the rest is kept as written
+    std::error_code ec;
+    for (const fs::path& part : written.relative_path()) {
+        if (part.empty()) continue;  // doubled separators
+        fs::path next = result / part;
+        if (resolving && part != "." && part != ".." && !fs::exists(next, ec)) {
+            const fs::path found = FindWithoutCase(result, part.string());
+            if (found.empty()) resolving = false;
+            else next = result / found;
+        }
+        result = std::move(next);
+    }
+    return result;
+}
+
+bool HostFileExists(std::string_view path) {
+    std::error_code ec;
+    return fs::is_regular_file(HostPath(path), ec);
+}

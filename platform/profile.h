@@ -1,0 +1,54 @@
+#pragma once
+// Profile (INI) files with the Windows rules: section and key names match without regard to ASCII case,
+// the first match wins, values are trimmed and lose one pair of surrounding quotes, a present but empty
+// value is "" (not the default), a missing file reads as empty. Writes keep every other line as it was,
+// comments and blank lines included, and end lines with CR LF.
+#include <cstddef>
+#include <filesystem>
+#include <string>
+#include <string_view>
+#include <vector>
+
+inline constexpr std::size_t kNoLengthLimit = static_cast<std::size_t>(-1);
+
+// A file read once, for many look-ups (a chip file's hundred keys).
+class ProfileFile {
+public:
+    explicit ProfileFile(const std::filesystem::path& file);
+    bool Exists() const { return exists_; }
+    // At most maxLen characters of the value (the caller's buffer length in the original sense).
+    std::string ReadString(std::string_view section, std::string_view key, std::string_view fallback,
+                           std::size_t maxLen = kNoLengthLimit) const;
+    bool HasKey(std::string_view section, std::string_view key) const;
+    std::vector<std::string> ReadKeys(std::string_view section) const;  // in file order
+    std::vector<std::string> ReadSections() const;                       // in file order, first spellings
+
+private:
+    struct Entry {
+        std::string key;
+        std::string value;
+    };
+    struct Section {
+        std::string name;
+        std::vector<Entry> entries;
+    };
+    const Section* Find(std::string_view section) const;
+    bool exists_ = false;
+    std::vector<Section> sections_;
+};
+
+std::string ReadProfileString(const std::filesystem::path& file, std::string_view section,
+                              std::string_view key, std::string_view fallback,
+                              std::size_t maxLen = kNoLengthLimit);
+std::vector<std::string> ReadProfileKeys(const std::filesystem::path& file, std::string_view section);
+std::vector<std::string> ReadProfileSections(const std::filesystem::path& file);
+
+// Creates the file, the section or the key as needed; replaces the first matching key in place.
+// False when the file could not be written (the old file is then unchanged).
+bool WriteProfileString(const std::filesystem::path& file, std::string_view section, std::string_view key,
+                        std::string_view value);
+// Removes every section of that name with its lines. True also when there was nothing to remove.
+bool EraseProfileSection(const std::filesystem::path& file, std::string_view section);
+
+// ASCII case-insensitive equality, the profile files' rule for names.
+bool SameName(std::string_view a, std::string_view b);

@@ -1,0 +1,67 @@
+#include "platform/text_codec.h"
+
+#include <iconv.h>
+
+#include <algorithm>
+#include <cerrno>
+
+namespace {
+// One iconv descriptor per call keeps this safe from any thread.
+class Converter {
+public:
+    Converter() : cd_(iconv_open("UTF-8", "BIG5")) {}
+    ~Converter() {
+        if (cd_ != reinterpret_cast<iconv_t>(-1)) iconv_close(cd_);
+    }
+    Converter(const Converter&) = delete;
+    Converter& operator=(const Converter&) = delete;
+    bool ok() const { return cd_ != reinterpret_cast<iconv_t>(-1); }
+    iconv_t get() const { return cd_; }
+
+private:
+    iconv_t cd_;
+};
+}  // namespace
+
+std::string DisplayText(std::string_view bytes) {
+    const bool ascii = std::all_of(bytes.begin(), bytes.end(),
+                                   [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+    if (ascii) return std::string(bytes);
+    Converter conv;
+    std::string out;
+    std::string in(bytes);
+    char* inPtr = in.data();
+    size_t inLeft = in.size();
+    while (inLeft > 0) {
+        const unsigned char lead = static_cast<unsigned char>(*inPtr);
+        if (lead < 0x80) {
+            out.push_back(*inPtr++);
+            --inLeft;
+            continue;
+        }
+        if (!conv.ok()) {  // no Big5 table: show the byte as unknown
+            out.push_back('?');
+            ++inPtr;
+            --inLeft;
+            continue;
+        }
+        // Convert one double-byte character at a time, so a bad pair costs only itself.
+        char buffer[8];
+        char* outPtr = buffer;
+        size_t outLeft = sizeof buffer;
+        char* charPtr = inPtr;
+        size_t charLeft = std::min<size_t>(2, inLeft);
+        iconv(conv.get(), nullptr, nullptr, nullptr, nullptr);
+        if (iconv(conv.get(), &charPtr, &charLeft, &outPtr, &outLeft) == static_cast<size_t>(-1) ||
+            charLeft != 0) {
+            out.push_back('?');
+            ++inPtr;
+            --inLeft;
+            continue;
+        }
+        out.append(buffer, outPtr);
+        inPtr += 2;
+        inLeft -= 2;
+    }
+    return out;
+}
