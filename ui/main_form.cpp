@@ -214,10 +214,7 @@ void TMainForm::CopyBtnClick() {
 
 void TMainForm::closeEvent(QCloseEvent* event) {
     // Closing by any means runs the exit procedure; only its Yes lets the window go.
-    if (closing_) {
-        event->accept();
-        return;
-    }
-    event->ignore();
-    ExitClick();
+    if (!closing_) ExitClick();  // its Yes sets closing_ (its own close() is absorbed by this one)
+    if (closing_) event->accept();
+    else event->ignore();
 }

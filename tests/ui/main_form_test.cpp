@@ -1,0 +1,220 @@
+// The main window's frame: skinned buttons under real mouse events, dragging, the Copy page
+// background, and the exit question.
+#include "ui/main_form.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QLineEdit>
+#include <QCloseEvent>
+#include <QMouseEvent>
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "platform/message_box.h"
+#include "ui/picture_stack.h"
+
+namespace {
+
+void Mouse(QWidget* w, QEvent::Type type, QPoint at, Qt::MouseButton button = Qt::NoButton,
+           Qt::MouseButtons held = Qt::NoButton) {
+    QMouseEvent event(type, QPointF(at), w->mapToGlobal(QPointF(at)), button, held, Qt::NoModifier);
+    QApplication::sendEvent(w, &event);
+}
+
+void Click(QWidget* w, QPoint at = {5, 5}) {
+    Mouse(w, QEvent::MouseButtonPress, at, Qt::LeftButton, Qt::LeftButton);
+    Mouse(w, QEvent::MouseButtonRelease, at, Qt::LeftButton, Qt::NoButton);
+}
+
+class MainFormTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        dir = std::filesystem::temp_directory_path() / ("tolvaren_main_form_" + std::to_string(::getpid()));
+        std::filesystem::create_directories(dir);
+        form = std::make_unique<TMainForm>(dir);
+        form->CopyBtnClick();
+    }
+    void TearDown() override {
+        form.reset();
+        std::filesystem::remove_all(dir);
+    }
+    std::filesystem::path dir;
+    std::unique_ptr<TMainForm> form;
+    ScopedMessages messages;
+};
+
+TEST_F(MainFormTest, IsABorderless643By442WindowOnItsCopyPage) {
+    EXPECT_EQ(form->size(), QSize(643, 442));
+    EXPECT_TRUE(form->windowFlags() & Qt::FramelessWindowHint);
+    EXPECT_EQ(form->windowTitle(), "Tolvaren");
+    EXPECT_FALSE(form->Copy_Panel->isHidden());
+    for (QWidget* hidden : {form->DumpEdit_Panel, form->Create_Panel, form->Project_Panel, form->Utility_Panel, form->Panel4})
+        EXPECT_TRUE(hidden->isHidden()) << hidden->objectName().toStdString();
+    EXPECT_EQ(form->Main->Name(), "Main");
+    EXPECT_EQ(form->StatusPanel->Top(), form->Pass);
+    EXPECT_EQ(form->SumEdit->text(), "None");
+}
+
+TEST_F(MainFormTest, TitleButtonPressAndReleaseEndsInNormalLookAndClicksOnce) {
+    int options = 0, reloads = 0;
+    form->ShowOptionsDialog = [&] { ++options; };
+    form->ReloadDevice = [&] { ++reloads; };
+    Mouse(form->SetupBtn, QEvent::MouseMove, {5, 5});
+    EXPECT_FALSE(form->Setup->Visible());
+    EXPECT_TRUE(form->Setup_Hint->Visible());
+    Mouse(form->SetupBtn, QEvent::MouseButtonPress, {5, 5}, Qt::LeftButton, Qt::LeftButton);
+    EXPECT_FALSE(form->Setup_Hint->Visible());
+    EXPECT_EQ(form->SetupBtn->Top(), form->Setup_Down);
+    Mouse(form->SetupBtn, QEvent::MouseButtonRelease, {5, 5}, Qt::LeftButton, Qt::NoButton);
+    EXPECT_TRUE(form->Setup->Visible());
+    EXPECT_TRUE(form->Setup_Hint->Visible());
+    EXPECT_EQ(options, 1);
+    EXPECT_EQ(reloads, 1);
+}
+
+TEST_F(MainFormTest, OptionsClickRunsTheDialogThenReloadsTheDevice) {
+    std::vector<std::string> calls;
+    form->ShowOptionsDialog = [&] { calls.push_back("options"); };
+    form->ReloadDevice = [&] { calls.push_back("reload"); };
+    form->Setup->Hide();  // hover look, so the click goes to Setup_Hint
+    Click(form->SetupBtn);
+    EXPECT_EQ(calls, (std::vector<std::string>{"options", "reload"}));
+
+    // A failing dialog is reported, and the chip is still reloaded.
+    calls.clear();
+    form->ShowOptionsDialog = [&] { throw std::runtime_error("no dialog"); };
+    form->Setup_HintClick();
+    EXPECT_EQ(calls, std::vector<std::string>{"reload"});
+    ASSERT_EQ(messages.shown.size(), 1u);
+    EXPECT_EQ(messages.shown[0].text, "no dialog");
+
+    // Nothing while the exit question is open.
+    calls.clear();
+    form->Busy = true;
+    form->Setup_HintClick();
+    form->Help_HintClick();
+    EXPECT_TRUE(calls.empty());
+}
+
+TEST_F(MainFormTest, MovingFromButtonToButtonOrBackgroundRestoresTheFirst) {
+    Mouse(form->SetupBtn, QEvent::MouseMove, {5, 5});
+    Mouse(form->HelpBtn, QEvent::MouseMove, {5, 5});
+    EXPECT_TRUE(form->Setup->Visible());
+    EXPECT_FALSE(form->Help->Visible());
+    Mouse(form->MainBack, QEvent::MouseMove, {300, 20});
+    EXPECT_TRUE(form->Help->Visible());
+    EXPECT_TRUE(form->Main->Visible());
+
+    // While the exit question is open the title buttons keep their look.
+    form->Busy = true;
+    Mouse(form->ExitBtn, QEvent::MouseMove, {5, 5});
+    EXPECT_TRUE(form->Exit->Visible());
+}
+
+TEST_F(MainFormTest, CopyPageBackgroundPutsTheStepPicturesBackOnTop) {
+    form->erace_n->Hide();  // a pass look left by a step
+    form->erace_h->Hide();
+    form->erace_w->Hide();
+    form->Stop->Hide();     // Stop's hover look
+    Mouse(form->type_n->Stack(), QEvent::MouseMove, {5, 5});
+    EXPECT_FALSE(form->type_n->Visible());
+    Mouse(form->CopyPageBack, QEvent::MouseMove, {300, 70});
+    EXPECT_TRUE(form->type_n->Visible()) << "the button last lit returns to normal";
+    EXPECT_TRUE(form->erace_n->Visible());
+    EXPECT_EQ(form->CopyEraseBtn->Top(), form->erace_n);
+    EXPECT_TRUE(form->Stop->Visible());
+}
+
+TEST_F(MainFormTest, StepHoverBringsTheHoverPictureOverPassAndFail) {
+    struct Case {
+        std::vector<TImage*> hidden;  // leaves the pass or fail picture on top
+        TImage *shown, *hint;
+    } cases[] = {
+        {{form->erace_n, form->erace_h, form->erace_w}, form->erace_p, form->erace_h},
+        {{form->read_n, form->read_h, form->read_w, form->read_p}, form->read_f, form->read_h},
+        {{form->prog_n, form->prog_h, form->prog_w}, form->prog_p, form->prog_h},
+    };
+    for (const Case& c : cases) {
+        for (TImage* p : c.hidden) p->Hide();
+        TPictureStack* stack = c.shown->Stack();
+        ASSERT_EQ(stack->Top(), c.shown);
+        Mouse(stack, QEvent::MouseMove, {5, 5});
+        EXPECT_EQ(stack->Top(), c.hint) << c.hint->Name();
+    }
+    // Verify's hover is bound to its normal picture only: a pass look stays under the mouse.
+    for (TImage* p : {form->verify_n, form->verify_h, form->verify_w}) p->Hide();
+    Mouse(form->CopyVerifyBtn, QEvent::MouseMove, {5, 5});
+    EXPECT_EQ(form->CopyVerifyBtn->Top(), form->verify_p);
+}
+
+TEST_F(MainFormTest, DraggingTheBackgroundMovesTheWindowByTheMouseDistance) {
+    form->move(100, 80);
+    form->show();
+    const QPoint start = form->pos();
+    Mouse(form->MainBack, QEvent::MouseButtonPress, {300, 20}, Qt::LeftButton, Qt::LeftButton);
+    EXPECT_EQ(form->DragOrigin(), QPoint(300, 20));
+    Mouse(form->MainBack, QEvent::MouseMove, {340, 50}, Qt::NoButton, Qt::LeftButton);
+    EXPECT_EQ(form->pos() - start, QPoint(40, 30));
+    // Without the button held the window stays.
+    Mouse(form->MainBack, QEvent::MouseMove, {100, 10}, Qt::NoButton, Qt::NoButton);
+    EXPECT_EQ(form->pos() - start, QPoint(40, 30));
+    form->hide();
+}
+
+TEST_F(MainFormTest, ExitAsksAndNoKeepsTheProgramRunning) {
+    bool deleted = false;
+    form->DeleteTempFiles = [&] { deleted = true; };
+    messages.answers.push_back(MsgAnswer::No);
+    form->ExitClick();
+    ASSERT_EQ(messages.shown.size(), 1u);
+    EXPECT_EQ(messages.shown[0].text, "Do you want to exit ?");
+    EXPECT_EQ(messages.shown[0].caption, "Exit:");
+    EXPECT_EQ(messages.shown[0].buttons, MsgButtons::YesNo);
+    EXPECT_FALSE(form->Busy);
+    EXPECT_FALSE(deleted);
+    EXPECT_TRUE(form->CheckBox1->isEnabled());
+}
+
+// Answers Yes, trying a second Exit click while the question is "open".
+class ReenteringMessages : public RecordingMessages {
+public:
+    TMainForm* form = nullptr;
+    MsgAnswer Show(const std::string& text, const std::string& caption, MsgIcon icon, MsgButtons buttons) override {
+        RecordingMessages::Show(text, caption, icon, buttons);
+        form->ExitClick();
+        return MsgAnswer::Yes;
+    }
+};
+
+TEST_F(MainFormTest, ExitYesEndsTheProgramAndASecondClickIsIgnored) {
+    ReenteringMessages reentering;
+    reentering.form = form.get();
+    SetMessageService(&reentering);
+    std::vector<std::string> calls;
+    form->DeleteTempFiles = [&] { calls.push_back("temp"); };
+    form->ReleaseImages = [&] { calls.push_back("images"); };
+    form->show();
+    form->ExitClick();
+    SetMessageService(&messages);
+    EXPECT_EQ(reentering.shown.size(), 1u) << "one question";
+    EXPECT_EQ(calls, (std::vector<std::string>{"temp", "images"}));
+    EXPECT_TRUE(form->Busy) << "stays set while the program ends";
+    EXPECT_FALSE(form->isVisible());
+    for (QCheckBox* box : {form->CheckBox1, form->ScanDeviceCheckBox, form->CheckBox3, form->CheckBox4, form->CheckBox5})
+        EXPECT_FALSE(box->isEnabled());
+}
+
+TEST_F(MainFormTest, ClosingTheWindowAnyOtherWayRunsTheExitProcedure) {
+    form->show();
+    messages.answers.push_back(MsgAnswer::No);
+    form->close();
+    EXPECT_TRUE(form->isVisible());
+    ASSERT_EQ(messages.shown.size(), 1u);
+    messages.answers.push_back(MsgAnswer::Yes);
+    form->close();
+    EXPECT_FALSE(form->isVisible());
+    EXPECT_EQ(messages.shown.size(), 2u);
+}
+
+}  // namespace
