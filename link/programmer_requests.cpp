@@ -76,6 +76,18 @@ std::uint32_t RunRoutine(std::uint16_t routine) {
     return UsbVendorRequestOut(ReqRunRoutine, DriverAddress, routine, 0, nullptr);
 }
 
+BulkResult RequestBulkWrite(std::uint8_t request, std::uint16_t address, std::uint16_t count, const void* data) {
+    LinkTransaction hold;
+    if (!UsbVendorRequestOut(request, address, count, 0, nullptr)) return BulkResult::RequestFailed;
+    return UsbBulkWrite(count, data) ? BulkResult::Done : BulkResult::TransferFailed;
+}
+
+BulkResult RequestBulkRead(std::uint8_t request, std::uint16_t address, std::uint16_t count, void* data) {
+    LinkTransaction hold;
+    if (!UsbVendorRequestOut(request, address, count, 0, nullptr)) return BulkResult::RequestFailed;
+    return UsbBulkRead(count, data) ? BulkResult::Done : BulkResult::TransferFailed;
+}
+
 std::uint32_t CheckProgrammerStatus(const MainWindowState& state) {
     ProgrammerStatus status;
     if (!ReadStatus(status)) return 0;

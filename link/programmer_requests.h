@@ -51,8 +51,6 @@ inline constexpr std::uint16_t kFpgaPage = 14;         // the FPGA image's data 
 inline constexpr std::uint16_t kPinScanFpgaIndex = 15;  // start index of the pin-scan configuration
 inline constexpr std::uint16_t kParamBlockSize = 256;
 inline constexpr std::uint16_t kSecurityBlockSize = 256;
-inline constexpr std::uint16_t kFpgaImageSize = 32768;
-inline constexpr std::uint16_t kDriverSendSize = 12288;
 inline constexpr std::uint16_t kSpareWindowSize = 16384;
 
 // The 16-byte answer of ReqStatus.
@@ -95,6 +93,12 @@ struct VersionRecord {
 std::uint32_t ReadStatus(ProgrammerStatus& status);
 std::uint32_t ReadIdentity(IdentityRecord& identity);
 std::uint32_t RunRoutine(std::uint16_t routine);  // ReqRunRoutine at DriverAddress
+
+// A request that announces a bulk transfer (address in wValue, count in wIndex, wLength 0) followed by
+// that transfer, under one link transaction. Callers show their own text for each failing step.
+enum class BulkResult { Done, RequestFailed, TransferFailed };
+BulkResult RequestBulkWrite(std::uint8_t request, std::uint16_t address, std::uint16_t count, const void* data);
+BulkResult RequestBulkRead(std::uint8_t request, std::uint16_t address, std::uint16_t count, void* data);
 
 // Asks for the status and explains a failure in message boxes (status text, system text, "Run Fail").
 std::uint32_t CheckProgrammerStatus(const MainWindowState& state);

@@ -1,0 +1,126 @@
+#include "link/programmer_setup.h"
+
+#include <array>
+#include <thread>
+
+#include "chiplib/chip_record.h"
+#include "link/operation_feedback.h"
+#include "link/programmer_requests.h"
+#include "link/usb_transport.h"
+#include "platform/message_box.h"
+
+namespace {
+
+constexpr const char* kFirstSetup = "First Setup";
+constexpr const char* kSecurityRequestFail = "Error 47! Write Command Fail";
+constexpr const char* kSecurityDataFail = "Error! Data -> QX-37 0x300 Buffer Fail";
+constexpr int kWaitPasses = 100;
+
+struct EventPump {
+    std::function<void()> pump;
+    std::thread::id owner;
+};
+EventPump g_pump;
+
+// One piece of the set-up: its request and bulk write; any failure runs the fail tail.
+std::uint32_t SendPiece(const MainWindowState& state, std::uint8_t request, std::uint16_t address,
+                        std::uint16_t count, const void* data) {
+    if (RequestBulkWrite(request, address, count, data) == BulkResult::Done) return 1;
+    OperationFailed(state);
+    return 0;
+}
+
+// Images that were never built (or were released) are not sent: that is a failed send, not a read
+// past the end of a buffer.
+bool Holds(const std::vector<std::uint8_t>& image, std::size_t bytes) { return image.size() >= bytes; }
+
+}  // namespace
+
+std::uint32_t SendFpgaImage(ChipRecord&, MainWindowState& state) {
+    LinkTransaction hold;
+    if (!Holds(state.FpgaImage, kFpgaImageSize) || !UsbVendorRequestOut(ReqSelectPage, 0, kFpgaPage, 0, nullptr)) {
+        OperationFailed(state);
+        return 0;
+    }
+    return SendPiece(state, ReqWriteWindow, DataWindow, kFpgaImageSize, state.FpgaImage.data());
+}
+
+std::uint32_t SendChipParameters(ChipRecord& chip, MainWindowState& state) {
+    return SendPiece(state, ReqWriteMemory, ParamAddress, kParamBlockSize, chip.DeviceParamBlock.data());
+}
+
+std::uint32_t SendDriverImage(ChipRecord& chip, MainWindowState& state) {
+    LinkTransaction hold;
+    if (!Holds(state.DriverImage, kDriverSendSize)) {
+        OperationFailed(state);
+        return 0;
+    }
+    if (!SendPiece(state, ReqWriteMemory, DriverAddress, kDriverSendSize, state.DriverImage.data())) return 0;
+    return ClearProgrammerTable(chip, state);
+}
+
+std::uint32_t ClearProgrammerTable(ChipRecord&, MainWindowState& state) {
+    std::vector<std::uint8_t> blank(kSpareWindowSize, 0xFF);
+    return SendPiece(state, ReqWriteMemory, SpareWindow, kSpareWindowSize, blank.data());
+}
+
+std::uint32_t PrepareProgrammer(ChipRecord& chip, MainWindowState& state) {
+    if (chip.MissingFileCount != 0) return 0;  // the chip load has already named the missing file
+    LinkTransaction hold;
+    UsbCloseDevice();
+    if (!UsbOpenDevice(ProgrammerProductId)) {
+        ShowMessage(state.DemoMessage);
+        return 0;
+    }
+    if (Feedback().SelectedTypeFirstLine() == kFirstSetup) {
+        PlayFailSound(state.SoundMode);  // whatever the sound option says
+        return 0;
+    }
+    if (!SendFpgaImage(chip, state) || !SendChipParameters(chip, state) || !SendDriverImage(chip, state)) return 0;
+    if (chip.NFLASH == 1) {
+        switch (RequestBulkWrite(ReqWriteMemory, SecurityAddress, kSecurityBlockSize, state.SecurityBlock.data())) {
+        case BulkResult::Done: break;
+        case BulkResult::RequestFailed:
+            OperationFailed(state);
+            ShowMessage(kSecurityRequestFail);
+            return 0;
+        case BulkResult::TransferFailed:
+            OperationFailed(state);
+            ShowMessage(kSecurityDataFail);
+            return 0;
+        }
+    }
+    if (!UsbVendorRequestOut(ReqStartFpga, FpgaStartAddress, kFpgaPage, 0, nullptr)) {
+        OperationFailed(state);
+        return 0;
+    }
+    return 1;
+}
+
+void ReloadDevice(ChipRecord& chip, MainWindowState& state) {
+    if (state.LastIcFileName.empty()) return;
+    chip.SelectedIcFile = state.LastIcFileName;
+    LoadChipIni(chip, state);
+    LinkTransaction hold;
+    if (SendFpgaImage(chip, state) && SendChipParameters(chip, state)) SendDriverImage(chip, state);
+}
+
+void SetEventPump(std::function<void()> pump) {
+    g_pump.pump = std::move(pump);
+    g_pump.owner = std::this_thread::get_id();
+}
+
+void PumpEvents() {
+    if (g_pump.pump && std::this_thread::get_id() == g_pump.owner) g_pump.pump();
+}
+
+void WaitStep(const MainWindowState& state) {
+    OperationView& view = Feedback();
+    view.SetPictureVisible(StatusPicture::Pass, false);
+    for (int pass = 0; pass < kWaitPasses; ++pass) {
+        if (state.StopRequested) return;  // Pass stays hidden
+        std::this_thread::yield();
+        PumpEvents();
+    }
+    view.SetPictureVisible(StatusPicture::Pass, true);
+}
