@@ -1,0 +1,31 @@
+#include "operations/block_layout.h"
+
+#include "operations/spare_ecc.h"
+
+LayoutError MakeBlockLayout(const BlockKeys& keys, uint32_t bytesPerWord, bool moveSpare, bool imageCarriesSpare,
+                            BlockLayout& layout) {
+    layout = {};
+    const uint64_t word = bytesPerWord == 2 ? 2 : 1;
+    if (keys.page_size <= 0 || keys.PageOfBlock <= 0) return LayoutError::Geometry;
+    const uint64_t pageBytes = static_cast<uint64_t>(keys.page_size) * word;
+    const uint64_t blockBytes = pageBytes * static_cast<uint64_t>(keys.PageOfBlock);
+    if (blockBytes > UINT32_MAX / 2) return LayoutError::Geometry;
+    layout.pages = static_cast<uint32_t>(keys.PageOfBlock);
+    layout.pageBytes = static_cast<uint32_t>(pageBytes);
+    layout.blockBytes = static_cast<uint32_t>(blockBytes);
+    layout.sparePage = moveSpare ? layout.pageBytes / kSectorBytes * kSpareBytesPerSector : 0;
+    layout.spareBytes = layout.pages * layout.sparePage;
+    layout.pieces = layout.blockBytes / kPieceBytesMax ? layout.blockBytes / kPieceBytesMax : 1;
+    layout.pieceBytes = layout.blockBytes / layout.pieces;
+    layout.pieceSpare = layout.spareBytes / layout.pieces;
+    layout.chipBlocks = keys.BlockCount > 0 ? static_cast<uint64_t>(keys.BlockCount) : 0;
+    layout.badBlockUpBound = keys.BadBlockUpBound;
+    layout.imageCarriesSpare = imageCarriesSpare && moveSpare;
+    // Only whole window pages travel, and a piece must fit the data pages and the spare window.
+    const bool whole = layout.pieceBytes % kPageWindowBytes == 0 &&
+                       uint64_t{layout.pieceBytes} * layout.pieces == layout.blockBytes &&
+                       uint64_t{layout.pieceSpare} * layout.pieces == layout.spareBytes;
+    if (!whole || layout.pieceBytes > kDataPages * kPageWindowBytes || layout.pieceSpare > kPageWindowBytes)
+        return LayoutError::Geometry;
+    return LayoutError::None;
+}

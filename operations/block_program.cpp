@@ -1,0 +1,203 @@
+// Block engine, writing side: erase in groups of 256 blocks, program block by block with invalid blocks
+// stepped over, and the finishing routine.
+#include <vector>
+
+#include "operations/device_engines.h"
+#include "operations/engine_texts.h"
+#include "platform/message_box.h"
+
+namespace {
+constexpr uint32_t kEraseGroup = 256;
+constexpr uint16_t kBlockEraseMode = 0x0101;
+}  // namespace
+
+bool DeviceEngines::RefusedBeforeScan() {
+    if (controls_.ValidBlockEdit != "0") return false;
+    ShowMessage(text::kScanFirst, text::kScanFirstCaption, MsgIcon::None, MsgButtons::Ok);
+    return true;
+}
+
+bool DeviceEngines::StartBlockOperation(const char* step) {
+    if (!link_.PrepareProgrammer() || !link_.SendDriverImage() || !CheckChipId(1)) {
+        Failed(step);
+        return false;
+    }
+    return true;
+}
+
+bool DeviceEngines::LayoutFor(const char* step, bool moveSpare, bool imageCarriesSpare, BlockLayout& layout) {
+    if (MakeBlockLayout(chip_.keys, state_.BytesPerWord, moveSpare, imageCarriesSpare, layout) == LayoutError::None)
+        return true;
+    ShowMessage(text::kBadBlockGeometry);
+    Failed(step);
+    return false;
+}
+
+bool DeviceEngines::SendBlockFields(const BlockLayout& layout, uint64_t pieceAddress, bool sizeHigh) {
+    PutWord(params_, pb::BlockAddressHi, static_cast<uint32_t>(pieceAddress >> 16));
+    PutWord(params_, pb::BlockAddressLow, static_cast<uint32_t>(pieceAddress));
+    if (sizeHigh) PutWord(params_, pb::BlockSizeHiBound, layout.pieceBytes >> 16);
+    PutWord(params_, pb::BlockSizeLowBound, layout.pieceBytes);
+    PutWord(params_, pb::BlockTestPos, state_.SpareCheckPos);
+    PutWord(params_, pb::BlockTestFlag, state_.SpareSetupMode);
+    PutWord(params_, pb::BlockTestValue, state_.SpareCheckValue);
+    return link_.SendChipParameters(params_);
+}
+
+uint8_t DeviceEngines::erase_1Click(int /*mode*/) {
+    if (!link_.PrepareProgrammer() || !link_.SendDriverImage()) {
+        Failed("erace");
+        return 0;
+    }
+    BlockLayout layout;
+    if (!LayoutFor("erace", false, false, layout)) return 0;
+    const uint64_t blocks = layout.chipBlocks;
+    if (blocks * layout.blockBytes > kAddressFieldLimit) {
+        ShowMessage(text::kAddressTooLarge);
+        Failed("erace");
+        return 0;
+    }
+    Working("erace");
+    view_.SetBarMax(Bar::Main, static_cast<int>(blocks));
+    if (!CheckChipId(1)) {
+        Failed("erace");
+        return 0;
+    }
+    StoreVoltages(params_, chip_.erase);
+    PutWord(params_, pb::erase_mode, kBlockEraseMode);
+    PutWord(params_, pb::BlockCount, kEraseGroup);
+    for (uint64_t i = 0; i < blocks; i += kEraseGroup) {
+        view_.SetBarPosition(Bar::Main, static_cast<int>(i));
+        view_.Repaint();
+        const uint64_t address = i * layout.blockBytes;
+        PutWord(params_, pb::BlockAddressHi, static_cast<uint32_t>(address >> 16));
+        PutWord(params_, pb::BlockAddressLow, static_cast<uint32_t>(address));
+        PutWord(params_, pb::BlockTestPos, state_.SpareCheckPos);
+        PutWord(params_, pb::BlockTestFlag, state_.SpareSetupMode);
+        PutWord(params_, pb::BlockTestValue, state_.SpareCheckValue);
+        ProgrammerStatus status{};
+        // An erase the programmer reports as failed is not an erased chip.
+        if (!link_.SendChipParameters(params_) || !link_.Request(req::RunRoutine, addr::DriverAddress, op::Erase) ||
+            !link_.ReadStatus(status) || status[0] != 0 || status[1] != 0) {
+            Failed("erace");
+            return 0;
+        }
+    }
+    view_.FillBar(Bar::Main);
+    Passed("erace");
+    return 1;
+}
+
+DeviceEngines::PieceResult DeviceEngines::WriteBlock(const BlockLayout& layout, uint64_t address,
+                                                     const uint8_t* data, const uint8_t* spare) {
+    bool invalid = false;
+    for (uint32_t j = 0; j < layout.pieces; ++j) {
+        if (!SendBlockFields(layout, address + uint64_t{j} * layout.pieceBytes, true)) return PieceResult::Failed;
+        for (uint32_t m = 0; m < layout.pieceBytes / kPageWindowBytes; ++m) {
+            if (!link_.Request(req::SelectPage, 0, static_cast<uint16_t>(m)) ||
+                !link_.Request(req::WriteWindow, addr::DataWindow, kPageWindowBytes) ||
+                !link_.BulkWrite(data + uint64_t{j} * layout.pieceBytes + uint64_t{m} * kPageWindowBytes,
+                                 kPageWindowBytes))
+                return PieceResult::Failed;
+        }
+        if (layout.pieceSpare > 0 &&
+            (!link_.Request(req::WriteWindow, addr::SpareWindow, static_cast<uint16_t>(layout.pieceSpare)) ||
+             !link_.BulkWrite(spare + uint64_t{j} * layout.pieceSpare, layout.pieceSpare)))
+            return PieceResult::Failed;
+        uint8_t result = 0;
+        if (!link_.Request(req::RunRoutine, addr::DriverAddress, op::Program) ||
+            !link_.Request(req::ReadWindow, addr::BlockStatusAddress, 1) || !link_.BulkRead(&result, 1))
+            return PieceResult::Failed;
+        invalid |= result != 0;  // every piece's result counts
+    }
+    return invalid ? PieceResult::Invalid : PieceResult::Valid;
+}
+
+bool DeviceEngines::LoadImageBlock(const BlockLayout& layout, uint64_t dataBlock, bool generateSpare, uint8_t* data,
+                                   uint8_t* spare, uint8_t spareFill) {
+    const uint64_t base = dataBlock * layout.Stride();
+    std::fill(spare, spare + layout.spareBytes, 0xFF);
+    if (!layout.imageCarriesSpare) {
+        if (!image_.Read(base, data, layout.blockBytes)) return false;
+    } else {
+        const uint64_t pageStride = uint64_t{layout.pageBytes} + layout.sparePage;
+        for (uint32_t p = 0; p < layout.pages; ++p) {
+            if (!image_.Read(base + p * pageStride, data + uint64_t{p} * layout.pageBytes, layout.pageBytes) ||
+                !image_.Read(base + p * pageStride + layout.pageBytes, spare + uint64_t{p} * layout.sparePage,
+                             layout.sparePage))
+                return false;
+        }
+    }
+    if (generateSpare) {
+        std::fill(spare, spare + layout.spareBytes, spareFill);
+        GenerateSpareEcc(data, static_cast<int32_t>(layout.blockBytes), static_cast<int32_t>(layout.pages), spare,
+                         Policy());
+    }
+    return true;
+}
+
+uint8_t DeviceEngines::ProgramBlocks(int /*a*/, int /*b*/) {
+    if (RefusedBeforeScan()) return 0;
+    if (!StartBlockOperation("prog")) return 0;
+    BlockLayout layout;
+    if (!LayoutFor("prog", true, controls_.ProgramNoGenEccCheckBox, layout)) return 0;
+    const uint64_t startBlock = LeadingDecimal(controls_.StartBlockEdit);
+    const uint64_t processBlocks = LeadingDecimal(controls_.ProcessBlockEdit);
+    view_.SetBarMax(Bar::Main, static_cast<int>(processBlocks));
+    StoreVoltages(params_, chip_.program);
+
+    std::vector<uint8_t> data(layout.blockBytes), spare(layout.spareBytes);
+    const auto fill = static_cast<uint8_t>(state_.SpareFillValue);
+    uint64_t chipBlock = startBlock;
+    int64_t invalidBlocks = 0;
+    bool reuse = false;
+    for (uint64_t d = 0; d < processBlocks;) {
+        view_.SetBarPosition(Bar::Main, static_cast<int>(d));
+        view_.Repaint();
+        if (layout.chipBlocks && chipBlock >= layout.chipBlocks) {
+            ShowMessage(text::kPastChipEnd);
+            Failed("prog");
+            return 0;
+        }
+        const uint64_t address = chipBlock * layout.blockBytes;
+        if (address + layout.blockBytes > kAddressFieldLimit) {
+            ShowMessage(text::kAddressTooLarge);
+            Failed("prog");
+            return 0;
+        }
+        if (!reuse) {
+            if (image_.ChunkFileExistsAt(d * layout.Stride())) Working("prog");
+            if (!LoadImageBlock(layout, d, controls_.SpareAreaCheckBox, data.data(), spare.data(), fill)) {
+                Failed("prog");
+                return 0;
+            }
+        }
+        const PieceResult result = WriteBlock(layout, address, data.data(), spare.data());
+        if (result == PieceResult::Failed) {
+            Failed("prog");
+            return 0;
+        }
+        if (result == PieceResult::Invalid) {
+            reuse = true;  // the same data goes into the next chip block
+            if (++invalidBlocks > layout.badBlockUpBound) {
+                Failed("prog");
+                return 0;
+            }
+        } else {
+            reuse = false;
+            ++d;
+        }
+        ++chipBlock;
+    }
+    view_.FillBar(Bar::Main);
+    Passed("prog");
+    return 1;
+}
+
+uint8_t DeviceEngines::FinishBlockProgram() {
+    if (link_.Request(req::RunRoutine, addr::DriverAddress, op::ProgramEnd)) return 0;
+    ShowMessage(text::kProgramCommandFail);
+    UnitStepFailed("prog");
+    view_.OperationFailed();
+    return 1;
+}

@@ -1,0 +1,156 @@
+// Block engine, reading side: read valid blocks into a new image, and verify the chip against the image.
+#include <cstdio>
+#include <cstring>
+#include <vector>
+
+#include "operations/device_engines.h"
+#include "operations/engine_texts.h"
+#include "platform/message_box.h"
+
+DeviceEngines::PieceResult DeviceEngines::ReadBlock(const BlockLayout& layout, uint64_t address, uint8_t* data,
+                                                    uint8_t* spare) {
+    bool invalid = false;
+    for (uint32_t j = 0; j < layout.pieces; ++j) {
+        if (!SendBlockFields(layout, address + uint64_t{j} * layout.pieceBytes, false)) return PieceResult::Failed;
+        ProgrammerStatus status{};
+        if (!link_.Request(req::RunRoutine, addr::DriverAddress, op::Read) || !link_.ReadStatus(status) ||
+            status[0] != 0 || status[1] != 0)
+            return PieceResult::Failed;  // a read the programmer reports as failed gives no data to trust
+        for (uint32_t m = 0; m < layout.pieceBytes / kPageWindowBytes; ++m) {
+            if (!link_.Request(req::SelectPage, 0, static_cast<uint16_t>(m)) ||
+                !link_.Request(req::ReadWindow, addr::DataWindow, kPageWindowBytes) ||
+                !link_.BulkRead(data + uint64_t{j} * layout.pieceBytes + uint64_t{m} * kPageWindowBytes,
+                                kPageWindowBytes))
+                return PieceResult::Failed;
+        }
+        // Each piece's spare lies at the start of the spare window, where Program puts it.
+        if (layout.pieceSpare > 0 &&
+            (!link_.Request(req::ReadWindow, addr::SpareWindow, static_cast<uint16_t>(layout.pieceSpare)) ||
+             !link_.BulkRead(spare + uint64_t{j} * layout.pieceSpare, layout.pieceSpare)))
+            return PieceResult::Failed;
+        uint8_t result = 0;
+        if (!link_.Request(req::ReadWindow, addr::BlockStatusAddress, 1) || !link_.BulkRead(&result, 1))
+            return PieceResult::Failed;
+        invalid |= result != 0;
+    }
+    return invalid ? PieceResult::Invalid : PieceResult::Valid;
+}
+
+uint8_t DeviceEngines::ReadBlocks(int /*a*/, int /*b*/) {
+    if (RefusedBeforeScan()) return 0;
+    if (!StartBlockOperation("read")) return 0;
+    const bool withSpare = controls_.ReadWithEccCheckBox;
+    BlockLayout layout;
+    if (!LayoutFor("read", withSpare, withSpare, layout)) return 0;
+    const uint64_t startBlock = LeadingDecimal(controls_.StartBlockEdit);
+    const uint64_t processBlocks = LeadingDecimal(controls_.ProcessBlockEdit);
+    view_.SetBarMax(Bar::Main, static_cast<int>(processBlocks));
+    StoreVoltages(params_, chip_.read);
+    Working("read");
+
+    // The old image stays until the whole range has been read.
+    std::unique_ptr<ImageWriter> writer = image_.BeginReplace();
+    std::vector<uint8_t> data(layout.blockBytes, 0xFF), spare(layout.spareBytes, 0xFF);
+    uint32_t sum = 0;
+    int64_t invalidBlocks = 0;
+    uint64_t chipBlock = startBlock;
+    uint64_t stored = 0;  // image bytes written
+    auto failed = [&] {
+        Failed("read");
+        return uint8_t{0};
+    };
+    if (!writer) return failed();
+    for (uint64_t d = 0; d < processBlocks; ++chipBlock) {
+        view_.SetBarPosition(Bar::Main, static_cast<int>(d));
+        view_.Repaint();
+        if (layout.chipBlocks && chipBlock >= layout.chipBlocks) {
+            ShowMessage(text::kPastChipEnd);
+            return failed();
+        }
+        const uint64_t address = chipBlock * layout.blockBytes;
+        if (address + layout.blockBytes > kAddressFieldLimit) {
+            ShowMessage(text::kAddressTooLarge);
+            return failed();
+        }
+        const PieceResult result = ReadBlock(layout, address, data.data(), spare.data());
+        if (result == PieceResult::Failed) return failed();
+        if (result == PieceResult::Invalid) {
+            if (++invalidBlocks > layout.badBlockUpBound) return failed();
+            continue;
+        }
+        for (uint32_t p = 0; p < layout.pages; ++p) {
+            const uint8_t* page = data.data() + uint64_t{p} * layout.pageBytes;
+            for (uint32_t i = 0; i < layout.pageBytes; ++i) sum += page[i];
+            if (!writer->Write(stored, page, layout.pageBytes)) return failed();
+            stored += layout.pageBytes;
+            if (layout.sparePage) {
+                const uint8_t* pageSpare = spare.data() + uint64_t{p} * layout.sparePage;
+                for (uint32_t i = 0; i < layout.sparePage; ++i) sum += pageSpare[i];
+                if (!writer->Write(stored, pageSpare, layout.sparePage)) return failed();
+                stored += layout.sparePage;
+            }
+        }
+        ++d;
+    }
+    if (!writer->Commit()) return failed();
+    view_.FillBar(Bar::Main);
+    char text[9];
+    std::snprintf(text, sizeof text, "%08X", sum);
+    view_.SetSumText(text, view_.SumText() != text);
+    Passed("read");
+    return 1;
+}
+
+uint8_t DeviceEngines::verify_1Click(int /*mode*/) {
+    if (RefusedBeforeScan()) return 0;
+    if (!StartBlockOperation("verify")) return 0;
+    // Program's precedence: generated spare first, then the image's own spare, else data only.
+    const bool generated = controls_.SpareAreaCheckBox;
+    const bool fromImage = !generated && controls_.ProgramNoGenEccCheckBox;
+    BlockLayout layout;
+    if (!LayoutFor("verify", true, controls_.ProgramNoGenEccCheckBox, layout)) return 0;
+    const uint64_t startBlock = LeadingDecimal(controls_.StartBlockEdit);
+    const uint64_t processBlocks = LeadingDecimal(controls_.ProcessBlockEdit);
+    view_.SetBarMax(Bar::Main, static_cast<int>(processBlocks));
+    StoreVoltages(params_, chip_.read);
+
+    std::vector<uint8_t> device(layout.blockBytes), deviceSpare(layout.spareBytes);
+    std::vector<uint8_t> expected(layout.blockBytes), expectedSpare(layout.spareBytes);
+    const auto fill = static_cast<uint8_t>(state_.SpareFillValue);
+    int64_t invalidBlocks = 0;
+    uint64_t chipBlock = startBlock;
+    auto failed = [&] {
+        view_.EmptyBar(Bar::Main);
+        Failed("verify");
+        return uint8_t{0};
+    };
+    for (uint64_t d = 0; d < processBlocks; ++chipBlock) {
+        view_.SetBarPosition(Bar::Main, static_cast<int>(d));
+        view_.Repaint();
+        if (layout.chipBlocks && chipBlock >= layout.chipBlocks) {
+            ShowMessage(text::kPastChipEnd);
+            return failed();
+        }
+        const uint64_t address = chipBlock * layout.blockBytes;
+        if (address + layout.blockBytes > kAddressFieldLimit) {
+            ShowMessage(text::kAddressTooLarge);
+            return failed();
+        }
+        if (image_.ChunkFileExistsAt(d * layout.Stride())) Working("verify");
+        std::fill(device.begin(), device.end(), 0xFF);
+        std::fill(deviceSpare.begin(), deviceSpare.end(), 0xFF);
+        const PieceResult result = ReadBlock(layout, address, device.data(), deviceSpare.data());
+        if (result == PieceResult::Failed) return failed();
+        if (result == PieceResult::Invalid) {
+            if (++invalidBlocks > layout.badBlockUpBound) return failed();
+            continue;
+        }
+        if (!LoadImageBlock(layout, d, generated, expected.data(), expectedSpare.data(), fill)) return failed();
+        if (device != expected) return failed();
+        if ((generated || fromImage) && deviceSpare != expectedSpare) return failed();
+        ++d;
+    }
+    view_.FillBar(Bar::Main);
+    Passed("verify");
+    return 1;
+}

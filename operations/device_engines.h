@@ -1,0 +1,75 @@
+#pragma once
+// The device operations of the main window: the 64K-unit engine (program, download, read-back compare,
+// protect), the block engine (erase, program, read, verify) and the chip ID and pin-contact checks.
+// Results follow the window's conventions: 1 success, 0 failure, except FinishBlockProgram (0 success)
+// and CheckPinContact (its codes).
+#include <cstdint>
+
+#include "operations/block_layout.h"
+#include "operations/engine_inputs.h"
+#include "operations/engine_port.h"
+#include "operations/pin_contact.h"
+#include "operations/spare_ecc.h"
+
+class DeviceEngines {
+public:
+    DeviceEngines(EngineLink& link, EngineView& view, ImageStore& image, ParamBlock& params,
+                  EngineState& state, const ChipFacts& chip, InsertTestView* insertTest = nullptr)
+        : link_(link), view_(view), image_(image), params_(params), state_(state), chip_(chip),
+          insertTest_(insertTest) {}
+
+    // Taken before each operation: the engines never read widgets.
+    void SetControls(const EngineControls& controls) { controls_ = controls; }
+
+    // 64K units
+    uint8_t program_1Click(int mode);
+    uint8_t ProgramExtraArea();
+    uint8_t DownloadBuffer();
+    uint8_t ConfirmMainArray(int mode);
+    uint8_t ConfirmByReadBack(int mode);
+    uint8_t ConfirmExtraArea();
+    uint8_t VerifyExtraArea();
+    uint8_t ProtectDevice(int mode);
+
+    // blocks
+    uint8_t erase_1Click(int mode);
+    uint8_t ProgramBlocks(int a = 0, int b = 0);
+    uint8_t FinishBlockProgram();
+    uint8_t ReadBlocks(int a = 0, int b = 0);
+    uint8_t verify_1Click(int mode);
+
+    // checks
+    uint8_t CheckChipId(uint8_t mode);
+    int CheckPinContact(int mode);
+
+private:
+    struct UnitPlan;
+    struct ReadBackPlan;
+    enum class PieceResult { Valid, Invalid, Failed };
+
+    uint8_t RunUnits(const UnitPlan& plan);
+    uint8_t RunReadBack(const ReadBackPlan& plan);
+    bool RefusedBeforeScan();
+    bool StartBlockOperation(const char* step);
+    bool LayoutFor(const char* step, bool moveSpare, bool imageCarriesSpare, BlockLayout& layout);
+    PieceResult ReadBlock(const BlockLayout& layout, uint64_t address, uint8_t* data, uint8_t* spare);
+    PieceResult WriteBlock(const BlockLayout& layout, uint64_t address, const uint8_t* data, const uint8_t* spare);
+    bool SendBlockFields(const BlockLayout& layout, uint64_t pieceAddress, bool sizeHigh);
+    bool LoadImageBlock(const BlockLayout& layout, uint64_t dataBlock, bool generateSpare, uint8_t* data,
+                        uint8_t* spare, uint8_t spareFill);
+    void Working(const char* step);
+    void Failed(const char* step);
+    void Passed(const char* step);
+    void UnitStepFailed(const char* step);
+    void Show(const char* step, const char* state, bool visible);
+    SparePolicy Policy() const;
+
+    EngineLink& link_;
+    EngineView& view_;
+    ImageStore& image_;
+    ParamBlock& params_;
+    EngineState& state_;
+    const ChipFacts& chip_;
+    InsertTestView* insertTest_;
+    EngineControls controls_;
+};

@@ -1,0 +1,40 @@
+// Step pictures shared by every engine: one stack per Copy step, named <step>_<state>.
+#include <string>
+
+#include "operations/device_engines.h"
+
+void DeviceEngines::Show(const char* step, const char* state, bool visible) {
+    view_.SetVisible(std::string(step) + "_" + state, visible);
+}
+
+void DeviceEngines::Working(const char* step) {
+    Show(step, "n", false);
+    Show(step, "h", false);
+    view_.SetVisible("Pass", false);
+    Show(step, "w", true);
+    view_.SetVisible("Wait", true);
+}
+
+void DeviceEngines::Failed(const char* step) {
+    for (const char* s : {"n", "h", "w", "p"}) Show(step, s, false);
+    view_.SetVisible("Pass", false);
+    view_.SetVisible("Wait", false);
+    Show(step, "f", true);
+    view_.SetVisible("Fail", true);
+}
+
+void DeviceEngines::Passed(const char* step) {
+    for (const char* s : {"n", "h", "w"}) Show(step, s, false);
+    Show(step, "p", true);
+    view_.SetVisible("Pass", true);
+}
+
+SparePolicy DeviceEngines::Policy() const {
+    return {state_.SpareCheckPos, state_.SpareEccPos, state_.SpareCheckValue};
+}
+
+void DeviceEngines::UnitStepFailed(const char* step) {
+    Show(step, "w", false);
+    Show(step, "p", false);
+    Show(step, "f", true);
+}

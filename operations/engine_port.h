@@ -1,0 +1,112 @@
+#pragma once
+// The seams of the device engines: the programmer requests they send, the screen they report to, the image
+// they read and write, and the parameter-block words they patch. The window and the link implement them;
+// tests put recorders and the simulated programmer behind them.
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+
+using ProgrammerStatus = std::array<uint8_t, 16>;
+
+// Requests and routines as the programmer numbers them.
+namespace req {
+constexpr uint8_t SelectPage = 0x43;
+constexpr uint8_t RunRoutine = 0x49;
+constexpr uint8_t StartFpga = 0x4A;
+constexpr uint8_t ReadWindow = 0x4B;
+constexpr uint8_t WriteWindow = 0x4C;
+constexpr uint8_t WriteMemory = 0x47;
+}  // namespace req
+namespace op {
+constexpr uint16_t Read = 0x100, Erase = 0x200, Program = 0x500, Verify = 0x600, Protect = 0x700,
+                   ReadId = 0x900, ProgramEnd = 0xA00, ReadExtra = 0xD00, ProgramExtra = 0xE00;
+constexpr uint16_t PinScan = 15;  // at DataWindow
+}  // namespace op
+namespace addr {
+constexpr uint16_t DriverAddress = 0x1000, DataWindow = 0x8000, SpareWindow = 0x4000,
+                   BlockStatusAddress = 0x0DA8, SecurityAddress = 0x0E00, FpgaStartAddress = 0xA000;
+constexpr uint16_t PinScanFpga = 15;
+}  // namespace addr
+
+// The programmer as the engines use it. Every call returns false when the transfer failed.
+class EngineLink {
+public:
+    virtual ~EngineLink() = default;
+    virtual bool PrepareProgrammer() = 0;   // the whole set-up, with its own messages and fail tail
+    virtual bool SendDriverImage() = 0;
+    virtual bool SendChipParameters(const std::array<uint8_t, 256>& block) = 0;
+    virtual bool CheckProgrammerStatus() = 0;  // explains a failed status itself
+    virtual void WaitStep() = 0;               // pumps the window once before the first unit
+    // One vendor OUT request without data stage (announcing a bulk transfer where it does).
+    virtual bool Request(uint8_t request, uint16_t value, uint16_t index) = 0;
+    virtual bool ReadStatus(ProgrammerStatus& status) = 0;
+    virtual bool BulkWrite(const uint8_t* data, uint32_t length) = 0;
+    virtual bool BulkRead(uint8_t* data, uint32_t length) = 0;
+};
+
+enum class Bar { Main, Small };  // ProgressBar2, ProgressBar21
+
+// The main window as the engines see it: pictures by their names (step pictures, Pass, Wait, Fail),
+// the two progress bars, the check-sum box and the shared fail tail and pass sound.
+class EngineView {
+public:
+    virtual ~EngineView() = default;
+    virtual void SetVisible(std::string_view picture, bool visible) = 0;
+    virtual bool IsVisible(std::string_view picture) const = 0;
+    virtual void SetEnabled(std::string_view panel, bool enabled) = 0;  // step panels
+    virtual void ShowBar(Bar bar, bool visible) = 0;
+    virtual void SetBarMax(Bar bar, int max) = 0;
+    virtual void SetBarPosition(Bar bar, int position) = 0;
+    virtual void FillBar(Bar bar) = 0;   // position := max
+    virtual void EmptyBar(Bar bar) = 0;  // position := min
+    virtual void Repaint() = 0;          // paint now, so a long operation never looks hung
+    virtual void OperationFailed() = 0;  // the shared fail tail
+    virtual void PlayPassSound() = 0;
+    virtual std::string SumText() const = 0;
+    virtual void SetSumText(const std::string& text, bool red) = 0;
+};
+
+// A new image being written; it replaces the old one only on Commit, so a failed read keeps the old image.
+class ImageWriter {
+public:
+    virtual ~ImageWriter() = default;
+    virtual bool Write(uint64_t address, const uint8_t* data, size_t length) = 0;
+    virtual bool Commit() = 0;
+};
+
+// The image in the chunk files, by 64-bit address; missing data reads as 0xFF.
+class ImageStore {
+public:
+    virtual ~ImageStore() = default;
+    virtual bool Read(uint64_t address, uint8_t* data, size_t length) = 0;
+    virtual bool ChunkFileExistsAt(uint64_t address) const = 0;  // the file holding this address
+    virtual std::unique_ptr<ImageWriter> BeginReplace() = 0;
+};
+
+// The 256-byte parameter block: 16-bit words, least significant byte first.
+using ParamBlock = std::array<uint8_t, 256>;
+namespace pb {
+constexpr int UnitOffset = 0x10, UnitIndex = 0x12, UnitCount = 0x14, ActiveVcc = 0x20, ActiveVpp = 0x22,
+              vc2 = 0x26, erase_mode = 0x32, BlockAddressHi = 0x82, BlockAddressLow = 0x84, BlockCount = 0xA0,
+              BlockSizeHiBound = 0xB0, BlockSizeLowBound = 0xB2, BlockTestPos = 0xBA, BlockTestFlag = 0xBC,
+              BlockTestValue = 0xBE;
+}  // namespace pb
+inline void PutWord(ParamBlock& block, int offset, uint32_t value) {
+    block[offset] = static_cast<uint8_t>(value);
+    block[offset + 1] = static_cast<uint8_t>(value >> 8);
+}
+inline uint16_t GetWord(const ParamBlock& block, int offset) {
+    return static_cast<uint16_t>(block[offset] | block[offset + 1] << 8);
+}
+
+// A voltage triplet of the chip record (tenths of a volt), stored as the active set of an operation.
+struct Voltages {
+    uint16_t vcc = 0, vpp = 0, vhh = 0;
+};
+inline void StoreVoltages(ParamBlock& block, const Voltages& v) {
+    PutWord(block, pb::ActiveVcc, v.vcc);
+    PutWord(block, pb::ActiveVpp, v.vpp);
+    PutWord(block, pb::vc2, v.vhh);
+}

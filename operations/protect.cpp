@@ -1,0 +1,73 @@
+// Protect: the security block to the programmer, then its protect routine, judged by the status.
+#include <array>
+
+#include "operations/device_engines.h"
+#include "operations/engine_texts.h"
+#include "platform/message_box.h"
+
+namespace {
+constexpr uint32_t kSecurityBytes = 256;
+}
+
+uint8_t DeviceEngines::ProtectDevice(int /*mode: every mode runs the set-up*/) {
+    view_.ShowBar(Bar::Small, true);
+    view_.ShowBar(Bar::Main, false);
+    view_.SetBarPosition(Bar::Small, 10);
+    StoreVoltages(params_, chip_.protect);
+    auto finish = [&] {
+        view_.FillBar(Bar::Small);
+        view_.ShowBar(Bar::Small, false);
+        view_.ShowBar(Bar::Main, true);
+    };
+    if (state_.ProgramStepBusy) {
+        finish();
+        return 0;  // refused because another start runs: not a pass
+    }
+    Show("secur", "n", false);
+    Show("secur", "h", false);
+    if (!link_.PrepareProgrammer()) {
+        UnitStepFailed("secur");
+        view_.OperationFailed();
+        Show("secur", "n", true);
+        return 0;
+    }
+    link_.WaitStep();
+    Show("secur", "w", false);
+    view_.SetBarPosition(Bar::Small, 40);
+    link_.Request(req::SelectPage, 0, 0);  // the memory write below does not go through a page
+    // Nothing in the program writes the security block: 256 zero bytes are what it has always sent.
+    static constexpr std::array<uint8_t, kSecurityBytes> kSecurityBlock{};
+    if (!link_.Request(req::WriteMemory, addr::SecurityAddress, kSecurityBytes)) {
+        view_.OperationFailed();
+        UnitStepFailed("secur");
+        return 0;
+    }
+    if (!link_.BulkWrite(kSecurityBlock.data(), kSecurityBytes)) {
+        view_.OperationFailed();
+        if (chip_.Option_Fuse_Type == 1) ShowMessage(text::kSecurityBufferFail);
+        UnitStepFailed("secur");
+        return 0;
+    }
+    view_.SetVisible("Pass", false);
+    view_.SetVisible("Wait", true);
+    view_.SetBarPosition(Bar::Small, 85);
+    view_.Repaint();
+    if (!link_.Request(req::RunRoutine, addr::DriverAddress, op::Protect)) {
+        ShowMessage(text::kProtectCommandFail);
+        UnitStepFailed("secur");
+        view_.OperationFailed();
+        return 0;
+    }
+    ProgrammerStatus status{};
+    if (!link_.ReadStatus(status) || status[0] != 0 || status[1] != 0) {
+        UnitStepFailed("secur");
+        view_.OperationFailed();
+        return 0;
+    }
+    Show("secur", "w", false);
+    Show("secur", "p", true);
+    if (state_.AutoRunActive != 1) view_.SetVisible("Pass", true);
+    if (state_.SoundOn == 1 && view_.IsVisible("Pass") && state_.AutoRunContinue == 0) view_.PlayPassSound();
+    finish();
+    return 1;
+}
