@@ -1,8 +1,292 @@
 #include "chiplib/chip_record.h"
 
-int LoadChipIni(ChipRecord&, MainWindowState& state, int, uint16_t, uint16_t) {
-    state.ChipRestored = 0;
+#include <filesystem>
+#include <optional>
+
+#include "platform/int_text.h"
+#include "platform/message_box.h"
+#include "platform/paths.h"
+#include "platform/profile.h"
+
+namespace {
+constexpr std::size_t kDoNotCareChars = 12;
+constexpr std::size_t kPinCodeFirst = 4, kPinCodeChars = 14;  // the code's first four characters are unused
+constexpr uint32_t kWideWord = 0xFFFF, kNarrowWord = 0xFF;
+constexpr uint32_t kUnitWords = 0x10000;
+constexpr uint8_t kSocketCentre = 24;  // half of the 48-pin socket
+
+// A stop of the load with the message the operator is shown.
+struct LoadStop {
+    std::string message;
+};
+
+// The values the load places in the main window state, committed with the record.
+struct StateValues {
+    uint32_t BytesPerWord = 0;
+    uint8_t ManCode = 0, DevCode = 0;
+    uint32_t VccPin2Raw = 0;
+    uint8_t HasFuseMap = 0;
+};
+
+// The chip file's keys with the three conversions.
+class ChipKeys {
+public:
+    explicit ChipKeys(const ProfileFile& ini) : ini_(ini) {}
+    std::string Text(std::string_view key, std::string_view fallback) const {
+        return ini_.ReadString(kChipSection, key, fallback);
+    }
+    int32_t Strict(std::string_view key) const { return StrictInt(Text(key, "0")); }
+    int32_t Lenient(std::string_view key) const { return LenientInt(Text(key, "0"), 0); }
+    uint16_t Strict16(std::string_view key) const { return static_cast<uint16_t>(Strict(key)); }
+    // A strict key straight into its block field (low 16 bits).
+    void StrictTo(DeviceParamBlock& block, std::size_t offset, std::string_view key) const {
+        SetParam16(block, offset, static_cast<uint32_t>(Strict(key)));
+    }
+    void LenientTo(DeviceParamBlock& block, std::size_t offset, std::string_view key) const {
+        SetParam16(block, offset, static_cast<uint32_t>(Lenient(key)));
+    }
+
+private:
+    const ProfileFile& ini_;
+};
+
+// The pulse units must name a unit; their default "0" does not.
+void CheckPulseUnit(const ChipKeys& keys, std::string_view key, const char* message) {
+    const std::string unit = keys.Text(key, "0");
+    if (unit != "uS" && unit != "mS" && unit != "S") throw LoadStop{message};
+}
+
+uint32_t BytesPerWordOf(uint32_t widthNumber) {
+    if (widthNumber == kNarrowWord) return 1;
+    if (widthNumber == kWideWord) return 2;
+    return widthNumber;
+}
+
+// Chip size in bytes by the exact Data_Width text; nothing when the text names no known width.
+std::optional<uint32_t> SizeBytes(const std::string& widthText, uint32_t words) {
+    const bool narrow = widthText == "0x00FF" || widthText == "0x00ff";
+    bool wide = widthText == "0xFFFF" || widthText == "0xffff";
+    if (words >= kUnitWords) wide = wide || widthText == "0xffFF" || widthText == "0xFFff";
+    if (wide) return 2 * words;
+    if (narrow) return words;
+    return std::nullopt;
+}
+
+// A chip pin placed in the 48-pin socket, the package centred; 0 stays 0.
+uint8_t SocketPin(uint8_t chipPin, uint8_t pinCount) {
+    if (chipPin == 0) return 0;
+    const auto offset = static_cast<uint8_t>(kSocketCentre - pinCount / 2);
+    return static_cast<uint8_t>(chipPin + offset);
+}
+
+void ReadVoltages(const ChipKeys& keys, ChipRecord& c) {
+    c.id_vcc = keys.Strict16("id_vcc");
+    c.id_vpp = keys.Strict16("id_vpp");
+    c.id_vhh = keys.Strict16("id_vhh");
+    c.read_vcc = keys.Strict16("read_vcc");
+    c.read_vpp = keys.Strict16("read_vpp");
+    c.read_vhh = keys.Strict16("read_vhh");
+    c.erase_vcc = keys.Strict16("erase_vcc");
+    c.erase_vpp = keys.Strict16("erase_vpp");
+    c.erase_vhh = keys.Strict16("erase_vhh");
+    c.program_vcc = keys.Strict16("program_vcc");
+    c.program_vpp = keys.Strict16("program_vpp");
+    c.program_vhh = keys.Strict16("program_vhh");
+    c.protect_vcc = keys.Strict16("protect_vcc");
+    c.protect_vpp = keys.Strict16("protect_vpp");
+    c.protect_vhh = keys.Strict16("protect_vhh");
+}
+
+void ReadActiveVoltages(const ChipKeys& keys, DeviceParamBlock& block, int voltageSet) {
+    static constexpr const char* kSets[][3] = {
+        {"read_vcc", "read_vpp", "read_vhh"},          {"program_vcc", "program_vpp", "program_vhh"},
+        {"erase_vcc", "erase_vpp", "erase_vhh"},       {"protect_vcc", "protect_vpp", "protect_vhh"},
+        {"id_vcc", "id_vpp", "id_vhh"},                {"test_vcc", "test_vpp", "test_vhh"},
+    };
+    if (voltageSet < 0 || voltageSet >= static_cast<int>(std::size(kSets))) return;
+    const auto& set = kSets[voltageSet];
+    keys.StrictTo(block, param::ActiveVcc, set[0]);
+    keys.StrictTo(block, param::ActiveVpp, set[1]);
+    keys.StrictTo(block, param::ActiveVhh, set[2]);
+}
+
+void ReadNote(const ChipKeys& keys, ChipRecord& c) {
+    std::string* lines[] = {&c.IC_Information1, &c.IC_Information2, &c.IC_Information3,
+                            &c.IC_Information4, &c.IC_Information5};
+    for (std::size_t i = 0; i < std::size(lines); ++i)
+        *lines[i] = keys.Text("IC_Information" + std::to_string(i + 1), "None");
+    c.NoteHeading = "IC Information : ";
+    c.NoteText = c.NoteHeading + "\n";
+    for (std::size_t i = 0; i < std::size(lines) && *lines[i] != "None"; ++i) {
+        c.NoteText += *lines[i];
+        if (i + 1 < std::size(lines)) c.NoteText += "\n";
+    }
+}
+
+// Reads the keys in the file's documented order into c, block and values; throws LoadStop or
+// IntConversionError at the first bad key. Returns the four image keys' texts.
+std::array<std::string, 4> ReadKeys(const ChipKeys& keys, ChipRecord& c, StateValues& values,
+                                    int voltageSet, uint16_t unitIndex, uint16_t unitOffset) {
+    DeviceParamBlock& b = c.DeviceParamBlock;
+    const std::array<std::string, 4> images = {keys.Text("FPGAFile", "None"), keys.Text("UserWav", "None"),
+                                               keys.Text("PinScanFPGA", "None"), keys.Text("PinScanDRV", "None")};
+    c.BRAND = keys.Text("BRAND", "None");
+    c.Type = keys.Text("Type", "None");
+    keys.Strict("IniVersion");  // unused, but must convert
+    c.PINSCAN_STATUS = keys.Text("PINSCAN_STATUS", "0");
+    c.NFLASH = static_cast<uint32_t>(keys.Lenient("NFLASH"));
+    keys.LenientTo(b, param::BlockCount, "BlockCount");
+    keys.LenientTo(b, param::PageOfBlock, "PageOfBlock");
+    keys.LenientTo(b, param::ColumnHiUpperBound, "ColumnHiUpperBound");
+    keys.LenientTo(b, param::ColumnLowUpperBound, "ColumnLowUpperBound");
+    keys.LenientTo(b, param::PageHiUpperBound, "PageHiUpperBound");
+    keys.LenientTo(b, param::PageMidUpperBound, "PageMidUpperBound");
+    keys.LenientTo(b, param::PageLowUpperBound, "PageLowUpperBound");
+    keys.LenientTo(b, param::BlockSizeHiBound, "BlockSizeHiBound");
+    keys.LenientTo(b, param::BlockSizeLowBound, "BlockSizeLowBound");
+    values.BytesPerWord = BytesPerWordOf(static_cast<uint32_t>(keys.Lenient("Data_Width")));
+    keys.LenientTo(b, param::PageSpareSize, "PageSpareSize");
+    keys.LenientTo(b, param::BlockTestPos, "BlockTestPos");
+    keys.LenientTo(b, param::BlockTestFlag, "BlockTestFlag");
+    keys.LenientTo(b, param::BlockTestValue, "BlockTestValue");
+    static constexpr const char* kWaits[] = {"ReadCmdWait", "ReadAddrWait", "EraseCmdWait", "EraseAddrWait",
+                                             "ProgCmdWait", "ProgAddrWait", "MarkCmdWait",  "MarkAddrWait"};
+    for (std::size_t i = 0; i < std::size(kWaits); ++i) keys.LenientTo(b, param::ReadCmdWait + 2 * i, kWaits[i]);
+
+    c.StartAddressHiText = keys.Text("start_address_Hi", "0");
+    const std::string startLowText = keys.Text("start_address_Low", "0");
+    const auto startHi = static_cast<uint32_t>(StrictInt(c.StartAddressHiText));
+    const auto startLow = static_cast<uint32_t>(StrictInt(startLowText));
+    SetParam16(b, param::start_address_Hi, startHi);
+    SetParam16(b, param::start_address_Low, startLow);
+    c.StartAddress = (c.StartAddressHiText == "0" && startLowText == "0") ? 0 : (startHi << 16) + startLow;
+
+    values.ManCode = DecodeChipCode(keys.Text("ManCode", "None"));
+    values.DevCode = DecodeChipCode(keys.Text("DevCode", "None"));
+    c.Data_DoNotCare = keys.Text("Data_DoNotCare", "None").substr(0, kDoNotCareChars);
+    c.Data_Width = keys.Text("Data_Width", "0");
+
+    const auto maxMid = static_cast<uint32_t>(keys.Strict("max_address_Mid"));
+    const auto maxLow = static_cast<uint32_t>(keys.Strict("max_address_Low"));
+    const auto extHi = static_cast<uint32_t>(keys.Strict("ext_address_Hi"));
+    const auto extLow = static_cast<uint32_t>(keys.Strict("ext_address_Low"));
+    SetParam16(b, param::max_address_Mid, maxMid);
+    SetParam16(b, param::max_address_Low, maxLow);
+    SetParam16(b, param::ext_address_Hi, extHi);
+    SetParam16(b, param::ext_address_Low, extLow);
+    const uint32_t words = (maxMid << 16) + maxLow + (extHi << 16) + extLow + 1;
+    SetParam16(b, param::UnitCount, words < kUnitWords ? words : 0);
+    if (auto size = SizeBytes(c.Data_Width, words)) c.IcSizeBytes = *size;
+    SetParam16(b, param::UnitOffset, unitOffset);
+    SetParam16(b, param::UnitIndex, unitIndex);
+
+    const int32_t fuseRow = keys.Strict("fuse_row");
+    const int32_t fuseCol = keys.Strict("fuse_col");
+    values.HasFuseMap = (fuseRow != 0 && fuseCol != 0) ? 1 : 0;
+    keys.Lenient("Intact");
+    keys.StrictTo(b, param::id_address, "id_address");
+    keys.StrictTo(b, param::id1_address, "id1_address");
+    keys.StrictTo(b, param::id2_address, "id2_address");
+    keys.StrictTo(b, param::id3_address, "id3_address");
+    keys.StrictTo(b, param::FuseTypeCopy, "Option_Fuse_Type");
+    // The record's copy is one digit of the text: the fourth after a lower-case "0x", else the second.
+    const std::string fuseType = keys.Text("Option_Fuse_Type", "0") + std::string(4, '\0');
+    c.Option_Fuse_Type = HexDigitValue(fuseType[1] == 'x' ? fuseType[3] : fuseType[1]);
+
+    ReadVoltages(keys, c);
+    ReadActiveVoltages(keys, b, voltageSet);
+    keys.StrictTo(b, param::vc2, "vc2");
+    keys.StrictTo(b, param::vp2, "vp2");
+    keys.StrictTo(b, param::vh2, "vh2");
+
+    const auto gnd2 = static_cast<uint8_t>(keys.Strict("Gnd_pin2"));
+    const auto gnd1 = static_cast<uint8_t>(keys.Strict("Gnd_pin1"));
+    const auto pins = static_cast<uint8_t>(keys.Strict("PIN"));
+    const auto vcc2 = static_cast<uint8_t>(keys.Strict("Vcc_pin2"));
+    const auto vcc1 = static_cast<uint8_t>(keys.Strict("Vcc_pin1"));
+    SetParam16(b, param::GndPins, SocketPin(gnd2, pins) << 8 | SocketPin(gnd1, pins));
+    SetParam16(b, param::VccPins, SocketPin(vcc2, pins) << 8 | SocketPin(vcc1, pins));
+    values.VccPin2Raw = vcc2;
+
+    static constexpr const char* kModes[] = {"read_mode", "erase_mode", "blank_mode", "prog_mode",
+                                             "verify_mode", "prot_mode", "test_mode", "id_mode"};
+    for (std::size_t i = 0; i < std::size(kModes); ++i) keys.StrictTo(b, param::read_mode + 2 * i, kModes[i]);
+    keys.StrictTo(b, param::program_pulse, "program_pulse");
+    keys.StrictTo(b, param::erase_pulse, "erase_pulse");
+    keys.StrictTo(b, param::protect_pulse, "protect_pulse");
+    keys.StrictTo(b, param::unprotect_pulse, "unprotect_pulse");
+    CheckPulseUnit(keys, "program_pulse_unit", "INI:Program_pulse_unit Error !");
+    CheckPulseUnit(keys, "erase_pulse_unit", "INI:Erase_pulse_unit Error !");
+    CheckPulseUnit(keys, "protect_pulse_unit", "INI:Protect_pulse_unit Error !");
+    CheckPulseUnit(keys, "unprotect_pulse_unit", "INI:Unprotect_pulse_unit Error !");
+    static constexpr const char* kCounts[] = {
+        "program_times", "erase_times", "protect_times", "unprotect_times",
+        "program_retry", "erase_retry", "protect_retry", "unprotect_retry",
+        "prot_address",  "Current_Limit", "para1",       "para2",
+        "unprotect_mode", "page_size"};
+    for (std::size_t i = 0; i < std::size(kCounts); ++i) keys.StrictTo(b, param::program_times + 2 * i, kCounts[i]);
+
+    ReadNote(keys, c);
+    const std::string pinDef = keys.Text("AllPinDef", "None");
+    DecodeAllPinDef(c, pinDef.size() > kPinCodeFirst ? pinDef.substr(kPinCodeFirst, kPinCodeChars) : "");
+    return images;
+}
+
+// The chip is not ready until a load succeeds; the record keeps its last good contents.
+int Refuse(ChipRecord& chip, const std::string& message) {
+    if (!message.empty()) ShowMessage(message);
+    chip.MissingFileCount = 1;
     return 0;
+}
+}  // namespace
+
+int LoadChipIni(ChipRecord& chip, MainWindowState& state, int voltageSet, uint16_t unitIndex,
+                uint16_t unitOffset) {
+    const bool restoring = state.ChipRestored != 0;
+    state.ChipRestored = 0;
+    if (!restoring && chip.KeepIcFileName == 0) chip.IcFileName = chip.SelectedIcFile;
+    if (chip.IcFileName.empty()) return 0;
+
+    std::error_code ec;
+    const std::filesystem::path file = HostPath(chip.IcFileName);
+    const ProfileFile ini(file);
+    if (!std::filesystem::is_regular_file(file, ec) || !ini.Exists())
+        return Refuse(chip, "IFile is not existence !!");
+
+    ChipRecord next = chip;
+    next.DeviceParamBlock.fill(0);
+    StateValues values;
+    std::array<std::string, 4> images;
+    try {
+        images = ReadKeys(ChipKeys(ini), next, values, voltageSet, unitIndex, unitOffset);
+    } catch (const IntConversionError& error) {
+        return Refuse(chip, error.what());
+    } catch (const LoadStop& stop) {
+        return Refuse(chip, stop.message);
+    }
+
+    const std::string folder = state.AppDir + "\\FPGA\\";
+    next.FPGAFile = folder + images[0];
+    next.UserWav = folder + images[1];
+    next.PinScanFPGA = folder + images[2];
+    next.PinScanDRV = folder + images[3];
+    const std::pair<const std::string*, const std::string*> checkOrder[] = {
+        {&next.UserWav, &images[1]}, {&next.FPGAFile, &images[0]},
+        {&next.PinScanDRV, &images[3]}, {&next.PinScanFPGA, &images[2]}};
+    for (const auto& [path, text] : checkOrder)
+        if (!HostFileExists(*path)) return Refuse(chip, "No found " + *text);
+
+    if (!LoadFpgaFiles(state, next.FPGAFile, next.UserWav, next.PinScanDRV, next.PinScanFPGA))
+        return Refuse(chip, "");  // LoadFpgaFiles has told the operator
+
+    next.MissingFileCount = 0;
+    chip = std::move(next);
+    state.BytesPerWord = values.BytesPerWord;
+    state.ManCode = values.ManCode;
+    state.DevCode = values.DevCode;
+    state.VccPin2Raw = values.VccPin2Raw;
+    state.HasFuseMap = values.HasFuseMap;
+    return 1;
 }
 
 uint8_t HexDigitValue(char c) {
@@ -12,6 +296,28 @@ uint8_t HexDigitValue(char c) {
     return 0;
 }
 
-void DecodeAllPinDef(ChipRecord&, std::string_view) {}
+void DecodeAllPinDef(ChipRecord& chip, std::string_view code) {
+    std::array<uint8_t, kPinCodeChars> d{};
+    for (std::size_t i = 0; i < d.size() && i < code.size(); ++i) d[i] = HexDigitValue(code[i]);
+    for (std::size_t j = 0; j < 6; ++j) {
+        const auto byte = static_cast<uint8_t>((d[2 * j] % 4) * 64 + d[2 * j + 1] * 4 + d[2 * j + 2] / 4);
+        for (std::size_t bit = 0; bit < 8; ++bit) chip.AllPinFlags[8 * j + bit] = (byte >> (7 - bit)) & 1;
+    }
+}
 
-uint8_t DecodeChipCode(std::string_view) { return 0; }
+uint8_t DecodeChipCode(std::string_view text) {
+    if (text == "NONE") return 0;
+    auto digit = [&](std::size_t i) { return i < text.size() ? HexDigitValue(text[i]) : uint8_t{0}; };
+    // "AD" counts both characters; "00AD" only the third and fourth.
+    if (text.size() <= 2) return static_cast<uint8_t>(16 * digit(0) + digit(1));
+    return static_cast<uint8_t>(16 * digit(2) + digit(3));
+}
+
+std::string ReadChipText(const std::string& icFile, std::string_view key, std::string_view fallback,
+                         std::size_t maxLen) {
+    return ReadProfileString(HostPath(icFile), kChipSection, key, fallback, maxLen);
+}
+
+int32_t ReadChipInt(const std::string& icFile, std::string_view key) {
+    return LenientInt(ReadChipText(icFile, key, "0"), 0);
+}
