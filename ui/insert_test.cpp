@@ -130,7 +130,7 @@ void TPin_Scan_Message::HidePinMarks() {
 }
 
 void TPin_Scan_Message::ShowPinMark(std::uint8_t value, std::uint8_t pin) {
-    if (value != 0) Panel2->SetPinMark(pin, true);
+    if (value != 0) Panel2->SetPinMark(int(pin), true);
 }
 
 int TPin_Scan_Message::MaskDigitValue(char c) {
@@ -166,11 +166,12 @@ TPin_Scan_Message::Lamp TPin_Scan_Message::LampShown() const {
     return LampStack->Top() == Yellow ? Lamp::Yellow : Lamp::Red;
 }
 
-int TPin_Scan_Message::ShowModal() {
+void TPin_Scan_Message::ShowModal() {
+    // Shown without modality (AutoRun waiting for a chip), the window already shows the new status.
+    if (isVisible()) return;
     modal_ = true;
-    const int result = exec();
+    exec();
     modal_ = false;
-    return result;
 }
 
 void TPin_Scan_Message::Answer(int& flag, int modalResult) {

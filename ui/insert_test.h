@@ -7,6 +7,8 @@
 #include <cstdint>
 #include <functional>
 
+#include "operations/pin_contact.h"
+
 class QLabel;
 class QPushButton;
 class TPictureStack;
@@ -40,24 +42,26 @@ struct InsertTestHost {
     std::function<void(int)> SetPinScanStatusFlag;
 };
 
-class TPin_Scan_Message : public QDialog {
+class TPin_Scan_Message : public QDialog, public InsertTestView {
     Q_OBJECT
 public:
     enum class Lamp { Yellow, Red };
 
     explicit TPin_Scan_Message(QWidget* parent = nullptr, InsertTestHost host = {});
 
-    void HidePinMarks();
+    void HidePinMarks() override;
     // Shows the mark of `pin` when `value` is not 0; never hides a mark.
     void ShowPinMark(std::uint8_t value, std::uint8_t pin);
+    void ShowPinMark(int pin) override { ShowPinMark(1, std::uint8_t(pin)); }
     static int MaskDigitValue(char c);
     // Code 1: the socket is empty ("Please Insert IC!"); code 2: a pin is wrong ("Please Check IC !").
-    void ShowInsertStatus(int code);
+    void ShowInsertStatus(int code) override;
     void ShowReplaceIc();
     void ShowCheckIc();
 
-    // Modal showing for the pin-contact check; returns when a button answered. The answer is in the flags.
-    int ShowModal();
+    // Modal showing for the pin-contact check; returns when a button answered, with the answer in the
+    // flags and the button's modal result in result(). A window already showing is only updated.
+    void ShowModal() override;
 
     void P_RetryClick();
     void p_IgnoreClick();

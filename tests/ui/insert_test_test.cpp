@@ -15,7 +15,8 @@ int AnswerModal(TPin_Scan_Message& window, QPushButton* button) {
     watchdog.setSingleShot(true);
     QObject::connect(&watchdog, &QTimer::timeout, &window, [&window] { window.done(-1); });
     watchdog.start(5000);
-    return window.ShowModal();
+    window.ShowModal();
+    return window.result();
 }
 
 TEST(InsertTestWindow, EachAnswerSetsOnlyItsFlagAndEndsTheModalShowing) {
@@ -48,6 +49,11 @@ TEST(InsertTestWindow, WithoutModalityTheAnswersOnlySetFlags) {
     window.p_Ignore->click();
     EXPECT_TRUE(window.isVisible());
     EXPECT_EQ(window.IgnoreChosen, 1);
+    // The check asking for a modal showing only updates the window that already shows.
+    window.ShowInsertStatus(2);
+    window.ShowModal();
+    EXPECT_TRUE(window.isVisible());
+    EXPECT_EQ(window.MessageText(), "Please Check IC !");
     window.hide();
     window.show();  // the next showing starts without an answer
     EXPECT_EQ(window.IgnoreChosen, 0);
