@@ -2,6 +2,7 @@
 // stepped over, and the finishing routine.
 #include <vector>
 
+#include "link/usb_transport.h"
 #include "operations/device_engines.h"
 #include "operations/engine_texts.h"
 #include "platform/message_box.h"
@@ -34,17 +35,19 @@ bool DeviceEngines::LayoutFor(const char* step, bool moveSpare, bool imageCarrie
 }
 
 bool DeviceEngines::SendBlockFields(const BlockLayout& layout, uint64_t pieceAddress, bool sizeHigh) {
-    PutWord(params_, pb::BlockAddressHi, static_cast<uint32_t>(pieceAddress >> 16));
-    PutWord(params_, pb::BlockAddressLow, static_cast<uint32_t>(pieceAddress));
-    if (sizeHigh) PutWord(params_, pb::BlockSizeHiBound, layout.pieceBytes >> 16);
-    PutWord(params_, pb::BlockSizeLowBound, layout.pieceBytes);
-    PutWord(params_, pb::BlockTestPos, state_.SpareCheckPos);
-    PutWord(params_, pb::BlockTestFlag, state_.SpareSetupMode);
-    PutWord(params_, pb::BlockTestValue, state_.SpareCheckValue);
-    return link_.SendChipParameters(params_);
+    SetParam16(params_, param::BlockAddressHi, static_cast<uint32_t>(pieceAddress >> 16));
+    SetParam16(params_, param::BlockAddressLow, static_cast<uint32_t>(pieceAddress));
+    if (sizeHigh) SetParam16(params_, param::BlockSizeHiBound, layout.pieceBytes >> 16);
+    SetParam16(params_, param::BlockSizeLowBound, layout.pieceBytes);
+    SetParam16(params_, param::BlockTestPos, state_.SpareCheckPos);
+    SetParam16(params_, param::BlockTestFlag, state_.SpareSetupMode);
+    SetParam16(params_, param::BlockTestValue, state_.SpareCheckValue);
+    return link_.SendChipParameters();
 }
 
 uint8_t DeviceEngines::erase_1Click(int /*mode*/) {
+    Refresh();
+    LinkTransaction hold;  // the socket watcher never cuts into an operation
     if (!link_.PrepareProgrammer() || !link_.SendDriverImage()) {
         Failed("erace");
         return 0;
@@ -64,21 +67,21 @@ uint8_t DeviceEngines::erase_1Click(int /*mode*/) {
         return 0;
     }
     StoreVoltages(params_, chip_.erase);
-    PutWord(params_, pb::erase_mode, kBlockEraseMode);
-    PutWord(params_, pb::BlockCount, kEraseGroup);
+    SetParam16(params_, param::erase_mode, kBlockEraseMode);
+    SetParam16(params_, param::BlockCount, kEraseGroup);
     for (uint64_t i = 0; i < blocks; i += kEraseGroup) {
         view_.SetBarPosition(Bar::Main, static_cast<int>(i));
         view_.Repaint();
         const uint64_t address = i * layout.blockBytes;
-        PutWord(params_, pb::BlockAddressHi, static_cast<uint32_t>(address >> 16));
-        PutWord(params_, pb::BlockAddressLow, static_cast<uint32_t>(address));
-        PutWord(params_, pb::BlockTestPos, state_.SpareCheckPos);
-        PutWord(params_, pb::BlockTestFlag, state_.SpareSetupMode);
-        PutWord(params_, pb::BlockTestValue, state_.SpareCheckValue);
-        ProgrammerStatus status{};
+        SetParam16(params_, param::BlockAddressHi, static_cast<uint32_t>(address >> 16));
+        SetParam16(params_, param::BlockAddressLow, static_cast<uint32_t>(address));
+        SetParam16(params_, param::BlockTestPos, state_.SpareCheckPos);
+        SetParam16(params_, param::BlockTestFlag, state_.SpareSetupMode);
+        SetParam16(params_, param::BlockTestValue, state_.SpareCheckValue);
+        ProgrammerStatus status;
         // An erase the programmer reports as failed is not an erased chip.
-        if (!link_.SendChipParameters(params_) || !link_.Request(req::RunRoutine, addr::DriverAddress, op::Erase) ||
-            !link_.ReadStatus(status) || status[0] != 0 || status[1] != 0) {
+        if (!link_.SendChipParameters() || !link_.Request(ReqRunRoutine, DriverAddress, OpErase) ||
+            !link_.ReadStatus(status) || !status.Passed()) {
             Failed("erace");
             return 0;
         }
@@ -94,19 +97,19 @@ DeviceEngines::PieceResult DeviceEngines::WriteBlock(const BlockLayout& layout, 
     for (uint32_t j = 0; j < layout.pieces; ++j) {
         if (!SendBlockFields(layout, address + uint64_t{j} * layout.pieceBytes, true)) return PieceResult::Failed;
         for (uint32_t m = 0; m < layout.pieceBytes / kPageWindowBytes; ++m) {
-            if (!link_.Request(req::SelectPage, 0, static_cast<uint16_t>(m)) ||
-                !link_.Request(req::WriteWindow, addr::DataWindow, kPageWindowBytes) ||
+            if (!link_.Request(ReqSelectPage, 0, static_cast<uint16_t>(m)) ||
+                !link_.Request(ReqWriteWindow, DataWindow, kPageWindowBytes) ||
                 !link_.BulkWrite(data + uint64_t{j} * layout.pieceBytes + uint64_t{m} * kPageWindowBytes,
                                  kPageWindowBytes))
                 return PieceResult::Failed;
         }
         if (layout.pieceSpare > 0 &&
-            (!link_.Request(req::WriteWindow, addr::SpareWindow, static_cast<uint16_t>(layout.pieceSpare)) ||
+            (!link_.Request(ReqWriteWindow, SpareWindow, static_cast<uint16_t>(layout.pieceSpare)) ||
              !link_.BulkWrite(spare + uint64_t{j} * layout.pieceSpare, layout.pieceSpare)))
             return PieceResult::Failed;
         uint8_t result = 0;
-        if (!link_.Request(req::RunRoutine, addr::DriverAddress, op::Program) ||
-            !link_.Request(req::ReadWindow, addr::BlockStatusAddress, 1) || !link_.BulkRead(&result, 1))
+        if (!link_.Request(ReqRunRoutine, DriverAddress, OpProgram) ||
+            !link_.Request(ReqReadWindow, BlockStatusAddress, 1) || !link_.BulkRead(&result, 1))
             return PieceResult::Failed;
         invalid |= result != 0;  // every piece's result counts
     }
@@ -137,6 +140,8 @@ bool DeviceEngines::LoadImageBlock(const BlockLayout& layout, uint64_t dataBlock
 }
 
 uint8_t DeviceEngines::ProgramBlocks(int /*a*/, int /*b*/) {
+    Refresh();
+    LinkTransaction hold;  // the socket watcher never cuts into an operation
     if (RefusedBeforeScan()) return 0;
     if (!StartBlockOperation("prog")) return 0;
     BlockLayout layout;
@@ -195,7 +200,9 @@ uint8_t DeviceEngines::ProgramBlocks(int /*a*/, int /*b*/) {
 }
 
 uint8_t DeviceEngines::FinishBlockProgram() {
-    if (link_.Request(req::RunRoutine, addr::DriverAddress, op::ProgramEnd)) return 0;
+    Refresh();
+    LinkTransaction hold;  // the socket watcher never cuts into an operation
+    if (link_.Request(ReqRunRoutine, DriverAddress, OpProgramEnd)) return 0;
     ShowMessage(text::kProgramCommandFail);
     UnitStepFailed("prog");
     view_.OperationFailed();

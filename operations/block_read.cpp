@@ -3,6 +3,7 @@
 #include <cstring>
 #include <vector>
 
+#include "link/usb_transport.h"
 #include "operations/device_engines.h"
 #include "operations/engine_texts.h"
 #include "platform/message_box.h"
@@ -12,24 +13,24 @@ DeviceEngines::PieceResult DeviceEngines::ReadBlock(const BlockLayout& layout, u
     bool invalid = false;
     for (uint32_t j = 0; j < layout.pieces; ++j) {
         if (!SendBlockFields(layout, address + uint64_t{j} * layout.pieceBytes, false)) return PieceResult::Failed;
-        ProgrammerStatus status{};
-        if (!link_.Request(req::RunRoutine, addr::DriverAddress, op::Read) || !link_.ReadStatus(status) ||
-            status[0] != 0 || status[1] != 0)
+        ProgrammerStatus status;
+        if (!link_.Request(ReqRunRoutine, DriverAddress, OpRead) || !link_.ReadStatus(status) ||
+            !status.Passed())
             return PieceResult::Failed;  // a read the programmer reports as failed gives no data to trust
         for (uint32_t m = 0; m < layout.pieceBytes / kPageWindowBytes; ++m) {
-            if (!link_.Request(req::SelectPage, 0, static_cast<uint16_t>(m)) ||
-                !link_.Request(req::ReadWindow, addr::DataWindow, kPageWindowBytes) ||
+            if (!link_.Request(ReqSelectPage, 0, static_cast<uint16_t>(m)) ||
+                !link_.Request(ReqReadWindow, DataWindow, kPageWindowBytes) ||
                 !link_.BulkRead(data + uint64_t{j} * layout.pieceBytes + uint64_t{m} * kPageWindowBytes,
                                 kPageWindowBytes))
                 return PieceResult::Failed;
         }
         // Each piece's spare lies at the start of the spare window, where Program puts it.
         if (layout.pieceSpare > 0 &&
-            (!link_.Request(req::ReadWindow, addr::SpareWindow, static_cast<uint16_t>(layout.pieceSpare)) ||
+            (!link_.Request(ReqReadWindow, SpareWindow, static_cast<uint16_t>(layout.pieceSpare)) ||
              !link_.BulkRead(spare + uint64_t{j} * layout.pieceSpare, layout.pieceSpare)))
             return PieceResult::Failed;
         uint8_t result = 0;
-        if (!link_.Request(req::ReadWindow, addr::BlockStatusAddress, 1) || !link_.BulkRead(&result, 1))
+        if (!link_.Request(ReqReadWindow, BlockStatusAddress, 1) || !link_.BulkRead(&result, 1))
             return PieceResult::Failed;
         invalid |= result != 0;
     }
@@ -37,6 +38,8 @@ DeviceEngines::PieceResult DeviceEngines::ReadBlock(const BlockLayout& layout, u
 }
 
 uint8_t DeviceEngines::ReadBlocks(int /*a*/, int /*b*/) {
+    Refresh();
+    LinkTransaction hold;  // the socket watcher never cuts into an operation
     if (RefusedBeforeScan()) return 0;
     if (!StartBlockOperation("read")) return 0;
     const bool withSpare = controls_.ReadWithEccCheckBox;
@@ -102,6 +105,8 @@ uint8_t DeviceEngines::ReadBlocks(int /*a*/, int /*b*/) {
 }
 
 uint8_t DeviceEngines::verify_1Click(int /*mode*/) {
+    Refresh();
+    LinkTransaction hold;  // the socket watcher never cuts into an operation
     if (RefusedBeforeScan()) return 0;
     if (!StartBlockOperation("verify")) return 0;
     // Program's precedence: generated spare first, then the image's own spare, else data only.

@@ -5,6 +5,8 @@
 // and CheckPinContact (its codes).
 #include <cstdint>
 
+#include "chiplib/chip_record.h"
+#include "chiplib/main_window_state.h"
 #include "operations/block_layout.h"
 #include "operations/engine_inputs.h"
 #include "operations/engine_port.h"
@@ -13,9 +15,9 @@
 
 class DeviceEngines {
 public:
-    DeviceEngines(EngineLink& link, EngineView& view, ImageStore& image, ParamBlock& params,
-                  EngineState& state, const ChipFacts& chip, InsertTestView* insertTest = nullptr)
-        : link_(link), view_(view), image_(image), params_(params), state_(state), chip_(chip),
+    DeviceEngines(EngineLink& link, EngineView& view, ImageStore& image, ChipRecord& chip,
+                  MainWindowState& state, InsertTestView* insertTest = nullptr)
+        : link_(link), view_(view), image_(image), record_(chip), params_(chip.DeviceParamBlock), state_(state),
           insertTest_(insertTest) {}
 
     // Taken before each operation: the engines never read widgets.
@@ -63,13 +65,15 @@ private:
     void UnitStepFailed(const char* step);
     void Show(const char* step, const char* state, bool visible);
     SparePolicy Policy() const;
+    void Refresh() { chip_ = ReadChipFacts(record_); }
 
     EngineLink& link_;
     EngineView& view_;
     ImageStore& image_;
-    ParamBlock& params_;
-    EngineState& state_;
-    const ChipFacts& chip_;
+    ChipRecord& record_;
+    DeviceParamBlock& params_;
+    MainWindowState& state_;
+    ChipFacts chip_;  // re-read at the start of every operation
     InsertTestView* insertTest_;
     EngineControls controls_;
 };

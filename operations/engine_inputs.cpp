@@ -1,5 +1,7 @@
 #include "operations/engine_inputs.h"
 
+#include "chiplib/chip_record.h"
+
 uint32_t LeadingDecimal(std::string_view text) {
     uint64_t value = 0;
     for (char c : text) {
@@ -14,4 +16,32 @@ BusWidth WidthOf(const std::string& dataWidth) {
     if (dataWidth == "0x00FF" || dataWidth == "0x00ff") return BusWidth::Bits8;
     if (dataWidth == "0xFFFF" || dataWidth == "0xffff") return BusWidth::Bits16;
     return BusWidth::Unknown;
+}
+
+ChipFacts ReadChipFacts(const ChipRecord& chip) {
+    ChipFacts f;
+    const DeviceParamBlock& b = chip.DeviceParamBlock;
+    f.max_address_Mid = GetParam16(b, param::max_address_Mid);
+    f.max_address_Low = GetParam16(b, param::max_address_Low);
+    f.ext_address_Hi = GetParam16(b, param::ext_address_Hi);
+    f.ext_address_Low = GetParam16(b, param::ext_address_Low);
+    f.Data_Width = chip.Data_Width;
+    f.IcSizeBytes = chip.IcSizeBytes;
+    f.StartAddress = chip.StartAddress;
+    f.StartAddressHiText = chip.StartAddressHiText;
+    f.Option_Fuse_Type = chip.Option_Fuse_Type;
+    f.program = {chip.program_vcc, chip.program_vpp, chip.program_vhh};
+    f.read = {chip.read_vcc, chip.read_vpp, chip.read_vhh};
+    f.erase = {chip.erase_vcc, chip.erase_vpp, chip.erase_vhh};
+    f.protect = {chip.protect_vcc, chip.protect_vpp, chip.protect_vhh};
+    f.id = {chip.id_vcc, chip.id_vpp, chip.id_vhh};
+    f.Data_DoNotCare = chip.Data_DoNotCare;
+    f.AllPinFlags = chip.AllPinFlags;
+    f.ManCodeText = ReadChipText(chip.SelectedIcFile, "ManCode", "0");
+    f.DevCodeText = ReadChipText(chip.SelectedIcFile, "DevCode", "0");
+    f.keys.PageOfBlock = ReadChipInt(chip.IcFileName, "PageOfBlock");
+    f.keys.page_size = ReadChipInt(chip.IcFileName, "page_size");
+    f.keys.BlockCount = ReadChipInt(chip.IcFileName, "BlockCount");
+    f.keys.BadBlockUpBound = ReadChipInt(chip.IcFileName, "BadBlockUpBound");
+    return f;
 }

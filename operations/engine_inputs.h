@@ -1,5 +1,5 @@
 #pragma once
-// What the engines read besides the programmer: the chip's facts, the main window's shared state and a
+// What the engines read besides the programmer and the main window state: the chip's facts and a
 // snapshot of the main window's controls taken before an operation starts.
 #include <cstdint>
 #include <string>
@@ -29,7 +29,9 @@ struct BlockKeys {
     int64_t BadBlockUpBound = 0;
 };
 
-// The chip record's fields the engines use.
+struct ChipRecord;
+
+// The chip record's fields the engines use, with the keys re-read from the chip file.
 struct ChipFacts {
     uint32_t max_address_Mid = 0, max_address_Low = 0;
     uint32_t ext_address_Hi = 0, ext_address_Low = 0;
@@ -46,25 +48,8 @@ struct ChipFacts {
     BlockKeys keys;
 };
 
-// The main window's shared state the engines read, and the few fields they write back.
-struct EngineState {
-    uint32_t BytesPerWord = 1;
-    uint8_t SoundOn = 0;
-    uint32_t AutoRunActive = 0;
-    uint8_t AutoRunContinue = 0;
-    uint8_t HasFuseMap = 0;
-    uint8_t BugListEnabled = 0;
-    uint8_t SpareSetupMode = 1;
-    uint32_t SpareCheckValue = 0xFF, SpareCheckPos = 0, SpareEccPos = 8, SpareFillValue = 0xFF;
-    uint8_t ManCode = 0, DevCode = 0;
-    uint32_t VccPin2Raw = kNoSecondVccPin;
-    uint32_t PinScanSuppressed = 0;
-    uint32_t VerifySizeHi = 0, VerifySizeLow = 0x3FFF;
-    uint32_t ProgramStepBusy = 0, ConfirmStepBusy = 0;
-    // written by the engines
-    uint8_t SkipExtraCompare = 0;
-    uint8_t AutoRunArmed = 0;
-};
+// Reads the facts afresh: the record, its parameter block and the keys of its chip file.
+ChipFacts ReadChipFacts(const ChipRecord& chip);
 
 // Bus width from the Data_Width text: exactly these spellings, nothing else.
 enum class BusWidth { Bits8, Bits16, Unknown };

@@ -8,27 +8,8 @@
 #include <string>
 #include <string_view>
 
-using ProgrammerStatus = std::array<uint8_t, 16>;
-
-// Requests and routines as the programmer numbers them.
-namespace req {
-constexpr uint8_t SelectPage = 0x43;
-constexpr uint8_t RunRoutine = 0x49;
-constexpr uint8_t StartFpga = 0x4A;
-constexpr uint8_t ReadWindow = 0x4B;
-constexpr uint8_t WriteWindow = 0x4C;
-constexpr uint8_t WriteMemory = 0x47;
-}  // namespace req
-namespace op {
-constexpr uint16_t Read = 0x100, Erase = 0x200, Program = 0x500, Verify = 0x600, Protect = 0x700,
-                   ReadId = 0x900, ProgramEnd = 0xA00, ReadExtra = 0xD00, ProgramExtra = 0xE00;
-constexpr uint16_t PinScan = 15;  // at DataWindow
-}  // namespace op
-namespace addr {
-constexpr uint16_t DriverAddress = 0x1000, DataWindow = 0x8000, SpareWindow = 0x4000,
-                   BlockStatusAddress = 0x0DA8, SecurityAddress = 0x0E00, FpgaStartAddress = 0xA000;
-constexpr uint16_t PinScanFpga = 15;
-}  // namespace addr
+#include "chiplib/param_block.h"
+#include "link/programmer_requests.h"
 
 // The programmer as the engines use it. Every call returns false when the transfer failed.
 class EngineLink {
@@ -36,7 +17,7 @@ public:
     virtual ~EngineLink() = default;
     virtual bool PrepareProgrammer() = 0;   // the whole set-up, with its own messages and fail tail
     virtual bool SendDriverImage() = 0;
-    virtual bool SendChipParameters(const std::array<uint8_t, 256>& block) = 0;
+    virtual bool SendChipParameters() = 0;  // the chip record's parameter block as patched
     virtual bool CheckProgrammerStatus() = 0;  // explains a failed status itself
     virtual void WaitStep() = 0;               // pumps the window once before the first unit
     // One vendor OUT request without data stage (announcing a bulk transfer where it does).
@@ -85,28 +66,12 @@ public:
     virtual std::unique_ptr<ImageWriter> BeginReplace() = 0;
 };
 
-// The 256-byte parameter block: 16-bit words, least significant byte first.
-using ParamBlock = std::array<uint8_t, 256>;
-namespace pb {
-constexpr int UnitOffset = 0x10, UnitIndex = 0x12, UnitCount = 0x14, ActiveVcc = 0x20, ActiveVpp = 0x22,
-              vc2 = 0x26, erase_mode = 0x32, BlockAddressHi = 0x82, BlockAddressLow = 0x84, BlockCount = 0xA0,
-              BlockSizeHiBound = 0xB0, BlockSizeLowBound = 0xB2, BlockTestPos = 0xBA, BlockTestFlag = 0xBC,
-              BlockTestValue = 0xBE;
-}  // namespace pb
-inline void PutWord(ParamBlock& block, int offset, uint32_t value) {
-    block[offset] = static_cast<uint8_t>(value);
-    block[offset + 1] = static_cast<uint8_t>(value >> 8);
-}
-inline uint16_t GetWord(const ParamBlock& block, int offset) {
-    return static_cast<uint16_t>(block[offset] | block[offset + 1] << 8);
-}
-
 // A voltage triplet of the chip record (tenths of a volt), stored as the active set of an operation.
 struct Voltages {
     uint16_t vcc = 0, vpp = 0, vhh = 0;
 };
-inline void StoreVoltages(ParamBlock& block, const Voltages& v) {
-    PutWord(block, pb::ActiveVcc, v.vcc);
-    PutWord(block, pb::ActiveVpp, v.vpp);
-    PutWord(block, pb::vc2, v.vhh);
+inline void StoreVoltages(DeviceParamBlock& block, const Voltages& v) {
+    SetParam16(block, param::ActiveVcc, v.vcc);
+    SetParam16(block, param::ActiveVpp, v.vpp);
+    SetParam16(block, param::vc2, v.vhh);  // the operation's VHH goes to vc2, not ActiveVhh
 }

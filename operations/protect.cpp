@@ -1,6 +1,7 @@
 // Protect: the security block to the programmer, then its protect routine, judged by the status.
 #include <array>
 
+#include "link/usb_transport.h"
 #include "operations/device_engines.h"
 #include "operations/engine_texts.h"
 #include "platform/message_box.h"
@@ -10,6 +11,8 @@ constexpr uint32_t kSecurityBytes = 256;
 }
 
 uint8_t DeviceEngines::ProtectDevice(int /*mode: every mode runs the set-up*/) {
+    Refresh();
+    LinkTransaction hold;  // the socket watcher never cuts into an operation
     view_.ShowBar(Bar::Small, true);
     view_.ShowBar(Bar::Main, false);
     view_.SetBarPosition(Bar::Small, 10);
@@ -19,7 +22,7 @@ uint8_t DeviceEngines::ProtectDevice(int /*mode: every mode runs the set-up*/) {
         view_.ShowBar(Bar::Small, false);
         view_.ShowBar(Bar::Main, true);
     };
-    if (state_.ProgramStepBusy) {
+    if (ProgramStepBusy) {
         finish();
         return 0;  // refused because another start runs: not a pass
     }
@@ -34,10 +37,10 @@ uint8_t DeviceEngines::ProtectDevice(int /*mode: every mode runs the set-up*/) {
     link_.WaitStep();
     Show("secur", "w", false);
     view_.SetBarPosition(Bar::Small, 40);
-    link_.Request(req::SelectPage, 0, 0);  // the memory write below does not go through a page
+    link_.Request(ReqSelectPage, 0, 0);  // the memory write below does not go through a page
     // Nothing in the program writes the security block: 256 zero bytes are what it has always sent.
     static constexpr std::array<uint8_t, kSecurityBytes> kSecurityBlock{};
-    if (!link_.Request(req::WriteMemory, addr::SecurityAddress, kSecurityBytes)) {
+    if (!link_.Request(ReqWriteMemory, SecurityAddress, kSecurityBytes)) {
         view_.OperationFailed();
         UnitStepFailed("secur");
         return 0;
@@ -52,14 +55,14 @@ uint8_t DeviceEngines::ProtectDevice(int /*mode: every mode runs the set-up*/) {
     view_.SetVisible("Wait", true);
     view_.SetBarPosition(Bar::Small, 85);
     view_.Repaint();
-    if (!link_.Request(req::RunRoutine, addr::DriverAddress, op::Protect)) {
+    if (!link_.Request(ReqRunRoutine, DriverAddress, OpProtect)) {
         ShowMessage(text::kProtectCommandFail);
         UnitStepFailed("secur");
         view_.OperationFailed();
         return 0;
     }
-    ProgrammerStatus status{};
-    if (!link_.ReadStatus(status) || status[0] != 0 || status[1] != 0) {
+    ProgrammerStatus status;
+    if (!link_.ReadStatus(status) || !status.Passed()) {
         UnitStepFailed("secur");
         view_.OperationFailed();
         return 0;

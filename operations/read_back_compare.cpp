@@ -3,6 +3,7 @@
 #include <cstring>
 #include <vector>
 
+#include "link/usb_transport.h"
 #include "operations/device_engines.h"
 #include "operations/engine_texts.h"
 #include "platform/message_box.h"
@@ -26,7 +27,7 @@ struct DeviceEngines::ReadBackPlan {
     uint32_t unitCount = 0;
     uint64_t imageStart = 0;
     uint64_t compareBytes = 0;  // S: bytes compared from the start of the area
-    uint16_t routine = op::Read;
+    uint16_t routine = OpRead;
 };
 
 namespace {
@@ -36,6 +37,8 @@ uint64_t MainAddress(const ChipFacts& chip) { return uint64_t{chip.max_address_M
 }  // namespace
 
 uint8_t DeviceEngines::ConfirmMainArray(int mode) {
+    Refresh();
+    LinkTransaction hold;  // the socket watcher never cuts into an operation
     ReadBackPlan plan;
     plan.kind = CompareKind::Main;
     plan.width = WidthOf(chip_.Data_Width);
@@ -51,7 +54,7 @@ uint8_t DeviceEngines::ConfirmMainArray(int mode) {
     Show("confirm", "h", false);
     Show("confirm", "w", true);
     StoreVoltages(params_, chip_.read);
-    if (state_.ConfirmStepBusy) return 0;  // refused while the step handler refreshes: not a pass
+    if (ConfirmStepBusy) return 0;  // refused while the step handler refreshes: not a pass
     if (mode == 0) {
         for (const char* s : {"n", "h", "w"}) Show("read", s, true);
         if (!link_.PrepareProgrammer()) {
@@ -65,6 +68,8 @@ uint8_t DeviceEngines::ConfirmMainArray(int mode) {
 }
 
 uint8_t DeviceEngines::ConfirmByReadBack(int /*mode: every caller prepares here*/) {
+    Refresh();
+    LinkTransaction hold;  // the socket watcher never cuts into an operation
     ReadBackPlan plan;
     plan.kind = CompareKind::ByReadBack;
     plan.width = WidthOf(chip_.Data_Width);
@@ -104,22 +109,26 @@ void ExtraPlan(const ChipFacts& chip, BusWidth width, uint64_t& imageStart, uint
 }  // namespace
 
 uint8_t DeviceEngines::ConfirmExtraArea() {
+    Refresh();
+    LinkTransaction hold;  // the socket watcher never cuts into an operation
     ReadBackPlan plan;
     plan.kind = CompareKind::Extra;
     plan.width = WidthOf(chip_.Data_Width);
-    plan.routine = op::ReadExtra;
+    plan.routine = OpReadExtra;
     ExtraPlan(chip_, plan.width, plan.imageStart, plan.compareBytes, plan.units, plan.unitCount);
     StoreVoltages(params_, chip_.read);
-    if (state_.ConfirmStepBusy) return 0;
+    if (ConfirmStepBusy) return 0;
     return RunReadBack(plan);
 }
 
 uint8_t DeviceEngines::VerifyExtraArea() {
+    Refresh();
+    LinkTransaction hold;  // the socket watcher never cuts into an operation
     ReadBackPlan plan;
     plan.kind = CompareKind::ExtraVerify;
     plan.step = "verify";
     plan.width = WidthOf(chip_.Data_Width);
-    plan.routine = op::ReadExtra;
+    plan.routine = OpReadExtra;
     ExtraPlan(chip_, plan.width, plan.imageStart, plan.compareBytes, plan.units, plan.unitCount);
     StoreVoltages(params_, chip_.read);
     return RunReadBack(plan);
@@ -161,19 +170,19 @@ uint8_t DeviceEngines::RunReadBack(const ReadBackPlan& plan) {
         for (int half = 0; half < (wide ? 2 : 1); ++half) {
             if (half == 1 && remaining == 0) break;  // nothing left for the second transfer
             std::fill(unit.begin(), unit.end(), 0xFF);
-            PutWord(params_, pb::UnitOffset, half ? 0x8000 : 0);
-            PutWord(params_, pb::UnitIndex, n);
-            PutWord(params_, pb::UnitCount, plan.unitCount);
-            if (!link_.SendChipParameters(params_)) {
+            SetParam16(params_, param::UnitOffset, half ? 0x8000 : 0);
+            SetParam16(params_, param::UnitIndex, n);
+            SetParam16(params_, param::UnitCount, plan.unitCount);
+            if (!link_.SendChipParameters()) {
                 UnitStepFailed(step);
                 return 0;  // the send has run its own fail tail
             }
-            if (!link_.Request(req::RunRoutine, addr::DriverAddress, plan.routine))
+            if (!link_.Request(ReqRunRoutine, DriverAddress, plan.routine))
                 return fail(text::kCommand49Fail, true);
-            ProgrammerStatus status{};
-            if (link_.ReadStatus(status) && (status[0] != 0 || status[1] != 0)) {
+            ProgrammerStatus status;
+            if (link_.ReadStatus(status) && (!status.Passed())) {
                 const bool last = !wide || half == 1;
-                const bool isProtected = status[0] == 0 && status[1] == kProtectedSystemCode;
+                const bool isProtected = status.StatusCode() == 0 && status.SystemCode() == kProtectedSystemCode;
                 const char* message = byReadBack ? text::kProtectedCantRead
                                       : isProtected ? (last ? text::kProtected : text::kProtectedCantRead)
                                                     : (last ? text::kIcErrorBang : text::kIcError);
@@ -204,7 +213,7 @@ uint8_t DeviceEngines::RunReadBack(const ReadBackPlan& plan) {
             // A status request that fails is not judged here: the window reads below tell.
             for (int piece = 0; piece < 2 && remaining > 0; ++piece) {
                 uint8_t* into = unit.data() + piece * kPiece;
-                if (!link_.Request(req::ReadWindow, addr::DataWindow, kPiece)) return fail(text::kReadWindowFail, false);
+                if (!link_.Request(ReqReadWindow, DataWindow, kPiece)) return fail(text::kReadWindowFail, false);
                 if (!link_.BulkRead(into, kPiece)) return fail(text::kReadDataFail, false);
                 const auto length = static_cast<size_t>(std::min<uint64_t>(remaining, kPiece));
                 const uint64_t offset = plan.compareBytes - remaining;

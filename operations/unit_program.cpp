@@ -2,6 +2,7 @@
 #include <algorithm>
 #include <vector>
 
+#include "link/usb_transport.h"
 #include "operations/device_engines.h"
 #include "operations/engine_texts.h"
 #include "platform/message_box.h"
@@ -39,6 +40,8 @@ struct FailOrder {
 }  // namespace
 
 uint8_t DeviceEngines::program_1Click(int mode) {
+    Refresh();
+    LinkTransaction hold;  // the socket watcher never cuts into an operation
     UnitPlan plan;
     plan.kind = UnitKind::Program;
     plan.width = WidthOf(chip_.Data_Width);
@@ -56,7 +59,7 @@ uint8_t DeviceEngines::program_1Click(int mode) {
     Show("prog", "h", false);
     Show("prog", "w", true);
     StoreVoltages(params_, chip_.program);
-    if (state_.ProgramStepBusy) return 0;  // another start is running: refused, not passed
+    if (ProgramStepBusy) return 0;  // another start is running: refused, not passed
     Show("prog", "n", false);
     Show("prog", "h", false);
     if (mode == 0 || mode == 2) {
@@ -71,6 +74,8 @@ uint8_t DeviceEngines::program_1Click(int mode) {
 }
 
 uint8_t DeviceEngines::ProgramExtraArea() {
+    Refresh();
+    LinkTransaction hold;  // the socket watcher never cuts into an operation
     UnitPlan plan;
     plan.kind = UnitKind::Extra;
     plan.width = WidthOf(chip_.Data_Width);
@@ -92,13 +97,15 @@ uint8_t DeviceEngines::ProgramExtraArea() {
     Show("prog", "h", false);
     Show("prog", "w", true);
     StoreVoltages(params_, chip_.program);
-    if (state_.ProgramStepBusy) return 0;
+    if (ProgramStepBusy) return 0;
     Show("prog", "n", false);
     Show("prog", "h", false);
     return RunUnits(plan);
 }
 
 uint8_t DeviceEngines::DownloadBuffer() {
+    Refresh();
+    LinkTransaction hold;  // the socket watcher never cuts into an operation
     UnitPlan plan;
     plan.kind = UnitKind::Download;
     plan.width = WidthOf(chip_.Data_Width);
@@ -108,7 +115,7 @@ uint8_t DeviceEngines::DownloadBuffer() {
     plan.units = static_cast<uint32_t>(std::max<uint64_t>(1, CeilDiv(plan.areaBytes, kUnitBytes * bytesPerWord)));
     plan.unitCount = S < 0x10000 ? static_cast<uint32_t>(S) : 0;
     plan.secondHalves = S > 0x10000;
-    if (state_.ProgramStepBusy) return 0;
+    if (ProgramStepBusy) return 0;
     return RunUnits(plan);
 }
 
@@ -163,10 +170,10 @@ uint8_t DeviceEngines::RunUnits(const UnitPlan& plan) {
                 if (!image_.Read(plan.imageStart + offset, unit.data(), length))
                     return fail(nullptr, Stage::Transfer);  // the image store has told the operator
             }
-            PutWord(params_, pb::UnitOffset, half ? kSecondHalfOffset : 0);
-            PutWord(params_, pb::UnitIndex, n);
-            PutWord(params_, pb::UnitCount, plan.unitCount);
-            if (!link_.SendChipParameters(params_)) {
+            SetParam16(params_, param::UnitOffset, half ? kSecondHalfOffset : 0);
+            SetParam16(params_, param::UnitIndex, n);
+            SetParam16(params_, param::UnitCount, plan.unitCount);
+            if (!link_.SendChipParameters()) {
                 if (steps) UnitStepFailed("prog");
                 return 0;  // the send has run its own fail tail
             }
@@ -174,9 +181,9 @@ uint8_t DeviceEngines::RunUnits(const UnitPlan& plan) {
                 view_.SetVisible("Pass", false);
                 view_.SetVisible("Wait", true);
             }
-            if (!link_.Request(req::SelectPage, 0, 0)) return fail(text::kSelectPageFail, Stage::Buffer);
+            if (!link_.Request(ReqSelectPage, 0, 0)) return fail(text::kSelectPageFail, Stage::Buffer);
             for (int part = 0; part < 2; ++part) {
-                if (!link_.Request(req::WriteWindow, addr::DataWindow, kHalf))
+                if (!link_.Request(ReqWriteWindow, DataWindow, kHalf))
                     return fail(text::kWriteWindowFail, Stage::Transfer);
                 if (!link_.BulkWrite(unit.data() + part * kHalf, kHalf)) {
                     const bool extraSecond = plan.kind == UnitKind::Extra && !wide && part == 1;
@@ -185,11 +192,11 @@ uint8_t DeviceEngines::RunUnits(const UnitPlan& plan) {
             }
             if (plan.kind == UnitKind::Download) continue;
             Show("prog", "w", true);
-            const uint16_t routine = plan.kind == UnitKind::Extra ? op::ProgramExtra : op::Program;
-            if (!link_.Request(req::RunRoutine, addr::DriverAddress, routine))
+            const uint16_t routine = plan.kind == UnitKind::Extra ? OpProgramExtra : OpProgram;
+            if (!link_.Request(ReqRunRoutine, DriverAddress, routine))
                 return fail(text::kProgramCommandFail, Stage::Routine);
-            ProgrammerStatus status{};
-            if (!link_.ReadStatus(status) || status[0] != 0 || status[1] != 0) {
+            ProgrammerStatus status;
+            if (!link_.ReadStatus(status) || !status.Passed()) {
                 return fail(nullptr, Stage::Transfer);
             }
             Show("prog", "w", false);
