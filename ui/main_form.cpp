@@ -34,10 +34,17 @@ private:
 };
 }  // namespace
 
-TMainForm::TMainForm(const std::filesystem::path& appDir, QWidget* parent) : QWidget(parent), appDir_(appDir) {
+TMainForm::TMainForm(QWidget* parent) : QWidget(parent) {
     setWindowTitle("Tolvaren");
     CreateComponents();
     BindSkin();
+    FormCreate();
+    ReadStartSettings();
+}
+
+void TMainForm::FormCreate() {
+    if (ShowDumpEditor) ShowDumpEditor();
+    CopyBtnClick();
 }
 
 TMainForm::~TMainForm() = default;
@@ -49,7 +56,7 @@ void TMainForm::ReleaseImage(TImage* picture, std::string_view tag) { skin_.Rele
 void TMainForm::BindSkin() {
     auto hover = [this](TImage* source, TImage* target, bool quietWhileBusy = false) {
         source->OnMouseMove = [this, target, quietWhileBusy](Qt::MouseButtons, QPoint) {
-            if (quietWhileBusy && Busy) return;
+            if (quietWhileBusy && State.Busy) return;
             HoverImage(target, kNoTag);
         };
     };
@@ -127,7 +134,7 @@ void TMainForm::BindSkin() {
                                 std::pair{edit_n, edit_h}}) {
         const bool isType = normal == type_n;
         normal->OnMouseMove = [this, normal = normal, hint = hint, isType](Qt::MouseButtons, QPoint) {
-            if (isType && Busy) return;
+            if (isType && State.Busy) return;
             hint->Show();
             HoverImage(normal, kNoTag);
         };
@@ -173,7 +180,7 @@ void TMainForm::Copy_PageMouseMove() {
 void TMainForm::Copy_PanelExit() {}  // releases the hot key, which is never grabbed
 
 void TMainForm::Setup_HintClick() {
-    if (Busy) return;
+    if (State.Busy) return;
     try {
         if (ShowOptionsDialog) ShowOptionsDialog();
     } catch (const std::exception& error) {
@@ -183,7 +190,7 @@ void TMainForm::Setup_HintClick() {
 }
 
 void TMainForm::Help_HintClick() {
-    if (Busy) return;
+    if (State.Busy) return;
     try {
         if (ShowAboutBox) ShowAboutBox();
     } catch (const std::exception& error) {

@@ -6,6 +6,9 @@
 #include <functional>
 #include <string>
 
+#include "chiplib/chip_record.h"
+#include "chiplib/main_window_state.h"
+#include "link/operation_feedback.h"
 #include "ui/process_mode.h"
 #include "ui/skin_engine.h"
 
@@ -19,15 +22,19 @@ class TALed;
 class TImage;
 class TPictureStack;
 
-class TMainForm : public QWidget {
+class TMainForm : public QWidget, public OperationView {
     Q_OBJECT
 public:
     static constexpr int kClientWidth = 643;
     static constexpr int kClientHeight = 442;
 
-    // `appDir` is the program folder (settings, chip library, temp files).
-    explicit TMainForm(const std::filesystem::path& appDir, QWidget* parent = nullptr);
+    // Reads the program folder's History_1.ini and the chip file it names (the program folder is
+    // GetAppDir(); the .cue logo is looked up in the current folder).
+    explicit TMainForm(QWidget* parent = nullptr);
     ~TMainForm() override;
+
+    MainWindowState State;  // shared with every operation
+    ChipRecord Chip;        // the current chip
 
     // ---- skin engine ----
     void HoverImage(TImage* picture, std::string_view tag);
@@ -54,8 +61,10 @@ public:
     std::function<void()> HideDumpEditor;
     std::function<void()> DeleteTempFiles;    // chunk files under temp
     std::function<void()> ReleaseImages;      // programmer images, at exit
-
-    bool Busy = false;  // the exit question is open or the program is ending
+    std::function<void()> SizeBufferForChip;  // the data buffer for the current chip
+    // The load dialog's file history (the dialog's file-name box).
+    std::function<void(const std::vector<std::string>&)> SetLoadFileHistory;
+    std::function<std::vector<std::string>()> GetLoadFileHistory;
 
     // ---- components ----
     QWidget* Main_Panel = nullptr;
@@ -146,20 +155,44 @@ public:
     void SetStepBoxStates(const StepBoxes& boxes);
 
     // ---- start-up and exit ----
+    void FormCreate();
+    void FormShow();
+    void RestoreLastChip();
+    void ReadLoadFileHistory();
     void WriteLoadFileHistory();
-    std::filesystem::path AppDir() const { return appDir_; }
+    // The reset every chip-selection path makes after a load (flags of the step checks and AutoRun).
+    void ResetChipFlags(bool bugListFromChip);
+    // Shows the step pictures and AutoRun boxes of the steps the chip offers (mode 0 also ticks them).
+    void RefreshOperationButtons(int mode);
+    // The block edits from the chip file: block count, block size, process one block.
+    void ShowChipBlocks(const std::string& chipFile);
+    std::filesystem::path SettingsFile() const;
+
+    // ---- operation feedback ----
+    void SetPictureVisible(StatusPicture picture, bool visible) override;
+    void SetStepPicture(StepButton step, StepPicture picture) override;
+    void SetProgressVisible(ProgressBarId bar, bool visible) override;
+    void SetProgressPosition(ProgressBarId bar, int position) override;
+    int ProgressMaximum(ProgressBarId bar) const override;
+    void SetStatusCaption(const std::string& text) override;
+    std::string SelectedTypeFirstLine() const override;
     QPoint DragOrigin() const { return dragOrigin_; }
 
 protected:
     void closeEvent(QCloseEvent* event) override;
+    void showEvent(QShowEvent* event) override;
 
 private:
     void CreateComponents();  // the window layout
     void BindSkin();          // hover, press and release bindings of the pictures
     void SaveExitSettings(const std::string& processMode);
+    void ReadStartSettings();  // the construction's settings and chip values
+    QProgressBar* Bar(ProgressBarId bar) const;
+    // Runs `work` on the window's thread, waiting for it when called from another thread.
+    void OnWindowThread(const std::function<void()>& work) const;
 
-    std::filesystem::path appDir_;
     SkinEngine skin_;
     QPoint dragOrigin_;
     bool closing_ = false;  // the exit procedure has run; the window may close
+    bool shown_ = false;    // FormShow runs at the first showing only
 };

@@ -20,10 +20,10 @@ void TMainForm::SetStepBoxStates(const StepBoxes& boxes) {
 }
 
 void TMainForm::ExitClick() {
-    if (Busy) return;  // the question is already open, or the program is ending
-    Busy = true;
+    if (State.Busy) return;  // the question is already open, or the program is ending
+    State.Busy = 1;
     if (Messages().Show("Do you want to exit ?", "Exit:", MsgIcon::Question, MsgButtons::YesNo) != MsgAnswer::Yes) {
-        Busy = false;
+        State.Busy = 0;
         return;
     }
     for (QCheckBox* box : {CheckBox1, ScanDeviceCheckBox, CheckBox3, CheckBox4, CheckBox5}) box->setEnabled(false);

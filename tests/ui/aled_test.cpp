@@ -100,9 +100,9 @@ TEST(ALed, TimerRules) {
         int ticks = 0;
         led.OnTimer = [&](TALed*) { ++ticks; };
         led.ChangeValue(true);
+        EXPECT_FALSE(led.ShowingOff()) << c.what << ": the on picture shows at once";
         Pump(120);
         EXPECT_EQ(ticks > 0, c.ticks) << c.what;
-        EXPECT_FALSE(led.ShowingOff()) << c.what << ": the on picture shows at once";
     }
 }
 

@@ -12,6 +12,7 @@
 #include <filesystem>
 
 #include "platform/message_box.h"
+#include "platform/paths.h"
 #include "ui/picture_stack.h"
 
 namespace {
@@ -32,12 +33,14 @@ protected:
     void SetUp() override {
         dir = std::filesystem::temp_directory_path() / ("tolvaren_main_form_" + std::to_string(::getpid()));
         std::filesystem::create_directories(dir);
-        form = std::make_unique<TMainForm>(dir);
-        form->CopyBtnClick();
+        SetAppDir(dir);
+        form = std::make_unique<TMainForm>();
+        messages.shown.clear();  // no logo picture in the current folder
     }
     void TearDown() override {
         form.reset();
         std::filesystem::remove_all(dir);
+        SetAppDir({});
     }
     std::filesystem::path dir;
     std::unique_ptr<TMainForm> form;
@@ -91,7 +94,7 @@ TEST_F(MainFormTest, OptionsClickRunsTheDialogThenReloadsTheDevice) {
 
     // Nothing while the exit question is open.
     calls.clear();
-    form->Busy = true;
+    form->State.Busy = 1;
     form->Setup_HintClick();
     form->Help_HintClick();
     EXPECT_TRUE(calls.empty());
@@ -107,7 +110,7 @@ TEST_F(MainFormTest, MovingFromButtonToButtonOrBackgroundRestoresTheFirst) {
     EXPECT_TRUE(form->Main->Visible());
 
     // While the exit question is open the title buttons keep their look.
-    form->Busy = true;
+    form->State.Busy = 1;
     Mouse(form->ExitBtn, QEvent::MouseMove, {5, 5});
     EXPECT_TRUE(form->Exit->Visible());
 }
@@ -171,7 +174,7 @@ TEST_F(MainFormTest, ExitAsksAndNoKeepsTheProgramRunning) {
     EXPECT_EQ(messages.shown[0].text, "Do you want to exit ?");
     EXPECT_EQ(messages.shown[0].caption, "Exit:");
     EXPECT_EQ(messages.shown[0].buttons, MsgButtons::YesNo);
-    EXPECT_FALSE(form->Busy);
+    EXPECT_FALSE(form->State.Busy);
     EXPECT_FALSE(deleted);
     EXPECT_TRUE(form->CheckBox1->isEnabled());
 }
@@ -188,18 +191,18 @@ public:
 };
 
 TEST_F(MainFormTest, ExitYesEndsTheProgramAndASecondClickIsIgnored) {
+    form->show();  // the first showing restores the chip (none here) before the test starts
     ReenteringMessages reentering;
     reentering.form = form.get();
     SetMessageService(&reentering);
     std::vector<std::string> calls;
     form->DeleteTempFiles = [&] { calls.push_back("temp"); };
     form->ReleaseImages = [&] { calls.push_back("images"); };
-    form->show();
     form->ExitClick();
     SetMessageService(&messages);
     EXPECT_EQ(reentering.shown.size(), 1u) << "one question";
     EXPECT_EQ(calls, (std::vector<std::string>{"temp", "images"}));
-    EXPECT_TRUE(form->Busy) << "stays set while the program ends";
+    EXPECT_TRUE(form->State.Busy) << "stays set while the program ends";
     EXPECT_FALSE(form->isVisible());
     for (QCheckBox* box : {form->CheckBox1, form->ScanDeviceCheckBox, form->CheckBox3, form->CheckBox4, form->CheckBox5})
         EXPECT_FALSE(box->isEnabled());
@@ -207,6 +210,7 @@ TEST_F(MainFormTest, ExitYesEndsTheProgramAndASecondClickIsIgnored) {
 
 TEST_F(MainFormTest, ClosingTheWindowAnyOtherWayRunsTheExitProcedure) {
     form->show();
+    messages.shown.clear();
     messages.answers.push_back(MsgAnswer::No);
     form->close();
     EXPECT_TRUE(form->isVisible());
