@@ -9,6 +9,8 @@ constexpr uint32_t kPageWindowBytes = 16384;   // one selected SRAM page behind 
 constexpr uint32_t kPieceBytesMax = 131072;    // a block goes to the programmer in pieces of this size
 constexpr uint32_t kDataPages = 14;            // SRAM pages 14 and 15 hold the FPGA image
 constexpr uint64_t kAddressFieldLimit = 1ull << 32;
+constexpr uint64_t kChunkDataBytes = 0x40000000;  // data bytes a chunk file is sized for
+constexpr uint64_t kFallbackBlockBytes = 0x10000;  // chips without page geometry
 
 struct BlockLayout {
     uint32_t pages = 0;          // PageOfBlock

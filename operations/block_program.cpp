@@ -54,6 +54,7 @@ uint8_t DeviceEngines::erase_1Click(int /*mode*/) {
     }
     BlockLayout layout;
     if (!LayoutFor("erace", false, false, layout)) return 0;
+    UseImageLayout(layout);
     const uint64_t blocks = layout.chipBlocks;
     if (blocks * layout.blockBytes > kAddressFieldLimit) {
         ShowMessage(text::kAddressTooLarge);
@@ -146,6 +147,7 @@ uint8_t DeviceEngines::ProgramBlocks(int /*a*/, int /*b*/) {
     if (!StartBlockOperation("prog")) return 0;
     BlockLayout layout;
     if (!LayoutFor("prog", true, controls_.ProgramNoGenEccCheckBox, layout)) return 0;
+    UseImageLayout(layout);
     const uint64_t startBlock = LeadingDecimal(controls_.StartBlockEdit);
     const uint64_t processBlocks = LeadingDecimal(controls_.ProcessBlockEdit);
     view_.SetBarMax(Bar::Main, static_cast<int>(processBlocks));

@@ -45,6 +45,7 @@ uint8_t DeviceEngines::ReadBlocks(int /*a*/, int /*b*/) {
     const bool withSpare = controls_.ReadWithEccCheckBox;
     BlockLayout layout;
     if (!LayoutFor("read", withSpare, withSpare, layout)) return 0;
+    UseImageLayout(layout);
     const uint64_t startBlock = LeadingDecimal(controls_.StartBlockEdit);
     const uint64_t processBlocks = LeadingDecimal(controls_.ProcessBlockEdit);
     view_.SetBarMax(Bar::Main, static_cast<int>(processBlocks));
@@ -114,6 +115,7 @@ uint8_t DeviceEngines::verify_1Click(int /*mode*/) {
     const bool fromImage = !generated && controls_.ProgramNoGenEccCheckBox;
     BlockLayout layout;
     if (!LayoutFor("verify", true, controls_.ProgramNoGenEccCheckBox, layout)) return 0;
+    UseImageLayout(layout);
     const uint64_t startBlock = LeadingDecimal(controls_.StartBlockEdit);
     const uint64_t processBlocks = LeadingDecimal(controls_.ProcessBlockEdit);
     view_.SetBarMax(Bar::Main, static_cast<int>(processBlocks));

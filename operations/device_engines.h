@@ -66,6 +66,8 @@ private:
     void Show(const char* step, const char* state, bool visible);
     SparePolicy Policy() const;
     void Refresh() { chip_ = ReadChipFacts(record_); }
+    void UseImageLayout(const BlockLayout& layout);
+    void UseChipImageLayout();  // the 64K-unit engines: the chip's own block layout, or 64 KB blocks
 
     EngineLink& link_;
     EngineView& view_;

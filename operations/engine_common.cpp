@@ -38,3 +38,16 @@ void DeviceEngines::UnitStepFailed(const char* step) {
     Show(step, "p", false);
     Show(step, "f", true);
 }
+
+void DeviceEngines::UseImageLayout(const BlockLayout& layout) {
+    image_.UseLayout(layout.Stride(), kChunkDataBytes / layout.blockBytes);
+}
+
+void DeviceEngines::UseChipImageLayout() {
+    BlockLayout layout;
+    const bool spare = controls_.ProgramNoGenEccCheckBox;
+    if (MakeBlockLayout(chip_.keys, state_.BytesPerWord, spare, spare, layout) == LayoutError::None)
+        UseImageLayout(layout);
+    else
+        image_.UseLayout(kFallbackBlockBytes, kChunkDataBytes / kFallbackBlockBytes);
+}

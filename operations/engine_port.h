@@ -57,10 +57,14 @@ public:
     virtual bool Commit() = 0;
 };
 
-// The image in the chunk files, by 64-bit address; missing data reads as 0xFF.
+// The image in the chunk files, by 64-bit address; missing data reads as 0xFF. A failed file operation
+// has told the operator before it returns false.
 class ImageStore {
 public:
     virtual ~ImageStore() = default;
+    // How blocks lie in the files for the operation that follows: bytes per stored block (spare included
+    // when the image carries it) and blocks per chunk file.
+    virtual void UseLayout(uint64_t blockBytes, uint64_t blocksPerFile) = 0;
     virtual bool Read(uint64_t address, uint8_t* data, size_t length) = 0;
     virtual bool ChunkFileExistsAt(uint64_t address) const = 0;  // the file holding this address
     virtual std::unique_ptr<ImageWriter> BeginReplace() = 0;

@@ -151,6 +151,7 @@ uint8_t DeviceEngines::RunReadBack(const ReadBackPlan& plan) {
         return 0;
     };
 
+    UseChipImageLayout();
     link_.WaitStep();
     Show(step, "w", true);
     if (plan.width == BusWidth::Unknown) return fail(text::kUnknownDataWidth, false);

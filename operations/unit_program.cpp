@@ -138,6 +138,7 @@ uint8_t DeviceEngines::RunUnits(const UnitPlan& plan) {
         return 0;
     };
 
+    UseChipImageLayout();
     link_.WaitStep();
     if (steps) Show("prog", "w", false);
     if (plan.width == BusWidth::Unknown) {

@@ -1,0 +1,65 @@
+#include "operations/chunk_image.h"
+
+#include <filesystem>
+#include <span>
+
+#include "buffer/chunk_series.h"
+#include "platform/message_box.h"
+
+namespace {
+
+ChunkLayout LayoutOf(uint64_t blockBytes, uint64_t blocksPerFile) {
+    return {blockBytes, blocksPerFile, ChunkLayout::kMaxChunkFiles};
+}
+
+bool Told(const IoResult& result) {
+    if (!result) ShowMessage(result.message);
+    return result.ok;
+}
+
+class ScratchWriter : public ImageWriter {
+public:
+    explicit ScratchWriter(ChunkLayout layout) : scratch_(kDestScratchPrefix, layout) {
+        scratch_.RemoveFiles();
+    }
+    ~ScratchWriter() override {
+        if (!committed_) scratch_.RemoveFiles();  // a failed read leaves the old image alone
+    }
+    ScratchWriter(const ScratchWriter&) = delete;
+    ScratchWriter& operator=(const ScratchWriter&) = delete;
+
+    bool Write(uint64_t address, const uint8_t* data, size_t length) override {
+        return Told(scratch_.Write(address, std::span<const uint8_t>(data, length)));
+    }
+    bool Commit() override {
+        // Renaming deletes the old image's files first, so an empty read still leaves an empty image.
+        committed_ = Told(scratch_.RenameTo(kImagePrefix));
+        return committed_;
+    }
+
+private:
+    ChunkSeries scratch_;
+    bool committed_ = false;
+};
+
+}  // namespace
+
+void ChunkImageStore::UseLayout(uint64_t blockBytes, uint64_t blocksPerFile) {
+    blockBytes_ = blockBytes ? blockBytes : 1;
+    blocksPerFile_ = blocksPerFile ? blocksPerFile : 1;
+}
+
+bool ChunkImageStore::Read(uint64_t address, uint8_t* data, size_t length) {
+    const ChunkSeries image(kImagePrefix, LayoutOf(blockBytes_, blocksPerFile_));
+    return Told(image.Read(address, std::span<uint8_t>(data, length)));
+}
+
+bool ChunkImageStore::ChunkFileExistsAt(uint64_t address) const {
+    const ChunkSeries image(kImagePrefix, LayoutOf(blockBytes_, blocksPerFile_));
+    std::error_code ec;
+    return std::filesystem::exists(image.FilePath(image.Locate(address).file), ec);
+}
+
+std::unique_ptr<ImageWriter> ChunkImageStore::BeginReplace() {
+    return std::make_unique<ScratchWriter>(LayoutOf(blockBytes_, blocksPerFile_));
+}
