@@ -1,0 +1,81 @@
+#pragma once
+// A series of chunk files (<folder>/<prefix>0.bin, 1, ...) holding one image by 64-bit address: the chip
+// image "temp", the block tool's scratch series, the editor's staging file. Bytes no file holds read 0xFF.
+#include <cstdint>
+#include <filesystem>
+#include <span>
+#include <string>
+
+#include "buffer/geometry.h"
+#include "buffer/progress.h"
+
+// The result of a file operation: ok, or the message that tells the operator what failed.
+struct IoResult {
+    bool ok = true;
+    std::string message;
+    explicit operator bool() const { return ok; }
+    static IoResult Fail(std::string text) { return {false, std::move(text)}; }
+};
+
+inline constexpr const char* kImagePrefix = "temp";
+inline constexpr const char* kSourceScratchPrefix = "SourTemp";
+inline constexpr const char* kDestScratchPrefix = "DestTemp";
+inline constexpr const char* kStagingPrefix = "BufferTempFile";
+inline constexpr const char* kConstantSource = "FF";  // names no files: blocks of the fill byte
+inline constexpr uint8_t kErasedByte = 0xFF;
+
+// The program's temp folder (<AppDir>/temp unless a test sets another) and its creation at start-up.
+std::filesystem::path TempFolder();
+void SetTempFolder(const std::filesystem::path& folder);  // empty: back to <AppDir>/temp
+IoResult EnsureTempFolder();
+
+// Where an address lies.
+struct ChunkPlace {
+    uint64_t file = 0;
+    uint64_t offset = 0;
+};
+
+class ChunkSeries {
+public:
+    ChunkSeries(std::filesystem::path folder, std::string prefix, ChunkLayout layout);
+    // The series of that prefix in the temp folder.
+    ChunkSeries(std::string prefix, ChunkLayout layout) : ChunkSeries(TempFolder(), std::move(prefix), layout) {}
+
+    const ChunkLayout& Layout() const { return layout_; }
+    const std::string& Prefix() const { return prefix_; }
+    std::filesystem::path FilePath(uint64_t file) const;
+    ChunkPlace Locate(uint64_t address) const;
+
+    // Bytes no file supplies read 0xFF; only a file that exists but cannot be read is an error.
+    IoResult Read(uint64_t address, std::span<uint8_t> dest) const;
+    // Split at file boundaries; a file shorter than the write's offset is padded with 0xFF first.
+    // Refused before anything is written when the range passes the last file the layout allows.
+    IoResult Write(uint64_t address, std::span<const uint8_t> data);
+    IoResult Fill(uint64_t address, uint64_t length, uint8_t value);
+    // Deletes every file of the series.
+    IoResult RemoveFiles() const;
+    // Renames every file of this series to the other prefix, after deleting that prefix's files.
+    IoResult RenameTo(const std::string& prefix) const;
+    // One past the last byte any file holds (0 without files).
+    uint64_t ImageEnd() const;
+    // Unsigned byte sum of [start, start + length); missing bytes count 0xFF each.
+    IoResult Sum(uint64_t start, uint64_t length, uint64_t& sum, Progress& progress = NoProgress()) const;
+
+private:
+    std::filesystem::path folder_;
+    std::string prefix_;
+    ChunkLayout layout_;
+};
+
+// The block tool's and the editor's primitives. Each moves whole blocks, advances the progress bar by
+// one per block and stops at the first failed file operation.
+IoResult ReadImageRange(uint8_t* dest, const ChunkSeries& source, uint64_t start, uint64_t length);
+// Writes [start, start + length) of the source as a fresh series from address 0.
+IoResult CopyImageToScratch(const ChunkSeries& source, ChunkSeries& scratch, uint64_t start, uint64_t length,
+                            Progress& progress = NoProgress());
+// Writes the first length bytes of the source (nullptr: blocks of the fill byte) from dstart on.
+IoResult CopyImageRange(const ChunkSeries* source, ChunkSeries& dest, uint64_t dstart, uint64_t length,
+                        uint8_t fill, Progress& progress = NoProgress());
+
+// Sums with the 32-bit text every sum is shown as: 8 upper-case hexadecimal digits.
+std::string SumText(uint64_t sum);

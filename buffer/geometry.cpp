@@ -1,0 +1,41 @@
+#include "buffer/geometry.h"
+
+#include "chiplib/chip_record.h"
+#include "chiplib/main_window_state.h"
+
+uint64_t ChipGeometry::DataBytes() const {
+    if (!HasPageGeometry()) return kFallbackBlockBytes;
+    return pageSize * pageOfBlock * (bytesPerWord == 0 ? 1 : bytesPerWord);
+}
+
+uint64_t ChipGeometry::SpareBytes() const {
+    if (!HasPageGeometry() || !includeSpare) return 0;
+    return pageOfBlock * (pageSize / kSpareUnitData) * kSparePerUnit;
+}
+
+uint64_t ChipGeometry::BlocksFor(uint64_t bytes) const {
+    const uint64_t block = BlockBytes();
+    return bytes / block + (bytes % block != 0 ? 1 : 0);
+}
+
+ChipGeometry MakeGeometry(uint64_t pageSize, uint64_t pageOfBlock, uint64_t bytesPerWord, bool includeSpare) {
+    ChipGeometry g;
+    g.pageSize = pageSize;
+    g.pageOfBlock = pageOfBlock;
+    g.bytesPerWord = bytesPerWord == 0 ? 1 : bytesPerWord;
+    g.includeSpare = includeSpare;
+    // A block larger than a chunk file's data size would leave files without blocks.
+    if (g.HasPageGeometry() && g.DataBytes() > ChipGeometry::kChunkDataBytes) {
+        g.pageSize = 0;
+        g.pageOfBlock = 0;
+    }
+    return g;
+}
+
+ChipGeometry GeometryForChip(const ChipRecord& chip, const MainWindowState& state, bool includeSpare) {
+    // Negative values from a broken chip file count as missing geometry.
+    const int32_t page = ReadChipInt(chip.IcFileName, "page_size");
+    const int32_t pages = ReadChipInt(chip.IcFileName, "PageOfBlock");
+    return MakeGeometry(page > 0 ? static_cast<uint64_t>(page) : 0, pages > 0 ? static_cast<uint64_t>(pages) : 0,
+                        state.BytesPerWord, includeSpare);
+}

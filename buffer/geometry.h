@@ -1,0 +1,45 @@
+#pragma once
+// The one block geometry of a chip and the chunk-file layout that follows from it. Every user of the
+// image (buffer store, chunk files, loader, tools, editor, engines, scan) takes its sizes from here.
+#include <cstdint>
+
+struct ChipRecord;
+struct MainWindowState;
+
+// How an image is cut into chunk files: whole blocks per file, at most kMaxChunkFiles files.
+struct ChunkLayout {
+    static constexpr uint32_t kMaxChunkFiles = 1024;
+    uint64_t blockBytes = 0x10000;
+    uint64_t blocksPerFile = 0x4000;
+    uint32_t maxFiles = kMaxChunkFiles;
+
+    uint64_t FileBytes() const { return blockBytes * blocksPerFile; }
+    uint64_t ImageLimit() const { return FileBytes() * maxFiles; }  // first address no file can hold
+};
+
+struct ChipGeometry {
+    static constexpr uint64_t kChunkDataBytes = 0x40000000;  // data bytes a chunk file is sized for
+    static constexpr uint64_t kFallbackBlockBytes = 0x10000;  // chips without page geometry
+    static constexpr uint64_t kSpareUnitData = 512;           // 16 spare bytes per 512 data bytes
+    static constexpr uint64_t kSparePerUnit = 16;
+
+    uint64_t pageSize = 0;
+    uint64_t pageOfBlock = 0;
+    uint64_t bytesPerWord = 1;
+    bool includeSpare = false;
+
+    bool HasPageGeometry() const { return pageSize != 0 && pageOfBlock != 0; }
+    uint64_t DataBytes() const;   // page_size x PageOfBlock x BytesPerWord, or 64 KB
+    uint64_t SpareBytes() const;  // 16 per 512 page bytes when spare data is included
+    uint64_t BlockBytes() const { return DataBytes() + SpareBytes(); }
+    uint64_t BlocksPerChunkFile() const { return kChunkDataBytes / DataBytes(); }
+    ChunkLayout Layout() const { return {BlockBytes(), BlocksPerChunkFile(), ChunkLayout::kMaxChunkFiles}; }
+    // Whole blocks needed for a byte count (ceiling).
+    uint64_t BlocksFor(uint64_t bytes) const;
+};
+
+ChipGeometry MakeGeometry(uint64_t pageSize, uint64_t pageOfBlock, uint64_t bytesPerWord, bool includeSpare);
+
+// The current chip's geometry: page_size and PageOfBlock read afresh from the chip file named by
+// IcFileName, BytesPerWord from the state (0 before any chip counts as 1).
+ChipGeometry GeometryForChip(const ChipRecord& chip, const MainWindowState& state, bool includeSpare);

@@ -1,0 +1,35 @@
+#pragma once
+// A file descriptor with checked whole reads and writes at 64-bit offsets, for the chunk files and the
+// loader's streams (large pieces, no per-byte calls).
+#include <cstdint>
+#include <filesystem>
+#include <span>
+#include <string>
+
+class PosixFile {
+public:
+    enum class Mode { Read, Update, Create };  // Create empties an existing file
+    PosixFile() = default;
+    ~PosixFile();
+    PosixFile(PosixFile&& other) noexcept : fd_(other.fd_) { other.fd_ = -1; }
+    PosixFile& operator=(PosixFile&& other) noexcept;
+    PosixFile(const PosixFile&) = delete;
+    PosixFile& operator=(const PosixFile&) = delete;
+
+    // errno is kept for Missing().
+    bool Open(const std::filesystem::path& path, Mode mode);
+    bool IsOpen() const { return fd_ >= 0; }
+    bool Missing() const { return missing_; }  // the last Open failed because the file does not exist
+    // Bytes read (short only at the file's end), or -1.
+    int64_t ReadAt(uint64_t offset, std::span<uint8_t> dest) const;
+    bool WriteAt(uint64_t offset, std::span<const uint8_t> data) const;
+    int64_t Size() const;
+    bool Close();  // false when the close reported a failed write
+
+private:
+    int fd_ = -1;
+    bool missing_ = false;
+};
+
+// "<what> <path> : <reason> !" for the last failed call.
+std::string FileErrorText(const char* what, const std::filesystem::path& path);
