@@ -1,5 +1,6 @@
 #include "ui/insert_test.h"
 
+#include <QApplication>
 #include <QPushButton>
 #include <QTimer>
 #include <gtest/gtest.h>
@@ -137,6 +138,25 @@ TEST(InsertTestWindow, ShowingCoversTheMainWindowAndClosingRestoresItsFlag) {
         EXPECT_EQ(main.covers, 2);
         EXPECT_EQ(main.uncovers, 2);
     }
+}
+
+}  // namespace
+
+namespace {
+
+// Draws the window for tools/screenshots_copy.sh; not part of the test run.
+TEST(InsertTestWindow, DISABLED_Screenshot) {
+    const char* out = std::getenv("TOLVAREN_SCREENSHOT_DIR");
+    if (!out) GTEST_SKIP();
+    TPin_Scan_Message window;
+    window.show();
+    window.HidePinMarks();
+    for (int pin : {1, 2, 3, 4, 5, 6, 7, 8, 9, 12, 13, 36, 37, 38, 39, 40, 41, 42, 43, 44, 45, 46, 47, 48}) {
+        window.ShowPinMark(pin);
+    }
+    window.ShowInsertStatus(2);
+    QApplication::processEvents();
+    EXPECT_TRUE(window.grab().save(QString(out) + "/insert_test.png"));
 }
 
 }  // namespace

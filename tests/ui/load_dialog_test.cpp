@@ -284,3 +284,19 @@ TEST_F(LoadDialogTest, TheSpareSwitchRunsItsHandlerWhenSetFromCode) {
 }
 
 }  // namespace
+
+namespace {
+
+// Draws the window for tools/screenshots_copy.sh; not part of the test run.
+TEST_F(LoadDialogTest, DISABLED_Screenshot) {
+    const char* out = std::getenv("TOLVAREN_SCREENSHOT_DIR");
+    if (!out) GTEST_SKIP();
+    const std::string file = Write("firmware.hex", IntelHex(80, "\r\n"));
+    WriteProfileString(Settings(), "LoadDlg", "Name", file);
+    TLoadDlg dialog(Settings());
+    dialog.show();
+    QApplication::processEvents();
+    EXPECT_TRUE(dialog.grab().save(QString(out) + "/load_dialog.png"));
+}
+
+}  // namespace
