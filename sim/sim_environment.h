@@ -1,0 +1,36 @@
+#pragma once
+// Chooses the programmer backend at start-up: the simulated QX-37 with TOLVAREN_PROGRAMMER=sim, real USB
+// devices otherwise. The simulated socket then follows the chip the application has loaded.
+#include <memory>
+
+#include "link/device_backend.h"
+#include "sim/sim_programmer.h"
+
+struct ChipRecord;
+struct MainWindowState;
+
+inline constexpr const char* kProgrammerVariable = "TOLVAREN_PROGRAMMER";
+
+// Keeps the installed backend alive and uninstalls it when it ends.
+class InstalledBackend {
+public:
+    explicit InstalledBackend(std::unique_ptr<DeviceBackend> backend, SimProgrammer* sim = nullptr);
+    ~InstalledBackend();
+    InstalledBackend(const InstalledBackend&) = delete;
+    InstalledBackend& operator=(const InstalledBackend&) = delete;
+
+    DeviceBackend& Backend() { return *backend_; }
+    SimProgrammer* Sim() { return sim_; }  // nullptr for real USB
+
+private:
+    std::unique_ptr<DeviceBackend> backend_;
+    SimProgrammer* sim_;
+};
+
+// The record and state are the application's own, alive for the whole run; the simulator reads them at
+// each set-up to know which chip sits in its socket.
+std::unique_ptr<InstalledBackend> InstallBackendFromEnvironment(const ChipRecord& chip, const MainWindowState& state);
+
+// What the loaded chip says about itself: ID codes, bus width, block count (from the chip file, as the
+// parameter block's is patched by erase and scan), size and expected pin contacts.
+SimChipHint HintFromChip(const ChipRecord& chip, const MainWindowState& state);
