@@ -3,9 +3,10 @@
 #include <iconv.h>
 
 #include <algorithm>
-#include <cerrno>
 
 namespace {
+bool IsTrailByte(unsigned char c) { return (c >= 0x40 && c <= 0x7E) || (c >= 0xA1 && c <= 0xFE); }
+
 // One iconv descriptor per call keeps this safe from any thread.
 class Converter {
 public:
@@ -39,7 +40,9 @@ std::string DisplayText(std::string_view bytes) {
             --inLeft;
             continue;
         }
-        if (!conv.ok()) {  // no Big5 table: show the byte as unknown
+        const bool pair = inLeft >= 2 && lead >= 0x81 && lead <= 0xFE &&
+                          IsTrailByte(static_cast<unsigned char>(inPtr[1]));
+        if (!conv.ok() || !pair) {  // not a Big5 character (or no Big5 table): show the byte as unknown
             out.push_back('?');
             ++inPtr;
             --inLeft;
@@ -50,7 +53,7 @@ std::string DisplayText(std::string_view bytes) {
         char* outPtr = buffer;
         size_t outLeft = sizeof buffer;
         char* charPtr = inPtr;
-        size_t charLeft = std::min<size_t>(2, inLeft);
+        size_t charLeft = 2;
         iconv(conv.get(), nullptr, nullptr, nullptr, nullptr);
         if (iconv(conv.get(), &charPtr, &charLeft, &outPtr, &outLeft) == static_cast<size_t>(-1) ||
             charLeft != 0) {

@@ -1,0 +1,119 @@
+#include "platform/profile.h"
+
+#include <gtest/gtest.h>
+
+#include <optional>
+
+#include "tests/platform/temp_dir.h"
+
+namespace {
+constexpr const char* kNoFile = nullptr;
+
+struct ReadCase {
+    const char* name;
+    const char* file;  // nullptr: no file
+    const char* section;
+    const char* key;
+    const char* fallback;
+    std::size_t maxLen;
+    const char* expected;
+};
+
+const ReadCase kReads[] = {
+    {"missing file reads as empty", kNoFile, "S", "k", "dflt", kNoLengthLimit, "dflt"},
+    {"plain value", "[S]\nk=v\n", "S", "k", "d", kNoLengthLimit, "v"},
+    {"names without regard to case", "[Option]\r\nSound_Setup=1\r\n", "OPTION", "sound_setup", "d",
+     kNoLengthLimit, "1"},
+    {"missing key gives the default", "[S]\nk=v\n", "S", "other", "d", kNoLengthLimit, "d"},
+    {"missing section gives the default", "[S]\nk=v\n", "T", "k", "d", kNoLengthLimit, "d"},
+    {"present but empty is not the default", "[S]\nk=\n", "S", "k", "d", kNoLengthLimit, ""},
+    {"blank value is empty too", "[S]\nk=   \n", "S", "k", "d", kNoLengthLimit, ""},
+    {"names and values trimmed", "  [ S ]  \n\t k \t=  two words \t\n", "S", "k", "d", kNoLengthLimit,
+     "two words"},
+    {"one pair of double quotes stripped", "[S]\nk= \"\"a b\"\" \n", "S", "k", "d", kNoLengthLimit, "\"a b\""},
+    {"single quotes stripped", "[S]\nk='x'\n", "S", "k", "d", kNoLengthLimit, "x"},
+    {"unmatched quotes kept", "[S]\nk=\"x'\n", "S", "k", "d", kNoLengthLimit, "\"x'"},
+    {"first key wins", "[S]\nk=1\nK=2\n", "S", "k", "d", kNoLengthLimit, "1"},
+    {"first section wins", "[S]\na=1\n[s]\nk=2\n", "S", "k", "d", kNoLengthLimit, "d"},
+    {"equals sign inside the value", "[S]\nk=a=b\n", "S", "k", "d", kNoLengthLimit, "a=b"},
+    {"comment is no key", "[S]\n;k=1\nk=2\n", "S", "k", "d", kNoLengthLimit, "2"},
+    {"line without equals is no key", "[S]\nk\nk=2\n", "S", "k", "d", kNoLengthLimit, "2"},
+    {"key before any section belongs to none", "k=0\n[S]\n", "S", "k", "d", kNoLengthLimit, "d"},
+    {"cut at the caller's length", "[S]\nk=abcdef\n", "S", "k", "d", 4, "abcd"},
+    {"the default is cut too", kNoFile, "S", "k", "abcdef", 3, "abc"},
+    {"bytes kept as written", "[S]\nk=\xA4\xA4\xA4\xE5\n", "S", "k", "d", kNoLengthLimit, "\xA4\xA4\xA4\xE5"},
+    {"last line without line end", "[S]\nk=v", "S", "k", "d", kNoLengthLimit, "v"},
+};
+
+TEST(Profile, ReadsFollowTheWindowsRules) {
+    TempDir dir;
+    for (const ReadCase& c : kReads) {
+        SCOPED_TRACE(c.name);
+        const auto file = dir / "read.ini";
+        std::filesystem::remove(file);
+        if (c.file) dir.Write("read.ini", c.file);
+        EXPECT_EQ(ReadProfileString(file, c.section, c.key, c.fallback, c.maxLen), c.expected);
+    }
+}
+
+struct WriteCase {
+    const char* name;
+    const char* before;  // nullptr: no file
+    const char* section;
+    const char* key;
+    const char* value;
+    const char* after;
+};
+
+const WriteCase kWrites[] = {
+    {"creates the file", kNoFile, "SelectDlg", "OK", "1", "[SelectDlg]\r\nOK=1\r\n"},
+    {"replaces in place and keeps every other line",
+     "; settings\n[A]\nx=1\n\n[SelectDlg]\n; chip\nOK=0\nType=2\n", "selectdlg", "ok", "1",
+     "; settings\r\n[A]\r\nx=1\r\n\r\n[SelectDlg]\r\n; chip\r\nOK=1\r\nType=2\r\n"},
+    {"new key after the section's last line, before the blank line",
+     "[A]\r\nx=1\r\n\r\n[B]\r\ny=2\r\n", "A", "z", "3", "[A]\r\nx=1\r\nz=3\r\n\r\n[B]\r\ny=2\r\n"},
+    {"new section at the end after a blank line", "[A]\nx=1\n", "B", "y", "2",
+     "[A]\r\nx=1\r\n\r\n[B]\r\ny=2\r\n"},
+    {"only the first of two equal keys changes", "[A]\nx=1\nx=2\n", "A", "x", "9", "[A]\r\nx=9\r\nx=2\r\n"},
+    {"empty value written", "[A]\nx=1\n", "A", "x", "", "[A]\r\nx=\r\n"},
+};
+
+TEST(Profile, WritesReplaceInPlaceAndKeepTheRest) {
+    TempDir dir;
+    for (const WriteCase& c : kWrites) {
+        SCOPED_TRACE(c.name);
+        const auto file = dir / "write.ini";
+        std::filesystem::remove(file);
+        if (c.before) dir.Write("write.ini", c.before);
+        ASSERT_TRUE(WriteProfileString(file, c.section, c.key, c.value));
+        EXPECT_EQ(TempDir::Read(file), c.after);
+        EXPECT_EQ(ReadProfileString(file, c.section, c.key, "d"), c.value);
+    }
+}
+
+TEST(Profile, EraseRemovesEverySectionOfThatNameWithItsLines) {
+    TempDir dir;
+    const auto file = dir.Write("h.ini", "[Keep]\na=1\n[Hist]\nx=1\n; note\n\n[keep2]\nb=2\n[HIST]\ny=2\n");
+    ASSERT_TRUE(EraseProfileSection(file, "hist"));
+    EXPECT_EQ(TempDir::Read(file), "[Keep]\r\na=1\r\n[keep2]\r\nb=2\r\n");
+    EXPECT_TRUE(EraseProfileSection(dir / "none.ini", "Hist"));  // nothing to erase is no failure
+    EXPECT_FALSE(std::filesystem::exists(dir / "none.ini"));
+}
+
+TEST(Profile, KeysAndSectionsInFileOrder) {
+    TempDir dir;
+    const auto file = dir.Write("k.ini", "[ITEM]\nValue=2\n0001=HYNIX\n;c=1\n0002=SAMSUNG\n[HYNIX]\n[item]\nz=1\n");
+    EXPECT_EQ(ReadProfileKeys(file, "item"), (std::vector<std::string>{"Value", "0001", "0002"}));
+    EXPECT_EQ(ReadProfileSections(file), (std::vector<std::string>{"ITEM", "HYNIX"}));
+    EXPECT_TRUE(ReadProfileKeys(dir / "none.ini", "ITEM").empty());
+}
+
+TEST(Profile, AFileThatCannotBeWrittenStaysAsItWas) {
+    TempDir dir;
+    // The target is a folder: nothing can replace it, and the call says so.
+    std::filesystem::create_directories(dir / "busy.ini");
+    EXPECT_FALSE(WriteProfileString(dir / "busy.ini", "A", "x", "1"));
+    EXPECT_TRUE(std::filesystem::is_directory(dir / "busy.ini"));
+    EXPECT_FALSE(WriteProfileString(dir / "no/such/folder.ini", "A", "x", "1"));
+}
+}  // namespace
