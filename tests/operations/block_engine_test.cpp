@@ -1,0 +1,233 @@
+// The block engine against the simulated programmer: request sequences, the chip's contents afterwards,
+// invalid blocks stepped over, and reading back into a fresh image.
+#include "tests/operations/engine_fixture.h"
+
+#include <cstdio>
+
+namespace {
+
+std::string Out(uint8_t r, uint16_t v, uint16_t i) {
+    char t[32];
+    std::snprintf(t, sizeof t, "%02X (%04X, %04X)", r, v, i);
+    return t;
+}
+std::string Bulk(char dir, uint32_t n) { return std::string(1, dir) + std::to_string(n); }
+const std::string kStatus = "42 (0000, 0000) [16]";
+
+// The traffic after the last 0x4A (FPGA start) of the set-up: driver image, ID check and the blocks.
+std::vector<std::string> AfterSetUp(const std::vector<std::string>& all) {
+    auto it = std::find_if(all.rbegin(), all.rend(), [](const std::string& t) { return t.rfind("4A (A000, 000E)", 0) == 0; });
+    return {it.base(), all.end()};
+}
+
+std::vector<std::string> DriverAndId() {
+    return {Out(0x47, 0x1000, 0x3000), Bulk('+', 12288), Out(0x47, 0x4000, 0x4000), Bulk('+', 16384),
+            Out(0x47, 0x0D00, 0x100),  Bulk('+', 256),   Out(0x49, 0x1000, 0x900),  kStatus};
+}
+
+class BlockEngine : public EngineFixture {};
+
+TEST_F(BlockEngine, ProgramSendsEachPieceAsItsPagesSpareRoutineAndResult) {
+    struct Case {
+        const char* name;
+        NandShape shape;
+        uint32_t pieces, pagesPerPiece, sparePerPiece;
+    } cases[] = {
+        {"one-piece block", {2048, 64, 8}, 1, 8, 4096},
+        {"two-piece block", {4096, 64, 8}, 2, 8, 4096},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        UseNand(c.shape);
+        controls.ProcessBlockEdit = "1";
+        sim.ClearTranscript();
+        ASSERT_EQ(Engines().ProgramBlocks(), 1);
+        std::vector<std::string> want = DriverAndId();
+        for (uint32_t j = 0; j < c.pieces; ++j) {
+            want.insert(want.end(), {Out(0x47, 0x0D00, 0x100), Bulk('+', 256)});
+            for (uint32_t m = 0; m < c.pagesPerPiece; ++m)
+                want.insert(want.end(), {Out(0x43, 0, m), Out(0x4C, 0x8000, 0x4000), Bulk('+', 16384)});
+            want.insert(want.end(), {Out(0x4C, 0x4000, c.sparePerPiece), Bulk('+', c.sparePerPiece),
+                                     Out(0x49, 0x1000, 0x500), Out(0x4B, 0x0DA8, 1), Bulk('-', 1)});
+        }
+        EXPECT_EQ(AfterSetUp(sim.TranscriptText()), want);
+        const uint32_t blockBytes = c.shape.pageBytes * c.shape.pages;
+        EXPECT_EQ(GetParam16(chip.DeviceParamBlock, param::BlockAddressLow), (c.pieces - 1) * 131072 & 0xFFFF);
+        EXPECT_EQ(GetParam16(chip.DeviceParamBlock, param::BlockSizeLowBound), (blockBytes / c.pieces) & 0xFFFF);
+        EXPECT_EQ(view.Top("prog"), "p");
+    }
+}
+
+TEST_F(BlockEngine, EraseCoversTheChipInGroupsOf256Blocks) {
+    UseNand({2048, 64, 300});
+    sim.ClearTranscript();
+    ASSERT_EQ(Engines().erase_1Click(0), 1);
+    std::vector<std::string> erases;
+    std::vector<uint32_t> addresses;
+    const auto all = AfterSetUp(sim.TranscriptText());
+    for (size_t i = 0; i < all.size(); ++i)
+        if (all[i] == Out(0x49, 0x1000, 0x200)) erases.push_back(all[i + 1]);
+    EXPECT_EQ(erases, (std::vector<std::string>{kStatus, kStatus}));  // the status of every erase is read
+    EXPECT_EQ(GetParam16(chip.DeviceParamBlock, param::BlockCount), 256);
+    EXPECT_EQ(GetParam16(chip.DeviceParamBlock, param::erase_mode), 0x0101);
+    const uint64_t second = 256ull * 2048 * 64;
+    EXPECT_EQ(GetParam16(chip.DeviceParamBlock, param::BlockAddressHi), second >> 16);
+    EXPECT_EQ(view.Top("erace"), "p");
+}
+
+TEST_F(BlockEngine, ProgramStepsOverInvalidBlocksAndVerifyAndReadFollowThem) {
+    SimNandChip model;
+    model.factoryBad = {2};
+    model.failProgram = {5};
+    UseNand({2048, 64, 16}, 2, model);
+    const uint32_t blockBytes = 2048 * 64;
+    controls.StartBlockEdit = "1";
+    controls.ProcessBlockEdit = "8";
+    const auto image = FillImage(8ull * blockBytes, 7, blockBytes);
+    ASSERT_EQ(Engines().erase_1Click(0), 1);
+    ASSERT_EQ(Engines().ProgramBlocks(), 1);
+    // Data blocks 0..7 land in chip blocks 1, 3, 4, 6, 7, 8, 9, 10: blocks 2 and 5 are stepped over.
+    const uint32_t chipBlocks[] = {1, 3, 4, 6, 7, 8, 9, 10};
+    for (uint32_t d = 0; d < 8; ++d) {
+        const auto block = sim.NandBlock(chipBlocks[d]);
+        ASSERT_TRUE(std::equal(image.begin() + d * blockBytes, image.begin() + (d + 1) * blockBytes, block.begin()))
+            << "data block " << d;
+    }
+    EXPECT_TRUE(sim.NandBlockErased(11));
+    EXPECT_EQ(Engines().verify_1Click(0), 1);
+    EXPECT_EQ(view.Top("verify"), "p");
+
+    // A fresh read of the same range gives the image back, the sum shown as the operator knows it.
+    std::filesystem::remove_all(dir_ / "temp");
+    std::filesystem::create_directories(dir_ / "temp");
+    ASSERT_EQ(Engines().ReadBlocks(), 1);
+    std::vector<uint8_t> back(image.size());
+    ChunkSeries series(kImagePrefix, ChunkLayout{blockBytes, ChipGeometry::kChunkDataBytes / blockBytes, 1024});
+    ASSERT_TRUE(series.Read(0, back).ok);
+    EXPECT_EQ(back, image);
+    uint64_t sum = 0;
+    for (uint8_t b : image) sum += b;
+    EXPECT_EQ(view.sum, SumText(sum));
+    EXPECT_TRUE(view.sumRed);  // it was "None" before
+    ASSERT_EQ(Engines().ReadBlocks(), 1);
+    EXPECT_FALSE(view.sumRed);  // the same sum again
+}
+
+TEST_F(BlockEngine, SpareAreaFollowsTheCheckBoxes) {
+    struct Case {
+        const char* name;
+        bool generate, fromImage;
+    } cases[] = {
+        {"generated ECC", true, false},
+        {"spare from the image", false, true},
+        {"blank spare", false, false},
+        {"both boxes: generated wins", true, true},
+    };
+    const uint32_t pageBytes = 2048, pages = 64, spare = 64;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        UseNand({pageBytes, pages, 4});
+        state.SpareFillValue = 0x5A;
+        controls.SpareAreaCheckBox = c.generate;
+        controls.ProgramNoGenEccCheckBox = c.fromImage;
+        controls.ProcessBlockEdit = "1";
+        std::filesystem::remove_all(dir_ / "temp");
+        std::filesystem::create_directories(dir_ / "temp");
+        const uint32_t stored = c.fromImage ? (pageBytes + spare) * pages : pageBytes * pages;
+        const auto image = FillImage(stored, 3, stored);
+        ASSERT_EQ(Engines().erase_1Click(0), 1);
+        ASSERT_EQ(Engines().ProgramBlocks(), 1);
+        const auto block = sim.NandBlock(0);
+        std::vector<uint8_t> data(pageBytes * pages), wantSpare(spare * pages, 0xFF);
+        for (uint32_t p = 0; p < pages; ++p) {
+            const uint32_t from = c.fromImage ? p * (pageBytes + spare) : p * pageBytes;
+            std::copy_n(image.begin() + from, pageBytes, data.begin() + p * pageBytes);
+            if (c.fromImage) std::copy_n(image.begin() + from + pageBytes, spare, wantSpare.begin() + p * spare);
+        }
+        if (c.generate) {
+            std::fill(wantSpare.begin(), wantSpare.end(), 0x5A);
+            GenerateSpareEcc(data.data(), static_cast<int32_t>(data.size()), pages, wantSpare.data(), {0, 8, 0xFF});
+        }
+        EXPECT_TRUE(std::equal(data.begin(), data.end(), block.begin()));
+        EXPECT_TRUE(std::equal(wantSpare.begin(), wantSpare.end(), block.begin() + data.size()));
+        EXPECT_EQ(Engines().verify_1Click(0), 1);
+    }
+}
+
+TEST_F(BlockEngine, FailuresEndWithTheFailPicturesAndNoPass) {
+    struct Case {
+        const char* name;
+        std::function<void(SimProgrammer&)> inject;
+        std::function<uint8_t(DeviceEngines&)> run;
+        const char* step;
+        std::vector<std::string> texts;
+    } cases[] = {
+        {"program: too many invalid blocks", [](SimProgrammer& s) { s.OverrideBlockResult(0, 1); s.OverrideBlockResult(1, 1); },
+         [](DeviceEngines& e) { return e.ProgramBlocks(); }, "prog", {}},
+        {"program: window write refused", [](SimProgrammer& s) { s.FailRequest(0x4C); },
+         [](DeviceEngines& e) { return e.ProgramBlocks(); }, "prog", {}},
+        {"program: short bulk write", [](SimProgrammer& s) { s.ShortBulk(4); },
+         [](DeviceEngines& e) { return e.ProgramBlocks(); }, "prog", {}},
+        {"erase: the programmer reports failure", [](SimProgrammer& s) { s.OverrideStatus(0x200, {0x10}); },
+         [](DeviceEngines& e) { return e.erase_1Click(0); }, "erace", {}},
+        {"read: the read routine reports failure", [](SimProgrammer& s) { s.OverrideStatus(0x100, {0x10}); },
+         [](DeviceEngines& e) { return e.ReadBlocks(); }, "read", {}},
+        {"verify: one flipped bit", [](SimProgrammer& s) { s.FlipBit(0, 100, 0x01, true); },
+         [](DeviceEngines& e) { return e.verify_1Click(0); }, "verify", {}},
+        {"verify: wrong maker code", [](SimProgrammer& s) { s.OverrideIdCodes(0xEC, 0xF1); },
+         [](DeviceEngines& e) { return e.verify_1Click(0); }, "verify", {"ID Code Error !"}},
+        {"read: wrong device code", [](SimProgrammer& s) { s.OverrideIdCodes(0xAD, 0x75); },
+         [](DeviceEngines& e) { return e.ReadBlocks(); }, "read", {"Device_Code  Error !  "}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        UseNand({2048, 64, 8}, 1);
+        controls.ProcessBlockEdit = "2";
+        sim.ClearFaults();
+        messages.shown.clear();
+        view.visible.clear();
+        c.inject(sim);
+        EXPECT_EQ(c.run(Engines()), 0);
+        EXPECT_EQ(view.Top(c.step), "f");
+        EXPECT_TRUE(view.IsVisible("Fail"));
+        EXPECT_FALSE(view.IsVisible("Pass"));
+        EXPECT_EQ(Texts(messages), c.texts);
+        EXPECT_EQ(view.passSounds, 0);
+    }
+}
+
+TEST_F(BlockEngine, RefusalsBeforeTheProgrammerIsTouched) {
+    UseNand({2048, 64, 8});
+    controls.ValidBlockEdit = "0";
+    sim.ClearTranscript();
+    EXPECT_EQ(Engines().ProgramBlocks(), 0);
+    EXPECT_EQ(Engines().ReadBlocks(), 0);
+    EXPECT_EQ(Engines().verify_1Click(0), 0);
+    EXPECT_TRUE(sim.TranscriptText().empty());
+    ASSERT_EQ(messages.shown.size(), 3u);
+    EXPECT_EQ(messages.shown[0].text, "Please Use \"Scan Device\" First !");
+    EXPECT_EQ(messages.shown[0].caption, "Error !");
+    EXPECT_EQ(Engines().erase_1Click(0), 1);  // erase has no such refusal
+
+    // A range that would run past the chip's last block stops there instead of addressing nothing.
+    controls.ValidBlockEdit = "8";
+    controls.StartBlockEdit = "6";
+    controls.ProcessBlockEdit = "3";
+    messages.shown.clear();
+    EXPECT_EQ(Engines().ProgramBlocks(), 0);
+    EXPECT_EQ(Texts(messages), (std::vector<std::string>{"The block range runs past the chip's last block"}));
+}
+
+TEST_F(BlockEngine, FinishingRoutineFailureIsTheOneWithMessageAndTail) {
+    UseNand({2048, 64, 8});
+    ASSERT_EQ(Engines().ProgramBlocks(), 1);
+    EXPECT_EQ(Engines().FinishBlockProgram(), 0);
+    sim.Unplug();
+    EXPECT_EQ(Engines().FinishBlockProgram(), 1);
+    EXPECT_EQ(Texts(messages), (std::vector<std::string>{"Error 49! USB Program Command Fail !"}));
+    EXPECT_EQ(view.failTails, 1);
+    EXPECT_EQ(view.Top("prog"), "f");
+    EXPECT_EQ(sounds.played.size(), 1u);  // SoundOn 1: the fail sound
+}
+
+}  // namespace

@@ -1,0 +1,190 @@
+// The 64K-unit engine against the simulated programmer: units and halves, the chip's contents, the
+// read-back compare and protect, and every failure with its message, tail and pictures.
+#include "tests/operations/engine_fixture.h"
+
+#include <cstdio>
+
+namespace {
+
+class UnitEngine : public EngineFixture {
+protected:
+    int Count(const std::string& line) {
+        const auto all = sim.TranscriptText();
+        return static_cast<int>(std::count(all.begin(), all.end(), line));
+    }
+};
+
+TEST_F(UnitEngine, ProgramSendsUnitsAndHalvesAndLeavesTheImageInTheChip) {
+    struct Case {
+        const char* name;
+        bool wide;
+        uint32_t A;
+        int routines;  // one per 64 KB transfer
+        uint32_t lastCount;
+    } cases[] = {
+        {"8-bit, below 64K", false, 0x3FFF, 1, 0x3FFF},
+        {"16-bit, below 64K words", true, 0x3FFF, 1, 0x8000},
+        {"8-bit, 512 KB", false, 0x7FFFF, 8, 0},
+        {"16-bit, 512K words", true, 0x7FFFF, 16, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        UseLinear(c.wide, c.A);
+        const uint64_t bytes = (c.wide ? 2ull : 1ull) * (c.A + 1);
+        const auto image = FillImage(bytes, c.A);
+        sim.ClearTranscript();
+        view.passSounds = 0;
+        ASSERT_EQ(Engines().program_1Click(2), 1);
+        EXPECT_EQ(Count("49 (1000, 0500)"), c.routines);
+        EXPECT_EQ(Count("+32768"), 2 * c.routines + 1);  // the set-up's FPGA image is one more
+        EXPECT_EQ(GetParam16(chip.DeviceParamBlock, param::UnitCount), c.lastCount);
+        EXPECT_EQ(GetParam16(chip.DeviceParamBlock, param::UnitOffset), c.routines > 1 && c.wide ? 0x8000 : 0);
+        EXPECT_EQ(sim.ReadChip(0, static_cast<uint32_t>(bytes)), image);
+        EXPECT_EQ(view.Top("prog"), "p");
+        EXPECT_EQ(view.passSounds, 1);
+        EXPECT_EQ(Engines().ConfirmMainArray(0), 1);
+        EXPECT_EQ(state.SkipExtraCompare, 0);
+    }
+}
+
+TEST_F(UnitEngine, OneUnitTransferReadsAsTheGoldenSequence) {
+    UseLinear(false, 0x3FFF);
+    FillImage(0x4000);
+    ASSERT_EQ(Engines().program_1Click(2), 1);
+    sim.ClearTranscript();
+    ASSERT_EQ(Engines().ConfirmMainArray(2), 1);
+    const std::vector<std::string> want = {"47 (0D00, 0100)", "+256", "49 (1000, 0100)", "42 (0000, 0000) [16]",
+                                           "4B (8000, 8000)", "-32768"};
+    EXPECT_EQ(sim.TranscriptText(), want);  // only the piece that holds data is read
+}
+
+TEST_F(UnitEngine, ExtraAreaFollowsTheMainArrayInTheImage) {
+    for (bool wide : {false, true}) {
+        SCOPED_TRACE(wide ? "16-bit" : "8-bit");
+        UseLinear(wide, 0xFFFF, 0x3FFF, true);
+        const uint64_t word = wide ? 2 : 1;
+        const uint64_t main = word * 0x10000, extra = word * 0x4000;
+        const auto image = FillImage(main + extra, 11);
+        ASSERT_EQ(Engines().program_1Click(2), 1);
+        ASSERT_EQ(Engines().ProgramExtraArea(), 1);
+        EXPECT_EQ(sim.ReadChip(0, static_cast<uint32_t>(main)), std::vector<uint8_t>(image.begin(), image.begin() + main));
+        EXPECT_EQ(sim.ReadExtra(0, static_cast<uint32_t>(extra)), std::vector<uint8_t>(image.begin() + main, image.end()));
+        EXPECT_EQ(Engines().ConfirmMainArray(0), 1);
+        EXPECT_EQ(Engines().ConfirmExtraArea(), 1);
+        EXPECT_EQ(Engines().VerifyExtraArea(), 1);
+    }
+}
+
+TEST_F(UnitEngine, CompareFindsOneDifferingByteAndAProtectedChip) {
+    UseLinear(false, 0x7FFFF);
+    auto image = FillImage(0x80000, 5);
+    ASSERT_EQ(Engines().program_1Click(2), 1);
+    image[0x7FFFF] ^= 0x01;  // the last byte of the last piece
+    ChunkSeries(kImagePrefix, ChunkLayout{0x10000, 0x4000, 1024}).Write(0, image);
+    view.failTails = 0;
+    EXPECT_EQ(Engines().ConfirmMainArray(0), 0);
+    EXPECT_EQ(state.SkipExtraCompare, 1);
+    EXPECT_EQ(view.Top("confirm"), "f");
+    EXPECT_EQ(view.failTails, 1);
+    EXPECT_TRUE(messages.shown.empty());
+
+    SimLinearChip model;
+    model.mainBytes = 0x80000;
+    model.isProtected = true;
+    sim.SetLinearChip(model);
+    state.AutoRunArmed = 0;
+    EXPECT_EQ(Engines().ConfirmMainArray(0), 0);
+    EXPECT_EQ(Texts(messages), (std::vector<std::string>{"IC has already Protected !!"}));
+    EXPECT_EQ(state.AutoRunArmed, 1);
+    EXPECT_TRUE(view.enabled["CopyReadBtn"] && view.enabled["CopyEraseBtn"] && view.enabled["Panel7"]);
+}
+
+TEST_F(UnitEngine, ProgramFailuresShowTheirMessageTailAndFailPicture) {
+    struct Case {
+        const char* name;
+        bool extra;
+        std::function<void(SimProgrammer&)> inject;
+        std::vector<std::string> texts;
+        int tails;
+    } cases[] = {
+        {"page select", false, [](SimProgrammer& s) { s.FailRequest(0x43); }, {"Error 43! Change 0x0000 Page Fail !!"}, 1},
+        {"window write", false, [](SimProgrammer& s) { s.FailRequest(0x4C); }, {"Error 4c! Read Command Fail"}, 1},
+        {"routine start", false, [](SimProgrammer& s) { s.FailRequest(0x49); }, {"Error 49! USB Program Command Fail !"}, 1},
+        {"status code", false, [](SimProgrammer& s) { s.OverrideStatus(0x500, {0x10}); }, {}, 1},
+        {"extra: page select", true, [](SimProgrammer& s) { s.FailRequest(0x43); }, {"Error 43! Change 0x0000 Page Fail !!"}, 2},
+        {"extra: routine start", true, [](SimProgrammer& s) { s.FailRequest(0x49); }, {"Error 49! USB Program Command Fail !"}, 2},
+        {"extra: window write", true, [](SimProgrammer& s) { s.FailRequest(0x4C); }, {"Error 4c! Read Command Fail"}, 1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        UseLinear(false, 0xFFFF, 0x3FFF, true);
+        ASSERT_EQ(Engines().program_1Click(2), 1);  // prepares the programmer for the extra area
+        sim.ClearFaults();
+        c.inject(sim);
+        messages.shown.clear();
+        view.failTails = 0;
+        view.passSounds = 0;
+        EXPECT_EQ(c.extra ? Engines().ProgramExtraArea() : Engines().program_1Click(2), 0);
+        EXPECT_EQ(Texts(messages), c.texts);
+        EXPECT_EQ(view.failTails, c.tails);
+        EXPECT_EQ(view.Top("prog"), "f");
+        EXPECT_EQ(view.passSounds, 0);
+    }
+}
+
+TEST_F(UnitEngine, RefusalsNeverPass) {
+    UseLinear(false, 0x3FFF);
+    chip.Data_Width = "0x00Ff";  // neither spelling
+    EXPECT_EQ(Engines().program_1Click(2), 0);
+    EXPECT_EQ(Engines().ConfirmMainArray(0), 0);
+    EXPECT_EQ(messages.shown.size(), 2u);
+    EXPECT_EQ(view.passSounds, 0);
+
+    chip.Data_Width = "0x00FF";
+    ProgramStepBusy = 1;
+    ConfirmStepBusy = 1;
+    sim.ClearTranscript();
+    EXPECT_EQ(Engines().program_1Click(2), 0);  // another start is running
+    EXPECT_EQ(Engines().ProtectDevice(0), 0);
+    EXPECT_EQ(Engines().ConfirmMainArray(0), 0);
+    ProgramStepBusy = 0;
+    ConfirmStepBusy = 0;
+    EXPECT_TRUE(sim.TranscriptText().empty());
+}
+
+TEST_F(UnitEngine, ProtectSendsTheSecurityBlockAndJudgesTheStatus) {
+    UseLinear(false, 0x3FFF);
+    sim.ClearTranscript();
+    ASSERT_EQ(Engines().ProtectDevice(0), 1);
+    EXPECT_TRUE(sim.Protected());
+    EXPECT_EQ(sim.Memory(0x0E00, 256), std::vector<uint8_t>(256, 0));
+    EXPECT_EQ(view.Top("secur"), "p");
+    EXPECT_EQ(view.passSounds, 1);
+
+    struct Case {
+        const char* name;
+        int fuseType;
+        std::function<void(SimProgrammer&)> inject;
+        std::vector<std::string> texts;
+    } cases[] = {
+        {"routine start", 0, [](SimProgrammer& s) { s.FailRequest(0x49); }, {"USB Protect Command Fail !"}},
+        {"status code", 0, [](SimProgrammer& s) { s.OverrideStatus(0x700, {0x01}); }, {}},
+        {"memory write", 0, [](SimProgrammer& s) { s.UnplugAtRequest(0x47, 0x0E00); }, {}},
+        {"block write, fuse chip", 1, [](SimProgrammer& s) { s.ShortBulk(5); }, {"Error! Data -> QX-37 256 Buffer Fail"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        sim.Replug();
+        sim.ClearFaults();
+        chip.Option_Fuse_Type = static_cast<uint16_t>(c.fuseType);
+        c.inject(sim);
+        messages.shown.clear();
+        view.passSounds = 0;
+        EXPECT_EQ(Engines().ProtectDevice(0), 0);
+        EXPECT_EQ(Texts(messages), c.texts);
+        EXPECT_EQ(view.Top("secur"), "f");
+        EXPECT_EQ(view.passSounds, 0);
+    }
+}
+
+}  // namespace
