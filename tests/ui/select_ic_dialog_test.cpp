@@ -1,0 +1,294 @@
+// The chip selection dialog over a small chip library in a scratch program folder.
+#include "ui/select_ic_dialog.h"
+
+#include <QApplication>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPushButton>
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <map>
+
+#include "platform/message_box.h"
+#include "platform/paths.h"
+#include "platform/profile.h"
+#include "ui/main_form.h"
+#include "ui/modal.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+void WriteText(const fs::path& file, const std::string& text) {
+    fs::create_directories(file.parent_path());
+    std::ofstream(file, std::ios::binary) << text;
+}
+
+std::string Chip(const std::string& type, const std::string& extra = "", const std::string& pageSize = "512") {
+    return "[QX_37ExternValue]\nTYPE=" + type + "\nPIN=48\nICSIZE=128M\nManCode=AD\nDevCode=79\nread_vcc=33\n"
+           "program_vcc=5\nBlockCount=1024\nPageOfBlock=32\npage_size=" + pageSize + "\n" + extra;
+}
+
+// Makers listed out of order (the list sorts itself) and one missing key.
+const char* const kIndex =
+    "[ITEM]\nValue=5\n0001=SAMSUNG\n0002=HYNIX\n0004=HYUNDAI\n0005=atmel\n"
+    "[HYNIX]\nValue=3\n0001=HY27UF\n0002=HY27UA\n0003=HY27SS\n"
+    "HY27UA=HYNIX\\HY27UA.INI\nHY27UF=HYNIX\\HY27UF.INI\nHY27SS=HYNIX\\HY27SS.INI\n"
+    "[SAMSUNG]\nValue=0x5\n0001=K9F\n0002=PAL16\n0003=PAL22\n0004=PALLOW\n0005=EP27\n"
+    "K9F=SAMSUNG\\K9F.INI\nPAL16=SAMSUNG\\PAL16.INI\nPAL22=SAMSUNG\\PAL22.INI\nPALLOW=SAMSUNG\\PALLOW.INI\n"
+    "EP27=SAMSUNG\\EP27.INI\n"
+    "[HYUNDAI]\nValue=0\n"
+    "[atmel]\nValue=1\n0001=AT\nAT=ATMEL\\MISSING.INI\n";
+
+class SelectDialogTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        dir = fs::temp_directory_path() / ("tolvaren_select_" + std::to_string(::getpid()));
+        fs::remove_all(dir);
+        WriteText(dir / "Select.ini", kIndex);
+        WriteText(dir / "INI/HYNIX/HY27UA.INI", Chip("NAND", "Note=Use socket A\nIC_Information1=None\n"));
+        WriteText(dir / "INI/HYNIX/HY27UF.INI", Chip("NAND", "", "2048"));
+        WriteText(dir / "INI/HYNIX/HY27SS.INI", "[QX_37ExternValue]\npage_size=4096\n");
+        WriteText(dir / "INI/SAMSUNG/K9F.INI", Chip("NAND"));
+        WriteText(dir / "INI/SAMSUNG/PAL16.INI", Chip("PLD 16V8"));
+        WriteText(dir / "INI/SAMSUNG/PAL22.INI", Chip("PLD"));
+        WriteText(dir / "INI/SAMSUNG/PALLOW.INI", Chip("pld"));
+        WriteText(dir / "INI/SAMSUNG/EP27.INI", Chip("EPROM"));
+        SetAppDir(dir);
+        form = std::make_unique<TMainForm>();
+        messages.shown.clear();
+    }
+    void TearDown() override {
+        dialog.reset();
+        form.reset();
+        SetAppDir({});
+        fs::remove_all(dir);
+    }
+    TSelectICDialog& Dialog() {
+        if (!dialog) dialog = std::make_unique<TSelectICDialog>(*form);
+        return *dialog;
+    }
+    static std::vector<std::string> Items(QListWidget* list) {
+        std::vector<std::string> items;
+        for (int i = 0; i < list->count(); ++i) items.push_back(list->item(i)->text().toStdString());
+        return items;
+    }
+    std::string Setting(const char* key) {
+        return ReadProfileString(dir / "History_1.ini", "SelectDlg", key, "<absent>");
+    }
+    void Choose(const char* maker, const char* type) {
+        Dialog().ManuEdit->setText(maker);
+        Dialog().IcTypeEdit->setText(type);
+    }
+
+    fs::path dir;
+    ScopedMessages messages;
+    std::unique_ptr<TMainForm> form;
+    std::unique_ptr<TSelectICDialog> dialog;
+};
+
+TEST(ChipIndexCount, ReadsHexadecimalTextAndCapsIt) {
+    struct Case {
+        const char* text;
+        unsigned count;
+    } cases[] = {{"A", 10}, {"1A", 26}, {"0x1A", 26}, {" 10", 16}, {"", 0}, {"zz", 0}, {"12G", 18},
+                 {"FFFF", 0xFFFF}, {"100000", 0xFFFF}, {"-1", 0xFFFF}};
+    for (const Case& c : cases) EXPECT_EQ(ParseIndexCount(c.text), c.count) << c.text;
+}
+
+TEST(CategoryFilter, MatchesTheTypeUpToItsFirstBlankExactly) {
+    struct Case {
+        int index;
+        const char* type;
+        bool passes;
+    } cases[] = {
+        {0, "<none>", true},   {1, "PLD", true},     {1, "PLD 16V8", true}, {1, "pld", false},
+        {1, "PLDX", false},    {2, "MPU", true},     {3, "EEPROM", true},   {4, "EPROM", true},
+        {4, "EEPROM", false},  {9, "EPROM", true},   {-1, "PLD", false},    {1, "<none>", false},
+    };
+    for (const Case& c : cases) EXPECT_EQ(TypePassesFilter(c.index, c.type), c.passes) << c.index << " " << c.type;
+}
+
+TEST_F(SelectDialogTest, ListsMakersSortedWithAMissingKeyAsZero) {
+    EXPECT_EQ(Items(Dialog().MaunListBox), (std::vector<std::string>{"0", "atmel", "HYNIX", "HYUNDAI", "SAMSUNG"}));
+}
+
+TEST_F(SelectDialogTest, TypeListFollowsTheCategoryFilterOfTheSettings) {
+    struct Case {
+        const char* setting;
+        std::vector<std::string> samsung;
+    } cases[] = {
+        {nullptr, {"EP27", "K9F", "PAL16", "PAL22", "PALLOW"}},
+        {"1", {"PAL16", "PAL22"}},
+        {"4", {"EP27"}},
+        {"9", {"EP27"}},
+        {"-1", {}},
+    };
+    for (const Case& c : cases) {
+        dialog.reset();
+        if (c.setting) WriteProfileString(dir / "History_1.ini", "SelectDlg", "Type", c.setting);
+        Dialog().ManuEdit->setText("SAMSUNG");
+        EXPECT_EQ(Items(Dialog().NumListBox), c.samsung) << (c.setting ? c.setting : "no Type");
+    }
+}
+
+TEST_F(SelectDialogTest, PrefixSearchSelectsTheFirstSortedMatchCaseSensitively) {
+    TSelectICDialog& d = Dialog();
+    d.ManuEdit->setText("HY");
+    EXPECT_EQ(d.CurrentMaker, "HYNIX");
+    EXPECT_EQ(d.MaunListBox->currentItem()->text(), "HYNIX");
+    EXPECT_EQ(Items(d.NumListBox), (std::vector<std::string>{"HY27SS", "HY27UA", "HY27UF"}));
+    EXPECT_EQ(d.CurrentType, "HY27SS");
+    EXPECT_EQ(d.IcTypeEdit->text(), "HY27SS");
+
+    d.ManuEdit->setText("HYU");
+    EXPECT_EQ(d.CurrentMaker, "HYUNDAI");
+    EXPECT_EQ(d.NumListBox->count(), 0) << "a maker without types";
+    EXPECT_EQ(d.CurrentType, "HY27SS") << "kept when the list is empty";
+
+    d.ManuEdit->setText("hy");  // no maker starts with lower-case letters
+    EXPECT_EQ(d.CurrentMaker, "HYUNDAI");
+    EXPECT_FALSE(d.ConnetWEBBitBtn->isEnabled());
+
+    d.ManuEdit->setText("");  // an empty text matches the first item
+    EXPECT_EQ(d.CurrentMaker, "0");
+
+    d.ManuEdit->setText("HYNIX");
+    d.IcTypeEdit->setText("HY27U");
+    EXPECT_EQ(d.CurrentType, "HY27UA");
+    d.IcTypeEdit->setText("HY27UFX");  // longer than the item: no match, the type stays
+    EXPECT_EQ(d.CurrentType, "HY27UA");
+}
+
+TEST_F(SelectDialogTest, InformationPanelFormats) {
+    TSelectICDialog& d = Dialog();
+    Choose("HYNIX", "HY27UA");
+    EXPECT_EQ(d.PinLabel->text(), "PIN : 48");
+    EXPECT_EQ(d.SizeLabel->text(), "SIZE : 128M ");
+    EXPECT_EQ(d.D_CodeLabel->text(), " Manufacturer ID : AD      Device ID : 79");
+    EXPECT_EQ(d.VCCLabel->text(), "VCC = 3.3 V");
+    EXPECT_EQ(d.VCPLabel->text(), "VCCP = 0.5 V");
+    EXPECT_EQ(d.VPPLabel->text(), "VPP = 0.0 V");
+    EXPECT_EQ(d.NoteLabel->text(), "Note : Use socket A");
+
+    Choose("SAMSUNG", "PAL16");
+    EXPECT_EQ(d.SizeLabel->text(), "SIZE : 128M ") << "TYPE is cut to 9 characters: 'PLD 16V8' is not PLD";
+    Choose("SAMSUNG", "PAL22");
+    EXPECT_EQ(d.SizeLabel->text(), "FUSE : 128M  ");
+    EXPECT_EQ(d.NoteLabel->text(), "Note : None.");
+
+    // A chip file that does not exist: every key reads "<none>".
+    Choose("atmel", "AT");
+    EXPECT_EQ(d.PinLabel->text(), "PIN : <none>");
+    EXPECT_EQ(d.VCCLabel->text(), "VCC = 0.0 V");
+    // No chip-file entry at all: the panel stays as it was.
+    d.CurrentType = "NOPE";
+    EXPECT_EQ(d.ShowChipInfo(), 0);
+    EXPECT_EQ(d.PinLabel->text(), "PIN : <none>");
+}
+
+TEST_F(SelectDialogTest, OkWritesTheChoiceAndPrimesTheMainWindow) {
+    struct Case {
+        const char* type;
+        uint32_t checkPos, eccPos;
+        const char* blockSize;
+    } cases[] = {{"HY27UA", 5, 6, "16384"}, {"HY27UF", 0, 8, "65536"}, {"HY27SS", 0, 8, "0"}};
+    for (const Case& c : cases) {
+        form->State.SpareCheckValue = 1;
+        form->State.SpareFillValue = 2;
+        form->State.ProgrammerBufferLoaded = 1;
+        form->StartBlockEdit->setText("7");
+        int sized = 0;
+        form->SizeBufferForChip = [&] { ++sized; };
+        Choose("HYNIX", c.type);
+        Dialog().OKBtnClick();
+        const std::string chipFile = form->State.AppDir + "\\INI\\HYNIX\\" + c.type + ".INI";
+        EXPECT_EQ(Setting("Manufacturer"), "HYNIX");
+        EXPECT_EQ(Setting("TypeNum"), c.type);
+        EXPECT_EQ(Setting("IcFileName"), chipFile);
+        EXPECT_EQ(Setting("OK"), "1");
+        EXPECT_EQ(Setting("ISPmode"), "0");
+        EXPECT_EQ(form->Chip.SelectedIcFile, chipFile);
+        EXPECT_EQ(form->State.LastIcFileName, chipFile);
+        EXPECT_EQ(Dialog().Cancelled, 0u);
+        EXPECT_EQ(form->State.ProgrammerBufferLoaded, 0u);
+        EXPECT_EQ(form->BlockSizeEdit->text(), c.blockSize) << c.type;
+        EXPECT_EQ(form->StartBlockEdit->text(), "0");
+        EXPECT_EQ(form->ProcessBlockEdit->text(), "1");
+        EXPECT_EQ(form->BadBlockEdit->text(), "0");
+        // A 4096-byte page keeps the previous positions (here those of the 2048-byte chip before it).
+        EXPECT_EQ(form->State.SpareCheckPos, c.checkPos) << c.type;
+        EXPECT_EQ(form->State.SpareEccPos, c.eccPos) << c.type;
+        EXPECT_EQ(form->State.SpareCheckValue, 0xFFu);
+        EXPECT_EQ(form->State.SpareFillValue, 0xFFu);
+        EXPECT_EQ(sized, 1);
+    }
+    EXPECT_TRUE(messages.shown.empty());
+}
+
+TEST_F(SelectDialogTest, OkRefusals) {
+    // No type selected: nothing, not even a message.
+    Dialog().ManuEdit->setText("HYU");
+    Dialog().OKBtnClick();
+    EXPECT_TRUE(messages.shown.empty());
+    // Empty type text.
+    Dialog().ManuEdit->setText("HYNIX");
+    Dialog().IcTypeEdit->setText("");
+    ASSERT_NE(Dialog().NumListBox->currentItem(), nullptr);
+    Dialog().OKBtnClick();
+    ASSERT_EQ(messages.shown.size(), 1u);
+    EXPECT_EQ(messages.shown[0].text, "You have not choice any Number of IC");
+    EXPECT_EQ(messages.shown[0].caption, "ERROR");
+    // A chip file that does not exist is refused before anything is written.
+    Choose("atmel", "AT");
+    Dialog().OKBtnClick();
+    ASSERT_EQ(messages.shown.size(), 2u);
+    EXPECT_NE(messages.shown[1].text.find("MISSING.INI"), std::string::npos);
+    EXPECT_EQ(Setting("Manufacturer"), "<absent>");
+    EXPECT_EQ(Setting("IcFileName"), "<absent>");
+}
+
+TEST_F(SelectDialogTest, CancelWritesOnlyTheOkFlag) {
+    int answers = 0;
+    Dialog().ShowInsertTestAnswers = [&] { ++answers; };
+    WriteProfileString(dir / "History_1.ini", "SelectDlg", "Manufacturer", "HYNIX");
+    Choose("SAMSUNG", "K9F");
+    Dialog().CancelBtnClick();
+    EXPECT_EQ(Setting("OK"), "0");
+    EXPECT_EQ(Setting("Manufacturer"), "HYNIX");
+    EXPECT_EQ(Setting("TypeNum"), "<absent>");
+    EXPECT_EQ(Dialog().Cancelled, 1u);
+    EXPECT_EQ(answers, 1);
+}
+
+TEST_F(SelectDialogTest, IndexIsParsedOnceUntilTheFileChanges) {
+    TSelectICDialog& d = Dialog();
+    for (const char* typed : {"H", "HY", "HYN", "S", "SA", ""}) d.ManuEdit->setText(typed);
+    d.IcTypeEdit->setText("K");
+    EXPECT_EQ(d.Index().Parses(), 1);
+    WriteText(dir / "Select.ini", std::string(kIndex) + "[EXTRA]\nValue=0\n");
+    d.LoadManufacturerList();
+    EXPECT_EQ(d.Index().Parses(), 2);
+}
+
+TEST_F(SelectDialogTest, TestDllShowsItsOwnDialogAndRestoresTheGlobal) {
+    TSelectICDialog& own = Dialog();
+    SelectICDialog = &own;
+    TSelectICDialog* shown = nullptr;
+    SetModalRunner([&](QDialog& d) {
+        shown = SelectICDialog;
+        EXPECT_EQ(&d, shown);
+        return 0;
+    });
+    TestDLL(*form);
+    SetModalRunner({});
+    EXPECT_NE(shown, nullptr);
+    EXPECT_NE(shown, &own);
+    EXPECT_EQ(SelectICDialog, &own);
+    SelectICDialog = nullptr;
+}
+
+}  // namespace

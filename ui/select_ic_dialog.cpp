@@ -1,0 +1,300 @@
+#include "ui/select_ic_dialog.h"
+
+#include <QComboBox>
+#include <QEvent>
+#include <QKeyEvent>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPushButton>
+#include <algorithm>
+#include <cctype>
+#include <cstdio>
+#include <cstdlib>
+
+#include "platform/int_text.h"
+#include "platform/message_box.h"
+#include "platform/paths.h"
+#include "ui/main_form.h"
+#include "ui/modal.h"
+
+TSelectICDialog* SelectICDialog = nullptr;
+
+namespace {
+
+constexpr unsigned kMaxIndexCount = 0xFFFF;
+constexpr std::size_t kTypedWidth = 29;     // characters of a search text that count
+constexpr std::size_t kFilterTypeWidth = 19;
+constexpr std::size_t kPanelTypeWidth = 9;
+constexpr std::size_t kPinWidth = 7, kSizeWidth = 15, kCodeWidth = 19, kDevCodeWidth = 9, kVoltWidth = 4,
+                      kNoteWidth = 255;
+constexpr const char* kNone = "<none>";
+constexpr uint32_t kSmallPage = 512, kLargePage = 2048;
+
+std::string IndexKey(unsigned i) {
+    char key[16];
+    std::snprintf(key, sizeof key, "%04X", i);
+    return key;
+}
+
+// Tenths of a volt as "d.d": leading blanks and a sign allowed, no digits gives 0.
+std::string Volts(const char* format, const std::string& text) {
+    const long tenths = std::strtol(text.c_str(), nullptr, 10);
+    char out[64];
+    std::snprintf(out, sizeof out, format, static_cast<int>(tenths / 10), static_cast<int>(tenths % 10));
+    return out;
+}
+
+QString Q(const std::string& text) { return QString::fromStdString(text); }
+
+}  // namespace
+
+const ProfileFile& ChipIndex::Get() {
+    std::error_code error;
+    const auto mtime = std::filesystem::last_write_time(file_, error);
+    const auto size = error ? 0 : std::filesystem::file_size(file_, error);
+    if (!parsed_ || mtime != mtime_ || size != size_) {
+        parsed_.emplace(file_);
+        ++parses_;
+        mtime_ = mtime;
+        size_ = size;
+    }
+    return *parsed_;
+}
+
+unsigned ParseIndexCount(const std::string& text) {
+    const unsigned long count = std::strtoul(text.c_str(), nullptr, 16);
+    return count > kMaxIndexCount ? kMaxIndexCount : static_cast<unsigned>(count);
+}
+
+bool TypePassesFilter(int categoryIndex, const std::string& typeText) {
+    static const char* const kCategories[] = {"", "PLD", "MPU", "EEPROM", "EPROM"};
+    if (categoryIndex == 0) return true;
+    if (categoryIndex < 0) return false;
+    const int index = std::min(categoryIndex, 4);
+    const std::string word = typeText.substr(0, std::min(typeText.find(' '), kFilterTypeWidth));
+    return word == kCategories[index];
+}
+
+TSelectICDialog::TSelectICDialog(TMainForm& form, QWidget* parent)
+    : QDialog(parent), form_(form), appDir_(form.State.AppDir), index_(HostPath(form.State.AppDir + "\\Select.ini")) {
+    CreateComponents();
+    FormCreate();
+}
+
+void TSelectICDialog::FormCreate() {
+    settingsFile_ = HostPath(appDir_ + "\\History_1.ini");
+    TypeGroupIndex = LenientInt(ReadProfileString(settingsFile_, "SelectDlg", "Type", "0"), 0);
+    LoadManufacturerList();
+    ShowMakerPicture();
+}
+
+void TSelectICDialog::FillSorted(QListWidget* list, std::vector<std::string> names) {
+    // The list sorts itself as the desktop's sorted list boxes do: without regard to case.
+    std::stable_sort(names.begin(), names.end(), [](const std::string& a, const std::string& b) {
+        return std::lexicographical_compare(a.begin(), a.end(), b.begin(), b.end(), [](char x, char y) {
+            return std::tolower(static_cast<unsigned char>(x)) < std::tolower(static_cast<unsigned char>(y));
+        });
+    });
+    list->clear();
+    for (const std::string& name : names) list->addItem(Q(name));
+}
+
+void TSelectICDialog::LoadManufacturerList() {
+    const ProfileFile& index = index_.Get();
+    const unsigned count = ParseIndexCount(index.ReadString("ITEM", "Value", "0"));
+    std::vector<std::string> makers;
+    makers.reserve(count);
+    for (unsigned i = 1; i <= count; ++i) makers.push_back(index.ReadString("ITEM", IndexKey(i), "0"));
+    FillSorted(MaunListBox, std::move(makers));
+}
+
+void TSelectICDialog::LoadTypeList() {
+    const ProfileFile& index = index_.Get();
+    const unsigned count = ParseIndexCount(index.ReadString(CurrentMaker, "Value", "0"));
+    std::vector<std::string> types;
+    for (unsigned i = 1; i <= count; ++i) {
+        const std::string name = index.ReadString(CurrentMaker, IndexKey(i), kNone);
+        if (TypeGroupIndex != 0) {
+            const std::string entry = index.ReadString(CurrentMaker, name, kNone);
+            const std::string type = ReadProfileString(HostPath(appDir_ + "\\INI\\" + entry), kChipSection, "TYPE", kNone,
+                                                       kFilterTypeWidth);
+            if (!TypePassesFilter(TypeGroupIndex, type)) continue;
+        }
+        types.push_back(name);
+    }
+    FillSorted(NumListBox, std::move(types));
+}
+
+std::string TSelectICDialog::ChipFileOf(const std::string& maker, const std::string& type) {
+    return index_.Get().ReadString(maker, type, kNone);
+}
+
+int TSelectICDialog::ShowChipInfo() {
+    const std::string entry = ChipFileOf(CurrentMaker, CurrentType);
+    if (entry == kNone) return 0;
+    const ProfileFile chip(HostPath(appDir_ + "\\INI\\" + entry));
+    auto key = [&](const char* name, std::size_t width) { return chip.ReadString(kChipSection, name, kNone, width); };
+    PinLabel->setText(Q("PIN : " + key("PIN", kPinWidth)));
+    const std::string size = key("ICSIZE", kSizeWidth);
+    SizeLabel->setText(Q(key("TYPE", kPanelTypeWidth) == "PLD" ? "FUSE : " + size + "  " : "SIZE : " + size + " "));
+    D_CodeLabel->setText(Q(" Manufacturer ID : " + key("ManCode", kCodeWidth) + "      Device ID : " +
+                           key("DevCode", kDevCodeWidth)));
+    VCCLabel->setText(Q(Volts("VCC = %d.%d V", key("read_vcc", kVoltWidth))));
+    VCPLabel->setText(Q(Volts("VCCP = %d.%d V", key("program_vcc", kVoltWidth))));
+    VPPLabel->setText(Q(Volts("VPP = %d.%d V", key("program_vpp", kVoltWidth))));
+    const std::string note = key("Note", kNoteWidth);
+    NoteLabel->setText(Q(note != kNone ? "Note : " + note : "Note : None."));
+    return 1;
+}
+
+void TSelectICDialog::ShowMakerPicture() {
+    for (const std::string& name : {CurrentMaker, std::string("NULL")}) {
+        const std::filesystem::path file = HostPath(appDir_ + "\\Bmpdata\\" + name + ".bmp");
+        if (std::filesystem::is_regular_file(file)) {
+            Image1->setPixmap(QPixmap(Q(file.string())));
+            return;
+        }
+    }
+}
+
+int TSelectICDialog::PrefixSelect(QListWidget* list, const std::string& typed) {
+    for (int row = 0; row < list->count(); ++row) {
+        const std::string item = list->item(row)->text().toStdString();
+        if (item.compare(0, typed.size(), typed) == 0) {  // an item shorter than the text never matches
+            list->setCurrentRow(row);
+            return row;
+        }
+    }
+    return -1;
+}
+
+void TSelectICDialog::ManuEditChange() {
+    const std::string typed = ManuEdit->text().toStdString().substr(0, kTypedWidth);
+    const int row = PrefixSelect(MaunListBox, typed);
+    if (row >= 0) {
+        CurrentMaker = MaunListBox->item(row)->text().toStdString();
+        LoadTypeList();
+        if (NumListBox->count() > 0) {
+            NumListBox->setCurrentRow(0);
+            CurrentType = NumListBox->item(0)->text().toStdString();
+        }
+        IcTypeEdit->setText(Q(CurrentType));
+    }
+    // The maker's web document comes with the selection history; until then the button has no target.
+    ConnetWEBBitBtn->setEnabled(false);
+    ConnetWEBBitBtn->setToolTip("None");
+}
+
+void TSelectICDialog::IcTypeEditChange() {
+    const std::string typed = IcTypeEdit->text().toStdString().substr(0, kTypedWidth);
+    const int row = PrefixSelect(NumListBox, typed);
+    if (row >= 0) CurrentType = NumListBox->item(row)->text().toStdString();
+    ShowChipInfo();
+}
+
+void TSelectICDialog::MaunListBoxClick() {
+    if (!MaunListBox->currentItem()) return;
+    CurrentMaker = MaunListBox->currentItem()->text().toStdString();
+    ManuEdit->setText(Q(CurrentMaker));
+    LoadTypeList();
+    if (NumListBox->count() > 0) {
+        NumListBox->setCurrentRow(0);
+        CurrentType = NumListBox->item(0)->text().toStdString();
+    }
+    IcTypeEdit->setText(Q(CurrentType));
+    ShowMakerPicture();
+}
+
+void TSelectICDialog::TypeGroupClick() { MaunListBoxClick(); }
+
+void TSelectICDialog::NumListBoxClick() {
+    if (!NumListBox->currentItem()) return;
+    CurrentType = NumListBox->currentItem()->text().toStdString();
+    IcTypeEdit->setText(Q(CurrentType));
+}
+
+void TSelectICDialog::NumListBoxDblClick() { OKBtnClick(); }
+
+void TSelectICDialog::ManuEditExit() { ManuEdit->setText(Q(CurrentMaker)); }
+void TSelectICDialog::IcTypeEditExit() { IcTypeEdit->setText(Q(CurrentType)); }
+
+void TSelectICDialog::OKBtnClick() {
+    Cancelled = 0;
+    form_.State.ProgrammerBufferLoaded = 0;
+    if (!NumListBox->currentItem()) return;
+    if (IcTypeEdit->text().isEmpty()) {
+        ShowMessage("You have not choice any Number of IC", "ERROR");
+        return;
+    }
+    const std::string chipFile = appDir_ + "\\INI\\" + ChipFileOf(CurrentMaker, CurrentType);
+    // Refused before anything is written, so the settings never name a chip file that is not there.
+    if (!HostFileExists(chipFile)) {
+        ShowMessage("Chip file not found:\n" + chipFile, "ERROR", MsgIcon::Error);
+        return;
+    }
+    const bool written = WriteProfileString(settingsFile_, "SelectDlg", "Manufacturer", CurrentMaker) &&
+                         WriteProfileString(settingsFile_, "SelectDlg", "TypeNum", CurrentType) &&
+                         WriteProfileString(settingsFile_, "SelectDlg", "IcFileName", chipFile) &&
+                         WriteProfileString(settingsFile_, "SelectDlg", "OK", "1") &&
+                         WriteProfileString(settingsFile_, "SelectDlg", "ISPmode", "0");
+    if (!written) ShowMessage("Can't Write File", "ERROR", MsgIcon::Error);
+    form_.Chip.SelectedIcFile = chipFile;
+
+    const ProfileFile chip(HostPath(chipFile));
+    auto number = [&](const char* key) { return LenientInt(chip.ReadString(kChipSection, key, "0"), 0); };
+    form_.ShowChipBlocks(chipFile);
+    form_.StartBlockEdit->setText("0");
+    form_.BadBlockEdit->setText("0");
+    const int32_t pageSize = number("page_size");
+    MainWindowState& state = form_.State;
+    if (pageSize == static_cast<int32_t>(kSmallPage)) {
+        state.SpareCheckPos = 5;
+        state.SpareEccPos = 6;
+    } else if (pageSize == static_cast<int32_t>(kLargePage)) {
+        state.SpareCheckPos = 0;
+        state.SpareEccPos = 8;
+    }
+    state.SpareCheckValue = 0xFF;
+    state.SpareFillValue = 0xFF;
+    if (form_.SizeBufferForChip) form_.SizeBufferForChip();
+    state.LastIcFileName = chipFile;
+    accept();
+    form_.Chip.KeepIcFileName = 0;
+    form_.Label25->show();
+}
+
+void TSelectICDialog::CancelBtnClick() {
+    if (!WriteProfileString(settingsFile_, "SelectDlg", "OK", "0"))
+        ShowMessage("Can't Write File", "ERROR", MsgIcon::Error);
+    Cancelled = 1;
+    reject();
+    if (ShowInsertTestAnswers) ShowInsertTestAnswers();
+}
+
+bool TSelectICDialog::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() == QEvent::FocusOut) {
+        if (watched == ManuEdit) ManuEditExit();
+        if (watched == IcTypeEdit) IcTypeEditExit();
+    }
+    return QDialog::eventFilter(watched, event);
+}
+
+void TSelectICDialog::keyPressEvent(QKeyEvent* event) {
+    if (event->key() == Qt::Key_Escape) {
+        CancelBtnClick();
+        return;
+    }
+    QDialog::keyPressEvent(event);
+}
+
+void TestDLL(TMainForm& form) {
+    TSelectICDialog* const own = SelectICDialog;
+    {
+        TSelectICDialog dialog(form);
+        SelectICDialog = &dialog;
+        ShowModal(dialog);
+    }
+    SelectICDialog = own;
+}
