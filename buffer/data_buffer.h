@@ -10,7 +10,6 @@
 class DataBufferStore {
 public:
     static constexpr uint32_t kInitialSize = 0x2000;
-    static constexpr uint32_t kInitialReserve = 0x2400;  // the 1024 bytes past the size stay 0
     static constexpr uint32_t kViewSegmentBytes = 0x7FFF0;  // 32767 rows of 16 bytes
     static constexpr uint32_t kBytesPerRow = 16;
 
@@ -19,8 +18,6 @@ public:
     uint32_t GetBufferSize() const { return static_cast<uint32_t>(bytes_.size()); }
     std::span<uint8_t> Bytes() { return bytes_; }
     std::span<const uint8_t> Bytes() const { return bytes_; }
-    // The allocation beyond the size (the creation's zero tail); for the editor's views.
-    std::span<const uint8_t> Reserve() const { return {bytes_.data(), bytes_.capacity()}; }
 
     // The grown part is zero; the view returns to the top. False (size unchanged) when memory ran out.
     bool ResizeBuffer(uint64_t size);

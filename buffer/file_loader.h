@@ -12,15 +12,15 @@
 #include "buffer/geometry.h"
 
 // The load dialog's format list, by its indices.
-enum LoadFormat : int {
-    FormatAutoDetect = 0,
-    FormatMsDosExe = 1,
-    FormatMsDosCom = 2,
-    FormatBinary = 3,
-    FormatIntelHex = 4,
-    FormatMotorolaHex = 5,
-    FormatTektronixHex = 6,
-    FormatPof = 7,
+enum class FileFormat : int {
+    AutoDetect = 0,
+    MsDosExe = 1,
+    MsDosCom = 2,
+    Binary = 3,
+    IntelHex = 4,
+    MotorolaHex = 5,
+    TektronixHex = 6,
+    Pof = 7,
 };
 
 inline constexpr const char* kLoadSection = "LoadDlg";
@@ -28,7 +28,7 @@ inline constexpr uint64_t kExeHeaderBytes = 0x200;
 
 struct LoadRequest {
     std::string fileName;
-    int format = FormatAutoDetect;
+    FileFormat format = FileFormat::AutoDetect;
     uint8_t fill = 0xFF;              // UserFill
     uint64_t destStart = 0;           // DistSAdd
     bool useSourceRange = false;      // [LoadDlg] UnuserFillCheck is 1
@@ -46,7 +46,7 @@ struct LoadRequest {
 void ReadLoadSettings(const std::filesystem::path& settingsIni, LoadRequest& request);
 
 struct LoadOutcome {
-    int format = FormatBinary;  // after detection
+    FileFormat format = FileFormat::Binary;  // after detection
     uint64_t blocks = 0;        // for FileBlockEdit and ProcessBlockEdit
     uint64_t sumStart = 0;
     uint64_t sumEnd = 0;        // inclusive; the sum covers nothing when sumEnd < sumStart
@@ -56,7 +56,7 @@ struct LoadOutcome {
 
 // The format Auto Detect finds: the three validators in turn (mode 2 when report is 1, else 0), binary
 // otherwise with "Binary Code File" (caption "Detect") when report is 1.
-int DetectFileFormat(const std::string& fileName, uint64_t length, int report);
+FileFormat AutoDetectFormat(const std::string& fileName, uint64_t length, int report);
 
 // 1 loaded, 0 refused (with the validator's or the file/disk failure's message). The image goes to the
 // "temp" series of the temp folder only when everything succeeded; the buffer then holds currentBlock.

@@ -6,6 +6,8 @@
 #include <span>
 #include <string>
 
+#include "buffer/progress.h"
+
 enum class HexFormat { Intel, Motorola, Tektronix };
 
 // Where the parser puts data bytes; addresses are the file's own.
@@ -29,8 +31,10 @@ struct HexParseResult {
     uint64_t errorAt = 0;    // offset of the failing record
 };
 
-// Parses the text; stops at the format's end record, the first error or the text's end.
-HexParseResult ParseHexText(HexFormat format, std::span<const uint8_t> text, HexLayout layout, HexSink* sink);
+// Parses the text; stops at the format's end record, the first error or the text's end. The progress
+// bar, when given, is stepped once per hundredth of the text.
+HexParseResult ParseHexText(HexFormat format, std::span<const uint8_t> text, HexLayout layout, HexSink* sink,
+                            Progress* progress = nullptr);
 
 // The validators: mode 0 silent, 1 a message when not valid, 2 a message when valid. length: the bytes
 // of the file to examine. 1 valid, 0 not valid (also an unreadable file, with a message in mode 1).

@@ -20,7 +20,6 @@ public:
     IoResult Finish();
     uint64_t Size() const { return end_; }
     uint64_t Sum() const { return sum_; }
-    bool SumKnown() const { return inOrder_; }  // false: overlapping data, sum to be read back
     const IoResult& Error() const { return error_; }
 
 private:
@@ -37,6 +36,16 @@ private:
     std::vector<std::pair<uint64_t, uint64_t>> written_;  // sorted, merged [from, to)
     IoResult error_;
 };
+
+// One decoding pass over hex text already in memory; the loader's strict pass doubles as the format check.
+struct HexDecodeRun {
+    HexStatus status = HexStatus::Ok;
+    IoResult io;  // the file or disk failure when status is SinkStopped
+    uint64_t size = 0;
+    uint64_t sum = 0;
+};
+HexDecodeRun DecodeHexText(HexFormat format, HexLayout layout, std::span<const uint8_t> text, uint8_t fill,
+                           ChunkSeries& series, uint64_t base, Progress& progress);
 
 struct DecodeResult {
     uint64_t size = 0;  // one past the highest address written

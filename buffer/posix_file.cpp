@@ -1,6 +1,7 @@
 #include "buffer/posix_file.h"
 
 #include <fcntl.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -79,4 +80,22 @@ bool PosixFile::Close() {
 
 std::string FileErrorText(const char* what, const std::filesystem::path& path) {
     return std::string(what) + " " + path.string() + " : " + std::strerror(errno) + " !";
+}
+
+MappedFile::~MappedFile() {
+    if (data_ != nullptr) ::munmap(const_cast<uint8_t*>(data_), size_);
+}
+
+bool MappedFile::Open(const std::filesystem::path& path) {
+    PosixFile file;
+    if (!file.Open(path, PosixFile::Mode::Read)) return false;
+    const int64_t size = file.Size();
+    if (size < 0) return false;
+    if (size == 0) return true;
+    void* map = ::mmap(nullptr, static_cast<size_t>(size), PROT_READ, MAP_PRIVATE, file.Descriptor(), 0);
+    if (map == MAP_FAILED) return false;
+    ::madvise(map, static_cast<size_t>(size), MADV_SEQUENTIAL);
+    data_ = static_cast<const uint8_t*>(map);
+    size_ = static_cast<size_t>(size);
+    return true;
 }

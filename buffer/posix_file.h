@@ -25,6 +25,7 @@ public:
     bool WriteAt(uint64_t offset, std::span<const uint8_t> data) const;
     int64_t Size() const;
     bool Close();  // false when the close reported a failed write
+    int Descriptor() const { return fd_; }
 
 private:
     int fd_ = -1;
@@ -33,3 +34,18 @@ private:
 
 // "<what> <path> : <reason> !" for the last failed call.
 std::string FileErrorText(const char* what, const std::filesystem::path& path);
+
+// A whole file mapped read-only for one sequential pass (hex text is parsed in place, never copied).
+class MappedFile {
+public:
+    MappedFile() = default;
+    ~MappedFile();
+    MappedFile(const MappedFile&) = delete;
+    MappedFile& operator=(const MappedFile&) = delete;
+    bool Open(const std::filesystem::path& path);  // an empty file maps to no bytes
+    std::span<const uint8_t> Bytes() const { return {data_, size_}; }
+
+private:
+    const uint8_t* data_ = nullptr;
+    size_t size_ = 0;
+};

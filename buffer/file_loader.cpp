@@ -1,0 +1,223 @@
+#include "buffer/file_loader.h"
+
+#include <algorithm>
+#include <vector>
+
+#include "buffer/byte_sum.h"
+#include "buffer/hex_formats.h"
+#include "buffer/hex_image.h"
+#include "buffer/posix_file.h"
+#include "platform/int_text.h"
+#include "platform/message_box.h"
+#include "platform/profile.h"
+
+namespace {
+
+constexpr const char* kLoadStagingPrefix = "LoadTemp";  // the new image until it has fully loaded
+constexpr size_t kCopyPiece = 8u << 20;
+
+uint64_t SettingU32(const std::filesystem::path& ini, const char* key) {
+    return static_cast<uint32_t>(LenientInt(ReadProfileString(ini, kLoadSection, key, "0"), 0));
+}
+
+std::optional<HexFormat> HexFormatOf(FileFormat format) {
+    switch (format) {
+    case FileFormat::IntelHex: return HexFormat::Intel;
+    case FileFormat::MotorolaHex: return HexFormat::Motorola;
+    case FileFormat::TektronixHex: return HexFormat::Tektronix;
+    default: return std::nullopt;
+    }
+}
+
+// What the copy writes after the file's data: the fill byte when the operator asked for it, else the
+// erased state.
+uint8_t TailByte(const LoadRequest& request) { return request.fillUnused ? request.fill : kErasedByte; }
+
+// Copies count bytes of the file from offset to the series at dest, summing them; a file that ends early
+// leaves the rest of the range to the caller's tail. Returns the bytes copied.
+IoResult CopyFileBytes(const std::string& fileName, uint64_t offset, uint64_t count, ChunkSeries& series,
+                       uint64_t dest, uint64_t& copied, uint64_t& sum, Progress& progress) {
+    copied = 0;
+    PosixFile file;
+    if (!file.Open(fileName, PosixFile::Mode::Read)) return IoResult::Fail(FileErrorText("Cannot open file", fileName));
+    std::vector<uint8_t> piece(static_cast<size_t>(std::min<uint64_t>(count, kCopyPiece)));
+    while (copied < count) {
+        const size_t want = static_cast<size_t>(std::min<uint64_t>(count - copied, piece.size()));
+        const int64_t got = file.ReadAt(offset + copied, std::span(piece).first(want));
+        if (got < 0) return IoResult::Fail(FileErrorText("Cannot read file", fileName));
+        if (got == 0) break;
+        const auto data = std::span<const uint8_t>(piece).first(static_cast<size_t>(got));
+        sum += SumBytes(data);
+        if (auto r = series.Write(dest + copied, data); !r) return r;
+        copied += static_cast<uint64_t>(got);
+        progress.SetPosition((dest + copied) / series.Layout().blockBytes);
+    }
+    return {};
+}
+
+struct Staged {
+    uint64_t dataBytes = 0;  // n: what the sum covers from the destination start
+    uint64_t sum = 0;
+};
+
+// Writes the new image into the staging series; false after the failure's message was shown.
+bool StageImage(const LoadRequest& request, FileFormat format, uint64_t length, ChunkSeries& staging,
+                Staged& staged, Progress& progress) {
+    const uint64_t blockBytes = staging.Layout().blockBytes;
+    const uint64_t d0 = request.destStart;
+    uint64_t written = 0;  // bytes placed from d0 on
+    // The destination start's lead-in first, so the files grow in order.
+    IoResult io = d0 > 0 ? staging.Fill(0, std::min(d0, staging.Layout().ImageLimit()), request.fill) : IoResult{};
+    if (!io) {
+        ShowMessage(io.message, "ERROR !");
+        return false;
+    }
+    if (auto hex = HexFormatOf(format)) {
+        MappedFile file;
+        if (!file.Open(request.fileName)) {
+            ShowMessage(FileErrorText("Cannot open file", request.fileName), "ERROR !");
+            return false;
+        }
+        auto text = file.Bytes();
+        if (length < text.size()) text = text.first(static_cast<size_t>(length));
+        // The strict pass is the format check and the decode at once.
+        const HexDecodeRun run = DecodeHexText(*hex, HexLayout::Strict, text, request.fill, staging, d0, progress);
+        if (run.status == HexStatus::SinkStopped) {
+            ShowMessage(run.io.message, "ERROR !");
+            return false;
+        }
+        if (run.status != HexStatus::Ok) {
+            ShowMessage(NotFormatMessage(*hex), "ERROR !");
+            return false;
+        }
+        staged = {run.size, run.sum};
+        written = run.size;
+    } else {
+        uint64_t offset = 0, count = length;
+        if (format == FileFormat::MsDosExe) {
+            offset = request.sourceStart != 0 ? request.sourceStart : kExeHeaderBytes;
+            count = length > kExeHeaderBytes ? length - kExeHeaderBytes : 0;
+        } else if (request.useSourceRange) {
+            offset = request.sourceStart;
+            count = request.sourceEnd >= request.sourceStart ? request.sourceEnd - request.sourceStart + 1 : 0;
+        }
+        staged.dataBytes = count;
+        const uint64_t limit = staging.Layout().ImageLimit();
+        if (d0 > limit || count > limit - d0) {
+            ShowMessage("The image would need more than " + std::to_string(staging.Layout().maxFiles) +
+                            " temp files !",
+                        "ERROR !");
+            return false;
+        }
+        ProgressScope scope(progress, "Copy Data", (d0 + count + blockBytes - 1) / blockBytes);
+        io = CopyFileBytes(request.fileName, offset, count, staging, d0, written, staged.sum, progress);
+        // Bytes the file did not supply inside the range count as the tail byte.
+        if (io) staged.sum += (count - written) * TailByte(request);
+    }
+    // The last block's tail.
+    const uint64_t blocks = (staged.dataBytes + blockBytes - 1) / blockBytes;
+    const uint64_t tailEnd = d0 + blocks * blockBytes;
+    if (io && tailEnd > d0 + written) io = staging.Fill(d0 + written, tailEnd - d0 - written, TailByte(request));
+    if (!io) {
+        ShowMessage(io.message, "ERROR !");
+        return false;
+    }
+    return true;
+}
+
+}  // namespace
+
+void ReadLoadSettings(const std::filesystem::path& settingsIni, LoadRequest& request) {
+    request.fill = static_cast<uint8_t>(SettingU32(settingsIni, "UserFill"));
+    request.destStart = SettingU32(settingsIni, "DistSAdd");
+    request.useSourceRange = SettingU32(settingsIni, "UnuserFillCheck") == 1;
+    request.fileLength = SettingU32(settingsIni, "FileLength");
+    request.sourceStart = SettingU32(settingsIni, "SourceSAdd");
+    request.sourceEnd = SettingU32(settingsIni, "SourceEAdd");
+}
+
+FileFormat AutoDetectFormat(const std::string& fileName, uint64_t length, int report) {
+    const int mode = report == 1 ? 2 : 0;
+    if (IsIntelHexFile(mode, fileName, length)) return FileFormat::IntelHex;
+    if (IsMotorolaHexFile(mode, fileName, length)) return FileFormat::MotorolaHex;
+    if (IsTektronixHexFile(mode, fileName, length)) return FileFormat::TektronixHex;
+    if (report == 1) ShowMessage("Binary Code File", "Detect");
+    return FileFormat::Binary;
+}
+
+int LoadFileToBuffer(const LoadRequest& request, const ChipGeometry& geometry, DataBufferStore& buffer,
+                     LoadOutcome& outcome, Progress& progress) {
+    std::error_code ec;
+    const uint64_t actual = std::filesystem::file_size(request.fileName, ec);
+    if (ec) {
+        ShowMessage("Cannot open file " + request.fileName + " : " + ec.message() + " !", "ERROR !");
+        return 0;
+    }
+    // The recorded length is what the dialog saw; a file that has shrunk since is read to its end.
+    const uint64_t length = request.fileLength == 0 ? actual : std::min(request.fileLength, actual);
+
+    FileFormat format = request.format;
+    if (format == FileFormat::AutoDetect) {
+        format = AutoDetectFormat(request.fileName, length, request.reportDetection);
+        if (!request.settingsIni.empty())
+            WriteProfileString(request.settingsIni, kLoadSection, "Format", std::to_string(static_cast<int>(format)));
+    }
+
+    if (auto r = EnsureTempFolder(); !r) {
+        ShowMessage(r.message, "ERROR !");
+        return 0;
+    }
+    const ChunkLayout layout = geometry.Layout();
+    ChunkSeries staging(kLoadStagingPrefix, layout);
+    if (auto r = staging.RemoveFiles(); !r) {
+        ShowMessage(r.message, "ERROR !");
+        return 0;
+    }
+    Staged staged;
+    if (!StageImage(request, format, length, staging, staged, progress)) {
+        staging.RemoveFiles();
+        return 0;
+    }
+    if (auto r = staging.RenameTo(kImagePrefix); !r) {
+        ShowMessage(r.message, "ERROR !");
+        staging.RemoveFiles();
+        return 0;
+    }
+
+    // The editor's block into the buffer.
+    const ChunkSeries image(kImagePrefix, layout);
+    const uint64_t blockBytes = layout.blockBytes;
+    if (buffer.GetBufferSize() < blockBytes && !buffer.ResizeBuffer(blockBytes)) {
+        ShowMessage("Memory Error !", "Dump Edit", MsgIcon::Error);
+    } else if (auto r = image.Read(request.currentBlock * blockBytes, buffer.Bytes().first(blockBytes)); !r) {
+        ShowMessage(r.message, "ERROR !");
+    }
+
+    outcome.format = format;
+    outcome.blocks = geometry.BlocksFor(request.destStart + staged.dataBytes);
+    outcome.sumStart = request.destStart;
+    outcome.sumEnd = request.destStart + staged.dataBytes - 1;
+    outcome.sum = staged.sum;
+    outcome.sumText = SumText(staged.sum);
+    buffer.SumValue = static_cast<uint32_t>(staged.sum);
+    if (request.showSum == 1) ShowMessage(outcome.sumText, "CheckSum");
+    return 1;
+}
+
+int ComputeCheckSum(const ChunkSeries& image, uint64_t start, uint64_t end, int show, DataBufferStore& buffer,
+                    uint64_t& sum, Progress& progress) {
+    sum = 0;
+    if (end >= start) {
+        ProgressScope scope(progress, "Get Sum", end / image.Layout().blockBytes + 1);
+        if (auto r = image.Sum(start, end - start + 1, sum, progress); !r) {
+            ShowMessage(r.message, "ERROR !");
+            return 0;
+        }
+        progress.Finish();
+        if (show == 1) ShowMessage(SumText(sum), "CheckSum");
+    } else if (show == 1) {
+        ShowMessage(SumText(sum), "CheckSum");
+    }
+    buffer.SumValue = static_cast<uint32_t>(sum);
+    return 1;
+}
