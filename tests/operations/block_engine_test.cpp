@@ -79,6 +79,7 @@ TEST_F(BlockEngine, ProgramStepsOverInvalidBlocksAndVerifyAndReadFollowThem) {
     SimNandChip model;
     model.factoryBad = {2};
     model.failProgram = {5};
+    model.failRead = {5};  // a block that failed programming reads as invalid afterwards
     UseNand({2048, 64, 16}, 2, model);
     const uint32_t blockBytes = 2048 * 64;
     controls.StartBlockEdit = "1";
@@ -134,7 +135,12 @@ TEST_F(BlockEngine, SpareAreaFollowsTheCheckBoxes) {
         std::filesystem::remove_all(dir_ / "temp");
         std::filesystem::create_directories(dir_ / "temp");
         const uint32_t stored = c.fromImage ? (pageBytes + spare) * pages : pageBytes * pages;
-        const auto image = FillImage(stored, 3, stored);
+        auto image = FillImage(stored, 3, stored);
+        if (c.fromImage) {  // a valid block keeps the erased mark in its stored spare
+            for (uint32_t p = 0; p < pages; ++p) image[p * (pageBytes + spare) + pageBytes] = 0xFF;
+            ChunkSeries(kImagePrefix, ChunkLayout{stored, ChipGeometry::kChunkDataBytes / (pageBytes * pages), 1024})
+                .Write(0, image);
+        }
         ASSERT_EQ(Engines().erase_1Click(0), 1);
         ASSERT_EQ(Engines().ProgramBlocks(), 1);
         const auto block = sim.NandBlock(0);

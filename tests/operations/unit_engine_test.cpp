@@ -118,13 +118,13 @@ TEST_F(UnitEngine, ProgramFailuresShowTheirMessageTailAndFailPicture) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         UseLinear(false, 0xFFFF, 0x3FFF, true);
-        ASSERT_EQ(Engines().program_1Click(2), 1);  // prepares the programmer for the extra area
         sim.ClearFaults();
+        ASSERT_EQ(Engines().program_1Click(2), 1);  // leaves the programmer prepared
         c.inject(sim);
         messages.shown.clear();
         view.failTails = 0;
         view.passSounds = 0;
-        EXPECT_EQ(c.extra ? Engines().ProgramExtraArea() : Engines().program_1Click(2), 0);
+        EXPECT_EQ(c.extra ? Engines().ProgramExtraArea() : Engines().program_1Click(1), 0);
         EXPECT_EQ(Texts(messages), c.texts);
         EXPECT_EQ(view.failTails, c.tails);
         EXPECT_EQ(view.Top("prog"), "f");

@@ -9,16 +9,20 @@ class Unplug : public EngineFixture {};
 struct UnplugCase {
     const char* name;
     bool nand;
+    std::function<void(DeviceEngines&)> before;  // puts the chip where the operation passes
     std::function<uint8_t(DeviceEngines&)> run;
 };
 
 TEST_F(Unplug, AtEveryRequestTheOperationFailsAndTheImageStays) {
     const UnplugCase cases[] = {
-        {"program in units", false, [](DeviceEngines& e) { return e.program_1Click(2); }},
-        {"confirm in units", false, [](DeviceEngines& e) { return e.ConfirmMainArray(0); }},
-        {"program blocks", true, [](DeviceEngines& e) { return e.ProgramBlocks(); }},
-        {"verify blocks", true, [](DeviceEngines& e) { return e.verify_1Click(0); }},
-        {"read blocks", true, [](DeviceEngines& e) { return e.ReadBlocks(); }},
+        {"program in units", false, [](DeviceEngines&) {}, [](DeviceEngines& e) { return e.program_1Click(2); }},
+        {"confirm in units", false, [](DeviceEngines& e) { e.program_1Click(2); },
+         [](DeviceEngines& e) { return e.ConfirmMainArray(0); }},
+        {"program blocks", true, [](DeviceEngines& e) { e.erase_1Click(0); },
+         [](DeviceEngines& e) { return e.ProgramBlocks(); }},
+        {"verify blocks", true, [](DeviceEngines& e) { e.erase_1Click(0); e.ProgramBlocks(); },
+         [](DeviceEngines& e) { return e.verify_1Click(0); }},
+        {"read blocks", true, [](DeviceEngines&) {}, [](DeviceEngines& e) { return e.ReadBlocks(); }},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -32,6 +36,7 @@ TEST_F(Unplug, AtEveryRequestTheOperationFailsAndTheImageStays) {
             UseLinear(false, 0x1FFFF);
             FillImage(0x20000, 9);
         }
+        c.before(Engines());
         ASSERT_EQ(c.run(Engines()), 1) << "the operation must pass before it can fail";
         const auto before = ImageFiles();
         sim.ClearTranscript();
