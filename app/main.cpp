@@ -1,12 +1,4 @@
-#include <QApplication>
-#include <QMainWindow>
+// Tolvaren: the QX-37 NAND flash programmer's desktop program.
+#include "ui/startup.h"
 
-int main(int argc, char** argv) {
-    QApplication app(argc, argv);
-    QApplication::setApplicationName("Tolvaren");
-    QMainWindow window;
-    window.setWindowTitle("Tolvaren");
-    window.resize(643, 442);
-    window.show();
-    return app.exec();
-}
+int main(int argc, char** argv) { return WinMain(argc, argv); }

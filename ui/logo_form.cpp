@@ -1,6 +1,7 @@
 #include "ui/logo_form.h"
 
 #include <QLabel>
+#include <QPixmap>
 #include <QScreen>
 #include <QGuiApplication>
 #include <QTimer>
@@ -8,7 +9,9 @@
 #include <iterator>
 #include <vector>
 
+#include "platform/int_text.h"
 #include "platform/message_box.h"
+#include "platform/profile.h"
 #include "ui/skin_pictures.h"
 
 namespace {
@@ -51,4 +54,55 @@ bool RestoreCueBitmap(const std::filesystem::path& folder, const std::string& cu
         return false;
     }
     return true;
+}
+
+TLogo::TLogo(const std::filesystem::path& folder, QWidget* parent) : QWidget(parent) {
+    setObjectName("Logo");
+    setWindowTitle("LogoForm");
+    setWindowFlags(Qt::SplashScreen | Qt::FramelessWindowHint);
+    setFixedSize(kWidth, kHeight);
+    setEnabled(false);  // takes no mouse or keyboard input
+    Logo_pan = new QWidget(this);
+    Logo_pan->setObjectName("Logo_pan");
+    Logo_pan->setGeometry(0, 0, kWidth + 1, kHeight + 1);
+    Logo_phto = new QLabel(Logo_pan);
+    Logo_phto->setObjectName("Logo_phto");
+    Logo_phto->setPixmap(SkinPixmap("Logo"));  // the built-in picture
+    Logo_phto->setGeometry(0, 0, kWidth, kHeight);
+    Logo_Timer = new QTimer(this);
+    Logo_Timer->setObjectName("Logo_Timer");
+    Logo_Timer->setSingleShot(true);
+    Logo_Timer->setInterval(kBuiltInInterval);
+    connect(Logo_Timer, &QTimer::timeout, this, &TLogo::Logo_TimerTimer);
+    if (QScreen* screen = QGuiApplication::primaryScreen()) move(screen->geometry().center() - rect().center());
+    FormCreate(folder);
+    // A period of 0 never fires: the splash then stays until the program ends.
+    if (Logo_Timer->interval() > 0) Logo_Timer->start();
+}
+
+int TLogo::TimerInterval() const { return Logo_Timer->interval(); }
+
+void TLogo::Logo_TimerTimer() { close(); }
+
+void TLogo::FormCreate(const std::filesystem::path& folder) {
+    RestoreCueBitmap(folder, "Temp1.cue", "1.bmp");
+    const std::string shortText = ReadProfileString(folder / "History_1.ini", "System", "Short", "0");
+    int seconds = 0;
+    try {
+        seconds = StrictInt(shortText);
+    } catch (const IntConversionError& error) {
+        ShowMessage(error.what());  // the built-in picture and time stay
+        return;
+    }
+    const std::filesystem::path bitmap = folder / "1.bmp";
+    if (!std::filesystem::exists(bitmap)) {
+        ShowMessage("No found 1.bmp");
+        return;
+    }
+    QPixmap picture;
+    if (picture.load(QString::fromStdString(bitmap.string()))) Logo_phto->setPixmap(picture);
+    constexpr int kMaxSeconds = 24 * 3600;  // keeps the milliseconds within the timer's range
+    Logo_Timer->setInterval(seconds <= 0 ? 0 : std::min(seconds, kMaxSeconds) * 1000);
+    std::error_code ignored;
+    std::filesystem::remove(bitmap, ignored);
 }

@@ -144,6 +144,8 @@ void TMainForm::BindSkin() {
     Setup_Hint->OnClick = [this] { Setup_HintClick(); };
     Help_Hint->OnClick = [this] { Help_HintClick(); };
     for (TImage* exit : {Exit, Exit_Hint, Exit_Down}) exit->OnClick = [this] { ExitClick(); };
+    // The Type step's chip selection (the step's own handler adds its reset around it).
+    for (TImage* type : {type_n, type_h}) type->OnClick = [this] { Image14Click(); };
     new LabelClick(Label21, [this] { Setup_HintClick(); });
     new LabelClick(Label23, [this] { Help_HintClick(); });
     new LabelClick(Label24, [this] { ExitClick(); });

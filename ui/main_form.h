@@ -53,6 +53,11 @@ public:
     void CopyBtnClick();
     void EnableCopyButtons();
 
+    // ---- chip selection ----
+    void Image14Click();            // the dialog, then the chip load and its note after OK
+    void CopyTypeBtnClick();        // the dialog without the load
+    void LoadDeviceDefinition(int flag);  // 0: the self-test chip file; 1: the operator's chip again
+
     // Windows and operations that other parts of the program provide; unset ones do nothing.
     std::function<void()> ShowOptionsDialog;  // the options dialog, shown modally
     std::function<void()> ShowAboutBox;       // the about box, shown modally

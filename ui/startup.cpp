@@ -1,0 +1,110 @@
+#include "ui/startup.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <exception>
+
+#include "buffer/chunk_series.h"
+#include "buffer/data_buffer.h"
+#include "link/operation_feedback.h"
+#include "link/programmer_setup.h"
+#include "platform/int_text.h"
+#include "platform/message_box.h"
+#include "platform/paths.h"
+#include "platform/profile.h"
+#include "sim/sim_environment.h"
+#include "ui/logo_form.h"
+#include "ui/main_form.h"
+#include "ui/qt_services.h"
+#include "ui/select_ic_dialog.h"
+
+namespace {
+
+constexpr const char* kDefaultMaker = "HYNIX";
+constexpr const char* kDefaultType = "HY27UA081G1M(FBGA)";
+constexpr const char* kDefaultChipFile = "\\INI\\HYNIX\\HY27UA081G1M(FBGA).INI";
+// Every scratch series the program leaves under temp.
+constexpr const char* kTempSeries[] = {kImagePrefix, kSourceScratchPrefix, kDestScratchPrefix, kStagingPrefix};
+
+void DeleteTempFiles() {
+    for (const char* prefix : kTempSeries) {
+        if (IoResult result = ChunkSeries(prefix, MakeGeometry(0, 0, 1, false).Layout()).RemoveFiles(); !result)
+            ShowMessage(result.message, "ERROR", MsgIcon::Error);
+    }
+}
+
+}  // namespace
+
+bool ReadStartupSettings(const std::filesystem::path& settingsFile, const std::string& currentDir) {
+    const ProfileFile settings(settingsFile);
+    const bool splash = LenientInt(settings.ReadString("System", "Type", "0"), 0) != 0;
+    if (!HostFileExists(settings.ReadString("SelectDlg", "IcFileName", "0"))) {
+        const bool written = WriteProfileString(settingsFile, "SelectDlg", "Manufacturer", kDefaultMaker) &&
+                             WriteProfileString(settingsFile, "SelectDlg", "TypeNum", kDefaultType) &&
+                             WriteProfileString(settingsFile, "SelectDlg", "IcFileName", currentDir + kDefaultChipFile);
+        if (!written) ShowMessage("Can't Write File", "ERROR", MsgIcon::Error);
+    }
+    return splash;
+}
+
+Application::Application() {
+    const std::string appDir = AppDirText();
+    const bool splash = ReadStartupSettings(HostPath(appDir + "\\History_1.ini"), appDir);
+    if (IoResult made = EnsureTempFolder(); !made) ShowMessage(made.message, "ERROR", MsgIcon::Error);
+
+    mainForm_ = std::make_unique<TMainForm>();
+    TMainForm& form = *mainForm_;
+    backend_ = InstallBackendFromEnvironment(form.Chip, form.State);
+    SetOperationView(&form);
+    buffer_ = std::make_unique<DataBufferStore>();
+    form.DeleteTempFiles = DeleteTempFiles;
+    form.SizeBufferForChip = [this, &form] {
+        const bool spare = form.ReadWithEccCheckBox->isChecked();
+        if (!buffer_->SizeBufferForChip(GeometryForChip(form.Chip, form.State, spare)))
+            ShowMessage("Not enough memory for the data buffer", "ERROR", MsgIcon::Error);
+    };
+    form.ReloadDevice = [&form] { ::ReloadDevice(form.Chip, form.State); };
+    form.ReleaseImages = [&form] {
+        form.State.FpgaImage.clear();
+        form.State.DriverImage.clear();
+        form.State.ExtraFpgaImage.clear();
+        form.State.ImagesLoaded = 0;
+    };
+
+    if (splash) {
+        splash_ = std::make_unique<TLogo>(std::filesystem::current_path());
+        splash_->show();
+        splash_->repaint();
+    }
+    selectDialog_ = std::make_unique<TSelectICDialog>(form, &form);
+    SelectICDialog = selectDialog_.get();
+}
+
+Application::~Application() {
+    SelectICDialog = nullptr;
+    SetOperationView(nullptr);
+    SetEventPump({});
+}
+
+int WinMain(int argc, char** argv) {
+    // The program's own folder is the current one, so the paths built from either agree.
+    std::error_code ignored;
+    std::filesystem::current_path(GetAppDir(), ignored);
+    QApplication app(argc, argv);
+    QApplication::setApplicationName("Tolvaren");
+    QtMessageService messages;
+    QtSoundService sounds;
+    SetMessageService(&messages);
+    SetSoundService(&sounds);
+    SetEventPump([] { QCoreApplication::processEvents(); });
+    try {
+        Application application;
+        application.MainForm().show();
+        app.exec();
+    } catch (const std::exception& error) {
+        ShowMessage(error.what(), "Tolvaren", MsgIcon::Error);
+    }
+    SetMessageService(nullptr);
+    SetSoundService(nullptr);
+    return 0;
+}
