@@ -1,0 +1,349 @@
+#include "chiplib/chip_record.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <functional>
+
+#include "chip_fixture.h"
+#include "platform/message_box.h"
+
+namespace {
+const std::string kRemove = "\x7F";  // as a change: the key is left out of the file
+
+void LoadWith(ChipFolder& f, const ChipKeys& changes, uint32_t previousSize = 0xDEAD) {
+    ChipKeys keys = BaseChipKeys();
+    for (const auto& [k, v] : changes) {
+        if (v == kRemove) RemoveKey(keys, k);
+        else SetKey(keys, k, v);
+    }
+    f.WriteChip(keys);
+    f.chip.IcSizeBytes = previousSize;
+    ScopedMessages messages;
+    ASSERT_EQ(LoadChipIni(f.chip, f.state), 1);
+    EXPECT_TRUE(messages.shown.empty());
+}
+
+uint16_t Word(const ChipRecord& c, std::size_t offset) { return GetParam16(c.DeviceParamBlock, offset); }
+
+// One load of the base chip changed by a few keys; the check looks at what the load produced.
+struct LoadCase {
+    const char* name;
+    ChipKeys changes;
+    std::function<void(const ChipRecord&, const MainWindowState&)> check;
+};
+
+TEST(LoadChipIni, ChipFileRulesGiveTheRecordAndStateValues) {
+    const LoadCase cases[] = {
+        {"missing ManCode gives 0x0E and keeps the ID check on", {{"ManCode", kRemove}},
+         [](auto&, auto& s) { EXPECT_EQ(s.ManCode, 0x0E); }},
+        {"NONE gives 0", {{"ManCode", "NONE"}}, [](auto&, auto& s) { EXPECT_EQ(s.ManCode, 0); }},
+        {"00EC gives 0xEC", {{"DevCode", "00EC"}}, [](auto&, auto& s) { EXPECT_EQ(s.DevCode, 0xEC); }},
+        {"EC gives 0xEC", {{"DevCode", "EC"}}, [](auto&, auto& s) { EXPECT_EQ(s.DevCode, 0xEC); }},
+        {"A gives 0xA0", {{"DevCode", "A"}}, [](auto&, auto& s) { EXPECT_EQ(s.DevCode, 0xA0); }},
+        {"16-bit chip below 64K words",
+         {{"Data_Width", "0xFFFF"}, {"max_address_Mid", "0"}, {"max_address_Low", "0x7FFF"}},
+         [](auto& c, auto& s) {
+             EXPECT_EQ(Word(c, 0x14), 0x8000);
+             EXPECT_EQ(c.IcSizeBytes, 0x10000u);
+             EXPECT_EQ(s.BytesPerWord, 2u);
+         }},
+        {"16-bit chip of 4M words",
+         {{"Data_Width", "0xFFFF"}, {"max_address_Mid", "0x3F"}, {"max_address_Low", "0xFFFF"}},
+         [](auto& c, auto&) {
+             EXPECT_EQ(Word(c, 0x14), 0);
+             EXPECT_EQ(c.IcSizeBytes, 0x800000u);
+         }},
+        {"extra area words count in the size",
+         {{"max_address_Mid", "0"}, {"max_address_Low", "0x0FFF"}, {"ext_address_Low", "0x100"}},
+         [](auto& c, auto& s) {
+             EXPECT_EQ(Word(c, 0x14), 0x1100);
+             EXPECT_EQ(c.IcSizeBytes, 0x1100u);
+             EXPECT_EQ(s.BytesPerWord, 1u);
+         }},
+        {"mixed-case width on a small chip keeps the previous size",
+         {{"Data_Width", "0xffFF"}, {"max_address_Mid", "0"}, {"max_address_Low", "0x7FFF"}},
+         [](auto& c, auto& s) {
+             EXPECT_EQ(c.IcSizeBytes, 0xDEADu);
+             EXPECT_EQ(s.BytesPerWord, 2u);
+         }},
+        {"mixed-case width on a large chip counts as 16-bit",
+         {{"Data_Width", "0xffFF"}, {"max_address_Mid", "1"}, {"max_address_Low", "0xFFFF"}},
+         [](auto& c, auto&) { EXPECT_EQ(c.IcSizeBytes, 0x40000u); }},
+        {"width 0xFF gives one byte but no size", {{"Data_Width", "0xFF"}},
+         [](auto& c, auto& s) {
+             EXPECT_EQ(s.BytesPerWord, 1u);
+             EXPECT_EQ(c.IcSizeBytes, 0xDEADu);
+         }},
+        {"other width numbers are kept", {{"Data_Width", "8"}},
+         [](auto&, auto& s) { EXPECT_EQ(s.BytesPerWord, 8u); }},
+        {"PIN 48 maps ground pins unchanged", {{"PIN", "48"}, {"Gnd_pin1", "13"}, {"Gnd_pin2", "36"}},
+         [](auto& c, auto&) { EXPECT_EQ(Word(c, 0x2C), 0x240D); }},
+        {"PIN 32 centres the package", {{"PIN", "32"}, {"Vcc_pin1", "32"}},
+         [](auto& c, auto& s) {
+             EXPECT_EQ(Word(c, 0x2E), 0x0028);
+             EXPECT_EQ(s.VccPin2Raw, 0u);
+         }},
+        {"second supply pin kept unmapped", {{"PIN", "32"}, {"Vcc_pin2", "0x1FF"}},
+         [](auto& c, auto& s) {
+             EXPECT_EQ(s.VccPin2Raw, 0xFFu);
+             EXPECT_EQ(Word(c, 0x2E) >> 8, 0x07);  // 0xFF + 8, within 8 bits
+         }},
+        {"start address from the low text", {{"start_address_Hi", "0"}, {"start_address_Low", "0x10"}},
+         [](auto& c, auto&) { EXPECT_EQ(c.StartAddress, 0x10u); }},
+        {"start address zero", {{"start_address_Hi", "0"}, {"start_address_Low", "0"}},
+         [](auto& c, auto&) { EXPECT_EQ(c.StartAddress, 0u); }},
+        {"start address texts other than 0", {{"start_address_Hi", "0x0"}, {"start_address_Low", "0"}},
+         [](auto& c, auto&) {
+             EXPECT_EQ(c.StartAddress, 0u);
+             EXPECT_EQ(c.StartAddressHiText, "0x0");
+         }},
+        {"start address both halves", {{"start_address_Hi", "2"}, {"start_address_Low", "0x30"}},
+         [](auto& c, auto&) { EXPECT_EQ(c.StartAddress, 0x20030u); }},
+        {"fuse type 0x01", {{"Option_Fuse_Type", "0x01"}}, [](auto& c, auto&) { EXPECT_EQ(c.Option_Fuse_Type, 1); }},
+        {"fuse type 01", {{"Option_Fuse_Type", "01"}}, [](auto& c, auto&) { EXPECT_EQ(c.Option_Fuse_Type, 1); }},
+        {"fuse type 1", {{"Option_Fuse_Type", "1"}},
+         [](auto& c, auto&) {
+             EXPECT_EQ(c.Option_Fuse_Type, 0);
+             EXPECT_EQ(Word(c, 0x64), 1);
+         }},
+        {"fuse type 0X01", {{"Option_Fuse_Type", "0X01"}}, [](auto& c, auto&) { EXPECT_EQ(c.Option_Fuse_Type, 0); }},
+        {"fuse map needs both dimensions", {{"fuse_row", "4"}, {"fuse_col", "0"}},
+         [](auto&, auto& s) { EXPECT_EQ(s.HasFuseMap, 0); }},
+        {"fuse map", {{"fuse_row", "4"}, {"fuse_col", "8"}}, [](auto&, auto& s) { EXPECT_EQ(s.HasFuseMap, 1); }},
+        {"note without lines", {{"IC_Information1", "None"}, {"IC_Information2", "more"}},
+         [](auto& c, auto&) { EXPECT_EQ(c.NoteText, "IC Information : \n"); }},
+        {"note stops at the first None",
+         {{"IC_Information1", "one"}, {"IC_Information2", "two"}, {"IC_Information3", "None"},
+          {"IC_Information4", "four"}},
+         [](auto& c, auto&) { EXPECT_EQ(c.NoteText, "IC Information : \none\ntwo\n"); }},
+        {"fifth note line has no line break",
+         {{"IC_Information1", "1"}, {"IC_Information2", "2"}, {"IC_Information3", "3"},
+          {"IC_Information4", "4"}, {"IC_Information5", "5"}},
+         [](auto& c, auto&) {
+             EXPECT_EQ(c.NoteText, "IC Information : \n1\n2\n3\n4\n5");
+             EXPECT_EQ(c.NoteHeading, "IC Information : ");
+         }},
+        {"don't-care text keeps twelve characters", {{"Data_DoNotCare", "0123456789ABCDEF"}},
+         [](auto& c, auto&) { EXPECT_EQ(c.Data_DoNotCare, "0123456789AB"); }},
+        {"lenient keys give 0 on bad text", {{"BlockCount", "many"}, {"NFLASH", "yes"}},
+         [](auto& c, auto&) {
+             EXPECT_EQ(Word(c, 0xA0), 0);
+             EXPECT_EQ(c.NFLASH, 0u);
+         }},
+        {"texts as written", {{"BRAND", "CMOS45"}, {"Type", "PLD"}, {"PINSCAN_STATUS", "0x0"}},
+         [](auto& c, auto&) {
+             EXPECT_EQ(c.BRAND, "CMOS45");
+             EXPECT_EQ(c.Type, "PLD");
+             EXPECT_EQ(c.PINSCAN_STATUS, "0x0");
+             EXPECT_EQ(c.Data_Width, "0x00FF");
+         }},
+        {"pin code from the fifth character", {{"AllPinDef", "xxxx20000000000000"}},
+         [](auto& c, auto&) {
+             EXPECT_EQ(c.AllPinFlags[0], 1);
+             EXPECT_EQ(std::count(c.AllPinFlags.begin(), c.AllPinFlags.end(), 1), 1);
+         }},
+    };
+    for (const LoadCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        ChipFolder f;
+        LoadWith(f, c.changes);
+        c.check(f.chip, f.state);
+        EXPECT_EQ(f.chip.MissingFileCount, 0);
+    }
+}
+
+TEST(LoadChipIni, TheVoltageSetChoosesTheActiveTriplet) {
+    const struct {
+        int set;
+        uint16_t vcc;
+    } cases[] = {{0, 31}, {1, 32}, {2, 33}, {3, 34}, {4, 35}, {5, 36}, {6, 0}, {-1, 0}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.set);
+        ChipFolder f;
+        ChipKeys keys = BaseChipKeys();
+        for (const auto& [k, v] : ChipKeys{{"read_vcc", "31"}, {"program_vcc", "32"}, {"erase_vcc", "33"},
+                                           {"protect_vcc", "34"}, {"id_vcc", "35"}, {"test_vcc", "36"}})
+            SetKey(keys, k, v);
+        f.WriteChip(keys);
+        ScopedMessages messages;
+        ASSERT_EQ(LoadChipIni(f.chip, f.state, c.set), 1);
+        EXPECT_EQ(GetParam16(f.chip.DeviceParamBlock, param::ActiveVcc), c.vcc);
+        EXPECT_EQ(f.chip.read_vcc, 31);
+        EXPECT_EQ(f.chip.id_vcc, 35);
+    }
+}
+
+// A load that stops must leave the previous chip whole and mark the chip not ready.
+struct FailureCase {
+    const char* name;
+    ChipKeys changes;
+    std::vector<std::string> missingImages;
+    std::string message;
+};
+
+TEST(LoadChipIni, AFailedLoadShowsOneMessageAndKeepsThePreviousChip) {
+    const FailureCase cases[] = {
+        {"no pulse units",
+         {{"program_pulse_unit", kRemove}, {"erase_pulse_unit", kRemove}, {"protect_pulse_unit", kRemove},
+          {"unprotect_pulse_unit", kRemove}},
+         {},
+         "INI:Program_pulse_unit Error !"},
+        {"unit names are exact", {{"erase_pulse_unit", "ms"}}, {}, "INI:Erase_pulse_unit Error !"},
+        {"protect unit", {{"protect_pulse_unit", "uSec"}}, {}, "INI:Protect_pulse_unit Error !"},
+        {"unprotect unit", {{"unprotect_pulse_unit", "0"}}, {}, "INI:Unprotect_pulse_unit Error !"},
+        {"bad strict key", {{"read_vcc", "3.3"}}, {}, "'3.3' is not a valid integer value"},
+        {"ignored strict key must still convert", {{"IniVersion", "v1"}}, {}, "'v1' is not a valid integer value"},
+        {"present but empty strict key", {{"PIN", ""}}, {}, "'' is not a valid integer value"},
+        {"the first bad key in file order is reported",
+         {{"program_pulse_unit", "ns"}, {"program_times", "once"}}, {}, "INI:Program_pulse_unit Error !"},
+        {"driver reported before the FPGA file", {}, {"USER.DRV", "MAIN.FPG"}, "No found USER.DRV"},
+        {"FPGA file", {}, {"MAIN.FPG", "PS.FPG"}, "No found MAIN.FPG"},
+        {"pin-scan driver before pin-scan FPGA", {}, {"PS.FPG", "PS.DRV"}, "No found PS.DRV"},
+        {"pin-scan FPGA", {}, {"PS.FPG"}, "No found PS.FPG"},
+        {"missing image key", {{"UserWav", kRemove}}, {}, "No found None"},
+        {"empty image key names the folder", {{"PinScanFPGA", ""}}, {}, "No found "},
+    };
+    for (const FailureCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        ChipFolder f;
+        LoadWith(f, {});  // the previous chip
+        const ChipRecord before = f.chip;
+        const std::vector<uint8_t> fpgaBefore = f.state.FpgaImage;
+        f.state.ManCode = 0x55;
+
+        ChipKeys keys = BaseChipKeys();
+        SetKey(keys, "ManCode", "00AD");
+        SetKey(keys, "BlockCount", "7");
+        SetKey(keys, "IC_Information1", "new chip");
+        for (const auto& [k, v] : c.changes) {
+            if (v == kRemove) RemoveKey(keys, k);
+            else SetKey(keys, k, v);
+        }
+        f.WriteChip(keys);
+        f.WriteImage("USER.DRV", "another driver");
+        for (const std::string& image : c.missingImages) f.RemoveImage(image);
+        f.state.ChipRestored = 1;
+
+        ScopedMessages messages;
+        EXPECT_EQ(LoadChipIni(f.chip, f.state), 0);
+        ASSERT_EQ(messages.shown.size(), 1u);
+        EXPECT_EQ(messages.shown[0].text, c.message);
+        EXPECT_EQ(f.chip.MissingFileCount, 1);
+        EXPECT_EQ(f.chip.DeviceParamBlock, before.DeviceParamBlock);
+        EXPECT_EQ(f.chip.NoteText, before.NoteText);
+        EXPECT_EQ(f.state.ManCode, 0x55);
+        EXPECT_EQ(f.state.FpgaImage, fpgaBefore);
+        EXPECT_EQ(f.state.ChipRestored, 0);
+    }
+}
+
+TEST(LoadChipIni, NoChipFileAndNoFileName) {
+    ChipFolder f;
+    LoadWith(f, {});
+    const ChipRecord before = f.chip;
+    {
+        ScopedMessages messages;
+        f.chip.SelectedIcFile = f.state.AppDir + "\\INI\\TEST\\GONE.INI";
+        EXPECT_EQ(LoadChipIni(f.chip, f.state), 0);
+        ASSERT_EQ(messages.shown.size(), 1u);
+        EXPECT_EQ(messages.shown[0].text, "IFile is not existence !!");
+        EXPECT_EQ(f.chip.MissingFileCount, 1);
+        EXPECT_EQ(f.chip.DeviceParamBlock, before.DeviceParamBlock);
+    }
+    {
+        ScopedMessages messages;
+        f.chip.SelectedIcFile.clear();
+        f.chip.MissingFileCount = 0;
+        EXPECT_EQ(LoadChipIni(f.chip, f.state), 0);
+        EXPECT_TRUE(messages.shown.empty());
+        EXPECT_EQ(f.chip.MissingFileCount, 0);  // nothing altered
+        EXPECT_EQ(f.chip.DeviceParamBlock, before.DeviceParamBlock);
+    }
+}
+
+TEST(LoadChipIni, WhichFileIsRead) {
+    const struct {
+        const char* name;
+        uint8_t restored;
+        uint32_t keep;
+        bool readsSelected;
+    } cases[] = {
+        {"a selection copies the chosen file", 0, 0, true},
+        {"the restore keeps its file", 1, 0, false},
+        {"a caller's file stays", 0, 1, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ChipFolder f;
+        f.WriteChip(BaseChipKeys());
+        const std::string written = f.state.AppDir + "\\ini\\test\\chip.ini";  // found without case
+        f.chip.IcFileName = written;
+        f.chip.SelectedIcFile = f.state.AppDir + "\\INI\\TEST\\OTHER.INI";
+        f.chip.KeepIcFileName = c.keep;
+        f.state.ChipRestored = c.restored;
+        ScopedMessages messages;
+        EXPECT_EQ(LoadChipIni(f.chip, f.state), c.readsSelected ? 0 : 1);
+        EXPECT_EQ(f.chip.IcFileName, c.readsSelected ? f.chip.SelectedIcFile : written);
+        EXPECT_EQ(f.state.ChipRestored, 0);
+    }
+}
+
+TEST(LoadChipIni, ImagePathsAndReadiness) {
+    ChipFolder f;
+    f.chip.MissingFileCount = 1;
+    LoadWith(f, {});
+    EXPECT_EQ(f.chip.FPGAFile, f.state.AppDir + "\\FPGA\\MAIN.FPG");
+    EXPECT_EQ(f.chip.UserWav, f.state.AppDir + "\\FPGA\\USER.DRV");
+    EXPECT_EQ(f.chip.PinScanDRV, f.state.AppDir + "\\FPGA\\PS.DRV");
+    EXPECT_EQ(f.chip.PinScanFPGA, f.state.AppDir + "\\FPGA\\PS.FPG");
+    EXPECT_EQ(f.chip.MissingFileCount, 0);
+    EXPECT_EQ(f.state.ImagesLoaded, 1);
+}
+
+TEST(DecodeAllPinDef, CodeDigitsGiveTheSocketPins) {
+    const struct {
+        const char* code;
+        std::vector<int> pins;  // socket pins expected to make contact
+    } cases[] = {
+        {"20000000000000", {1}},
+        {"10000000000000", {2}},
+        {"00000000000040", {48}},
+        {"00000000000080", {47}},
+        {"00000000000020", {}},          // below pin 48
+        {"0000000000000F", {}},          // the last digit is not used
+        {"000000000000C0", {47, 48}},
+        {"000000000000c0", {47, 48}},    // lower case alike
+        {"00000000000000", {}},
+        {"", {}},                        // characters past the end count as 0
+        {"2", {1}},
+        {"40000000000000", {}},          // the top bits lie before pin 1
+        {"01000000000000", {6}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.code);
+        ChipRecord chip;
+        chip.AllPinFlags.fill(7);
+        DecodeAllPinDef(chip, c.code);
+        std::vector<int> pins;
+        for (int k = 1; k <= 48; ++k) {
+            EXPECT_LE(chip.AllPinFlags[k - 1], 1);
+            if (chip.AllPinFlags[k - 1]) pins.push_back(k);
+        }
+        EXPECT_EQ(pins, c.pins);
+    }
+    ChipRecord all;
+    DecodeAllPinDef(all, "3FFFFFFFFFFFC0");
+    EXPECT_EQ(std::count(all.AllPinFlags.begin(), all.AllPinFlags.end(), 1), 48);
+}
+
+TEST(ChipCodes, DigitsAndIdCodes) {
+    const std::pair<char, int> digits[] = {{'0', 0}, {'9', 9}, {'A', 10}, {'F', 15}, {'a', 10},
+                                           {'f', 15}, {'G', 0}, {'x', 0},  {'\0', 0}, {' ', 0}};
+    for (const auto& [c, v] : digits) EXPECT_EQ(HexDigitValue(c), v) << c;
+    const std::pair<const char*, int> codes[] = {{"NONE", 0},  {"None", 0x0E}, {"00AD", 0xAD}, {"AD", 0xAD},
+                                                 {"A", 0xA0},  {"", 0},        {"0AD", 0xD0},  {"12EC99", 0xEC},
+                                                 {"none", 0x0E}};
+    for (const auto& [text, v] : codes) EXPECT_EQ(DecodeChipCode(text), v) << text;
+}
+}  // namespace

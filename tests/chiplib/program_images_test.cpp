@@ -1,0 +1,135 @@
+#include "chiplib/program_images.h"
+
+#include <gtest/gtest.h>
+
+#include "chip_fixture.h"
+#include "platform/message_box.h"
+
+namespace {
+// A file of n bytes whose every byte differs from 0xFF and from its neighbours' region.
+std::string Pattern(std::size_t n, char seed) {
+    std::string bytes(n, 0);
+    for (std::size_t i = 0; i < n; ++i) bytes[i] = static_cast<char>((seed + i) % 0x7F);
+    return bytes;
+}
+
+struct Images {
+    explicit Images(ChipFolder& f) : f(f) {}
+    int Load() {
+        const std::string d = f.state.AppDir + "\\FPGA\\";
+        return LoadFpgaFiles(f.state, d + "MAIN.FPG", d + "USER.DRV", d + "PS.DRV", d + "PS.FPG");
+    }
+    ChipFolder& f;
+};
+
+// The region [offset, offset + 8192) holds the file's bytes, then 0xFF.
+void ExpectRegion(const std::vector<uint8_t>& image, std::size_t offset, const std::string& file,
+                  std::size_t room = kFpgaRegionSize) {
+    for (std::size_t i = 0; i < room; ++i) {
+        const uint8_t want = i < file.size() ? static_cast<uint8_t>(file[i]) : 0xFF;
+        if (image[offset + i] != want) {
+            ADD_FAILURE() << "byte " << offset + i << " is " << int(image[offset + i]) << ", not " << int(want);
+            return;
+        }
+    }
+}
+
+TEST(LoadFpgaFiles, RegionsTakeTheFilesAndStayErasedAfterTheirEnd) {
+    for (std::size_t size : {std::size_t{0}, std::size_t{100}, std::size_t{8192}}) {
+        SCOPED_TRACE(size);
+        ChipFolder f;
+        const std::string fpga = Pattern(size, 1), drv = Pattern(size, 2), ps = Pattern(size, 3);
+        const std::string user = Pattern(size * 3, 4);
+        f.WriteImage("MAIN.FPG", fpga);
+        f.WriteImage("PS.DRV", drv);
+        f.WriteImage("PS.FPG", ps);
+        f.WriteImage("USER.DRV", user);
+        ScopedMessages messages;
+        ScopedSounds sounds;
+        ASSERT_EQ(Images(f).Load(), 1);
+        EXPECT_TRUE(messages.shown.empty());
+        ASSERT_EQ(f.state.FpgaImage.size(), kFpgaImageSize);
+        ASSERT_EQ(f.state.DriverImage.size(), kDriverImageSize);
+        ExpectRegion(f.state.FpgaImage, 0, "");
+        ExpectRegion(f.state.FpgaImage, 8192, fpga);
+        ExpectRegion(f.state.FpgaImage, 16384, drv);
+        ExpectRegion(f.state.FpgaImage, 24576, ps);
+        ExpectRegion(f.state.DriverImage, 0, user, kDriverImageSize);
+        EXPECT_TRUE(f.state.ExtraFpgaImage.empty());
+        EXPECT_EQ(f.state.ImagesLoaded, 1);
+    }
+}
+
+TEST(LoadFpgaFiles, APinScanDriverOverItsRegionIsOnlySetAside) {
+    ChipFolder f;
+    f.WriteImage("PS.DRV", Pattern(8193, 2));
+    f.WriteImage("PS.FPG", Pattern(50, 3));
+    ScopedMessages messages;
+    ASSERT_EQ(Images(f).Load(), 1);
+    ExpectRegion(f.state.FpgaImage, 16384, "");
+    ExpectRegion(f.state.FpgaImage, 24576, Pattern(50, 3));
+    EXPECT_EQ(f.state.ExtraFpgaImage.size(), 8193u);
+}
+
+// A file too large for its region, or one that cannot be read, is refused: the fail tail runs, one
+// message is shown, and the images of the previous chip stay as they were.
+TEST(LoadFpgaFiles, RefusedFilesKeepThePreviousImages) {
+    const struct {
+        const char* name;
+        const char* file;
+        std::size_t size;
+        const char* message;
+    } cases[] = {
+        {"FPGA file over 8 KB", "MAIN.FPG", 8193, "Image file too large !! "},
+        {"pin-scan FPGA over 8 KB", "PS.FPG", 8193, "Image file too large !! "},
+        {"driver over 24 KB", "USER.DRV", 24577, "Image file too large !! "},
+        {"driver that is a folder", "USER.DRV", 0, "Can't Open File !!"},
+        {"missing FPGA file", "MAIN.FPG", 0, "Can't Open File !!"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ChipFolder f;
+        ASSERT_EQ(Images(f).Load(), 1);
+        const auto fpga = f.state.FpgaImage, driver = f.state.DriverImage;
+        int failTails = 0;
+        f.state.FailTail = [&] { ++failTails; };
+        f.state.ImagesLoaded = 1;
+
+        const std::string message = c.message;
+        if (message == "Can't Open File !!") {
+            f.RemoveImage(c.file);
+            if (std::string(c.name).find("folder") != std::string::npos)
+                std::filesystem::create_directories(f.dir / (std::string("FPGA/") + c.file));
+        } else {
+            f.WriteImage(c.file, Pattern(c.size, 9));
+        }
+        ScopedMessages messages;
+        EXPECT_EQ(Images(f).Load(), 0);
+        ASSERT_EQ(messages.shown.size(), 1u);
+        EXPECT_EQ(messages.shown[0].text.rfind(c.message, 0), 0u) << messages.shown[0].text;
+        EXPECT_EQ(failTails, 1);
+        EXPECT_EQ(f.state.FpgaImage, fpga);
+        EXPECT_EQ(f.state.DriverImage, driver);
+        EXPECT_EQ(f.state.ImagesLoaded, 1);
+    }
+}
+
+TEST(LoadFpgaFiles, ADriverThatFillsTheImageExactlyIsTaken) {
+    ChipFolder f;
+    f.WriteImage("USER.DRV", Pattern(kDriverImageSize, 5));
+    ScopedMessages messages;
+    ASSERT_EQ(Images(f).Load(), 1);
+    ExpectRegion(f.state.DriverImage, 0, Pattern(kDriverImageSize, 5), kDriverImageSize);
+}
+
+TEST(LoadFpgaFiles, AnOversizeImageMarksTheChipNotReady) {
+    ChipFolder f;
+    f.WriteChip(BaseChipKeys());
+    ScopedMessages messages;
+    ASSERT_EQ(LoadChipIni(f.chip, f.state), 1);
+    f.WriteImage("USER.DRV", Pattern(kDriverImageSize + 1, 5));
+    EXPECT_EQ(LoadChipIni(f.chip, f.state), 0);
+    EXPECT_EQ(f.chip.MissingFileCount, 1);
+    EXPECT_EQ(messages.shown.size(), 1u);
+}
+}  // namespace
