@@ -1,20 +1,20 @@
 #include "operations/block_layout.h"
 
-#include "operations/spare_ecc.h"
+#include "buffer/geometry.h"
 
 LayoutError MakeBlockLayout(const BlockKeys& keys, uint32_t bytesPerWord, bool moveSpare, bool imageCarriesSpare,
                             BlockLayout& layout) {
     layout = {};
-    const uint64_t word = bytesPerWord == 2 ? 2 : 1;
     if (keys.page_size <= 0 || keys.PageOfBlock <= 0) return LayoutError::Geometry;
-    const uint64_t pageBytes = static_cast<uint64_t>(keys.page_size) * word;
-    const uint64_t blockBytes = pageBytes * static_cast<uint64_t>(keys.PageOfBlock);
-    if (blockBytes > UINT32_MAX / 2) return LayoutError::Geometry;
+    const ChipGeometry g = MakeGeometry(static_cast<uint64_t>(keys.page_size), static_cast<uint64_t>(keys.PageOfBlock),
+                                        bytesPerWord, moveSpare);
+    if (!g.HasPageGeometry() || g.DataBytes() > UINT32_MAX / 2) return LayoutError::Geometry;
     layout.pages = static_cast<uint32_t>(keys.PageOfBlock);
-    layout.pageBytes = static_cast<uint32_t>(pageBytes);
-    layout.blockBytes = static_cast<uint32_t>(blockBytes);
-    layout.sparePage = moveSpare ? layout.pageBytes / kSectorBytes * kSpareBytesPerSector : 0;
-    layout.spareBytes = layout.pages * layout.sparePage;
+    layout.blockBytes = static_cast<uint32_t>(g.DataBytes());
+    layout.pageBytes = layout.blockBytes / layout.pages;
+    layout.spareBytes = static_cast<uint32_t>(g.SpareBytes());
+    layout.sparePage = layout.spareBytes / layout.pages;
+    layout.blocksPerFile = g.BlocksPerChunkFile();
     layout.pieces = layout.blockBytes / kPieceBytesMax ? layout.blockBytes / kPieceBytesMax : 1;
     layout.pieceBytes = layout.blockBytes / layout.pieces;
     layout.pieceSpare = layout.spareBytes / layout.pieces;
@@ -28,4 +28,8 @@ LayoutError MakeBlockLayout(const BlockKeys& keys, uint32_t bytesPerWord, bool m
     if (!whole || layout.pieceBytes > kDataPages * kPageWindowBytes || layout.pieceSpare > kPageWindowBytes)
         return LayoutError::Geometry;
     return LayoutError::None;
+}
+
+bool SpareHoldsEcc(const BlockLayout& layout) {
+    return layout.sparePage >= layout.pageBytes / kSectorBytes * kSpareBytesPerSector;
 }

@@ -4,13 +4,12 @@
 #include <cstdint>
 
 #include "operations/engine_inputs.h"
+#include "operations/spare_ecc.h"
 
 constexpr uint32_t kPageWindowBytes = 16384;   // one selected SRAM page behind the data window
 constexpr uint32_t kPieceBytesMax = 131072;    // a block goes to the programmer in pieces of this size
 constexpr uint32_t kDataPages = 14;            // SRAM pages 14 and 15 hold the FPGA image
 constexpr uint64_t kAddressFieldLimit = 1ull << 32;
-constexpr uint64_t kChunkDataBytes = 0x40000000;  // data bytes a chunk file is sized for
-constexpr uint64_t kFallbackBlockBytes = 0x10000;  // chips without page geometry
 
 struct BlockLayout {
     uint32_t pages = 0;          // PageOfBlock
@@ -23,12 +22,17 @@ struct BlockLayout {
     uint32_t pieceSpare = 0;     // S / P
     uint64_t chipBlocks = 0;     // BlockCount of the chip file (0: unknown)
     int64_t badBlockUpBound = 0;
+    uint64_t blocksPerFile = 1;  // BlocksPerChunkFile
     bool imageCarriesSpare = false;  // each stored page is followed by its spare
     uint64_t Stride() const { return uint64_t{blockBytes} + (imageCarriesSpare ? spareBytes : 0); }
 };
 
 enum class LayoutError { None, Geometry };
 
-// Computes the layout; Geometry when the block cannot be cut into whole 16 KB window pages.
+// Sizes come from the one chip geometry of the image. Geometry when the block cannot be cut into whole 16 KB window pages.
 LayoutError MakeBlockLayout(const BlockKeys& keys, uint32_t bytesPerWord, bool moveSpare, bool imageCarriesSpare,
                             BlockLayout& layout);
+
+// Whether the spare of a page has room for the ECC of every sector (it has not for 16-bit pages, whose
+// spare the image counts per 512 words).
+bool SpareHoldsEcc(const BlockLayout& layout);

@@ -132,7 +132,7 @@ bool DeviceEngines::LoadImageBlock(const BlockLayout& layout, uint64_t dataBlock
                 return false;
         }
     }
-    if (generateSpare) {
+    if (generateSpare && SpareHoldsEcc(layout)) {
         std::fill(spare, spare + layout.spareBytes, spareFill);
         GenerateSpareEcc(data, static_cast<int32_t>(layout.blockBytes), static_cast<int32_t>(layout.pages), spare,
                          Policy());

@@ -1,12 +1,30 @@
 // Block engine, reading side: read valid blocks into a new image, and verify the chip against the image.
-#include <cstdio>
 #include <cstring>
 #include <vector>
 
+#include "buffer/chunk_series.h"
 #include "link/usb_transport.h"
 #include "operations/device_engines.h"
 #include "operations/engine_texts.h"
 #include "platform/message_box.h"
+
+namespace {
+// The low 32 bits of the unsigned byte sum, eight bytes at a time.
+uint32_t ByteSum(const uint8_t* data, size_t length) {
+    uint64_t sum = 0;
+    size_t i = 0;
+    for (; i + 8 <= length; i += 8) {
+        uint64_t w;
+        std::memcpy(&w, data + i, sizeof w);
+        // Pairs of bytes into 16-bit lanes, then the lanes: no lane can overflow within one word.
+        w = (w & 0x00FF00FF00FF00FFull) + (w >> 8 & 0x00FF00FF00FF00FFull);
+        w = (w & 0x0000FFFF0000FFFFull) + (w >> 16 & 0x0000FFFF0000FFFFull);
+        sum += (w & 0xFFFFFFFFull) + (w >> 32);
+    }
+    for (; i < length; ++i) sum += data[i];
+    return static_cast<uint32_t>(sum);
+}
+}  // namespace
 
 DeviceEngines::PieceResult DeviceEngines::ReadBlock(const BlockLayout& layout, uint64_t address, uint8_t* data,
                                                     uint8_t* spare) {
@@ -58,7 +76,8 @@ uint8_t DeviceEngines::ReadBlocks(int /*a*/, int /*b*/) {
     uint32_t sum = 0;
     int64_t invalidBlocks = 0;
     uint64_t chipBlock = startBlock;
-    uint64_t stored = 0;  // image bytes written
+    std::vector<uint8_t> stored(layout.Stride());
+    uint64_t written = 0;  // image bytes so far
     auto failed = [&] {
         Failed("read");
         return uint8_t{0};
@@ -82,24 +101,24 @@ uint8_t DeviceEngines::ReadBlocks(int /*a*/, int /*b*/) {
             if (++invalidBlocks > layout.badBlockUpBound) return failed();
             continue;
         }
-        for (uint32_t p = 0; p < layout.pages; ++p) {
-            const uint8_t* page = data.data() + uint64_t{p} * layout.pageBytes;
-            for (uint32_t i = 0; i < layout.pageBytes; ++i) sum += page[i];
-            if (!writer->Write(stored, page, layout.pageBytes)) return failed();
-            stored += layout.pageBytes;
-            if (layout.sparePage) {
-                const uint8_t* pageSpare = spare.data() + uint64_t{p} * layout.sparePage;
-                for (uint32_t i = 0; i < layout.sparePage; ++i) sum += pageSpare[i];
-                if (!writer->Write(stored, pageSpare, layout.sparePage)) return failed();
-                stored += layout.sparePage;
+        // The stored block: its pages, each followed by its spare when spare is read; written at once.
+        const uint8_t* block = data.data();
+        if (layout.sparePage) {
+            for (uint32_t p = 0; p < layout.pages; ++p) {
+                uint8_t* to = stored.data() + uint64_t{p} * (layout.pageBytes + layout.sparePage);
+                std::memcpy(to, data.data() + uint64_t{p} * layout.pageBytes, layout.pageBytes);
+                std::memcpy(to + layout.pageBytes, spare.data() + uint64_t{p} * layout.sparePage, layout.sparePage);
             }
+            block = stored.data();
         }
+        sum += ByteSum(block, stored.size());
+        if (!writer->Write(written, block, stored.size())) return failed();
+        written += stored.size();
         ++d;
     }
     if (!writer->Commit()) return failed();
     view_.FillBar(Bar::Main);
-    char text[9];
-    std::snprintf(text, sizeof text, "%08X", sum);
+    const std::string text = SumText(sum);
     view_.SetSumText(text, view_.SumText() != text);
     Passed("read");
     return 1;

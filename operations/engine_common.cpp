@@ -1,6 +1,7 @@
 // Step pictures shared by every engine: one stack per Copy step, named <step>_<state>.
 #include <string>
 
+#include "buffer/geometry.h"
 #include "operations/device_engines.h"
 
 void DeviceEngines::Show(const char* step, const char* state, bool visible) {
@@ -39,9 +40,7 @@ void DeviceEngines::UnitStepFailed(const char* step) {
     Show(step, "f", true);
 }
 
-void DeviceEngines::UseImageLayout(const BlockLayout& layout) {
-    image_.UseLayout(layout.Stride(), kChunkDataBytes / layout.blockBytes);
-}
+void DeviceEngines::UseImageLayout(const BlockLayout& layout) { image_.UseLayout(layout.Stride(), layout.blocksPerFile); }
 
 void DeviceEngines::UseChipImageLayout() {
     BlockLayout layout;
@@ -49,5 +48,6 @@ void DeviceEngines::UseChipImageLayout() {
     if (MakeBlockLayout(chip_.keys, state_.BytesPerWord, spare, spare, layout) == LayoutError::None)
         UseImageLayout(layout);
     else
-        image_.UseLayout(kFallbackBlockBytes, kChunkDataBytes / kFallbackBlockBytes);
+        image_.UseLayout(ChipGeometry::kFallbackBlockBytes,
+                         ChipGeometry::kChunkDataBytes / ChipGeometry::kFallbackBlockBytes);
 }
