@@ -18,6 +18,22 @@ constexpr std::array<int8_t, 256> MakeHexTable() {
 }
 constexpr std::array<int8_t, 256> kHex = MakeHexTable();
 
+// Character values of the extended Tektronix checksum, as the published format counts them; -1 for
+// the other printable characters, which count 0.
+constexpr std::array<int8_t, 256> MakeTekTable() {
+    std::array<int8_t, 256> table{};
+    for (auto& v : table) v = -1;
+    for (int c = '0'; c <= '9'; ++c) table[c] = static_cast<int8_t>(c - '0');
+    for (int c = 'A'; c <= 'Z'; ++c) table[c] = static_cast<int8_t>(c - 'A' + 10);
+    table['$'] = 36;
+    table['%'] = 37;
+    table['.'] = 38;
+    table['_'] = 39;
+    for (int c = 'a'; c <= 'z'; ++c) table[c] = static_cast<int8_t>(c - 'a' + 40);
+    return table;
+}
+constexpr std::array<int8_t, 256> kTekValue = MakeTekTable();
+
 constexpr size_t kMaxRecordData = 256;
 
 enum class Outcome { Data, End, Bad, Stopped };
@@ -178,8 +194,8 @@ private:
         return {Emit(address, static_cast<size_t>(ll)), size};
     }
 
-    // '%' NN T CC N address data: NN counts the characters after '%', CC sums all their digit values
-    // but its own; N is the number of address digits.
+    // '%' NN T CC N address data: NN counts the characters after '%', CC sums the values of all of them
+    // but its own two; N is the number of address digits. Symbol records (type 3) carry names.
     Record TektronixExtended(size_t pos) {
         constexpr size_t kFixed = 6;  // NN, T, CC, N
         if (!Fits(pos, kFixed + 1)) return {};
@@ -193,9 +209,11 @@ private:
         bool allHex = true;
         for (size_t i = 1; i < size; ++i) {
             if (i == 4 || i == 5) continue;
-            const int d = Nibble(pos + i);
-            allHex = allHex && d >= 0;
-            sum += static_cast<unsigned>(d < 0 ? 0 : d);
+            const uint8_t c = t_[pos + i];
+            if (c <= ' ' || c > '~') return {};
+            const int v = std::max<int>(kTekValue[c], 0);  // other symbol characters count 0
+            allHex = allHex && Nibble(pos + i) >= 0;
+            sum += static_cast<unsigned>(v);
         }
         if ((sum & 0xFF) != static_cast<unsigned>(cc)) return {};
         Record r{Outcome::Data, size};

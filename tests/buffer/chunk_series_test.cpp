@@ -1,0 +1,151 @@
+#include "buffer/chunk_series.h"
+
+#include <gtest/gtest.h>
+
+#include <random>
+#include <vector>
+
+#include "temp_dir.h"
+
+namespace {
+
+// Seven-byte blocks, three per file: 21-byte files that no power of two divides.
+constexpr ChunkLayout kSmall{7, 3, 6};
+
+// The image as one flat array; bytes no write reached read 0xFF.
+struct FlatImage {
+    std::vector<uint8_t> bytes = std::vector<uint8_t>(kSmall.ImageLimit(), 0xFF);
+};
+
+TEST(ChunkSeries, LocatesAddressesByFileCapacity) {
+    struct Case {
+        ChunkLayout layout;
+        uint64_t address;
+        uint64_t file, offset;
+    };
+    const ChunkLayout big2048{131072, 8192, 1024};    // 2048 x 64 without spare data: 1 GiB files
+    const ChunkLayout spare2048{135168, 8192, 1024};  // with spare data: 0x42000000-byte files
+    const Case cases[] = {
+        {big2048, 0x50000000, 1, 0x10000000},
+        {spare2048, 0x42000000, 1, 0},
+        {spare2048, 0x41FFFFFF, 0, 0x41FFFFFF},
+        {kSmall, 20, 0, 20},
+        {kSmall, 21, 1, 0},
+        {kSmall, 64, 3, 1},
+    };
+    for (const auto& c : cases) {
+        const ChunkSeries series("/nowhere", "temp", c.layout);
+        const ChunkPlace place = series.Locate(c.address);
+        EXPECT_EQ(place.file, c.file) << c.address;
+        EXPECT_EQ(place.offset, c.offset) << c.address;
+    }
+}
+
+TEST(ChunkSeries, RandomWritesReadsAndCopiesMatchAFlatModel) {
+    TempDir dir;
+    ChunkSeries series(dir.Path(), "temp", kSmall);
+    ChunkSeries other(dir.Path(), "DestTemp", kSmall);
+    FlatImage model, otherModel;
+    std::mt19937 rng(1234);
+    const uint64_t limit = kSmall.ImageLimit();
+    for (int step = 0; step < 400; ++step) {
+        const uint64_t at = rng() % limit;
+        const uint64_t len = rng() % std::min<uint64_t>(limit - at, 50);
+        switch (rng() % 4) {
+        case 0: {  // write, often across file boundaries
+            std::vector<uint8_t> data(len);
+            for (auto& b : data) b = static_cast<uint8_t>(rng());
+            ASSERT_TRUE(series.Write(at, data));
+            std::copy(data.begin(), data.end(), model.bytes.begin() + static_cast<long>(at));
+            break;
+        }
+        case 1: {
+            std::vector<uint8_t> got(len);
+            ASSERT_TRUE(series.Read(at, got));
+            ASSERT_TRUE(std::equal(got.begin(), got.end(), model.bytes.begin() + static_cast<long>(at)))
+                << "read at " << at << " length " << len;
+            break;
+        }
+        case 2: {  // the image's first len bytes to another series at an unaligned start
+            ASSERT_TRUE(CopyImageRange(&series, other, at, len, 0));
+            std::copy_n(model.bytes.begin(), len, otherModel.bytes.begin() + static_cast<long>(at));
+            break;
+        }
+        case 3: {
+            ASSERT_TRUE(CopyImageRange(nullptr, other, at, len, 0x5A));
+            std::fill_n(otherModel.bytes.begin() + static_cast<long>(at), len, 0x5A);
+            break;
+        }
+        }
+    }
+    std::vector<uint8_t> all(limit), otherAll(limit);
+    ASSERT_TRUE(series.Read(0, all));
+    ASSERT_TRUE(other.Read(0, otherAll));
+    EXPECT_EQ(all, model.bytes);
+    EXPECT_EQ(otherAll, otherModel.bytes);
+    uint64_t sum = 0, expected = 0;
+    ASSERT_TRUE(series.Sum(5, limit - 9, sum));
+    for (uint64_t i = 5; i < limit - 4; ++i) expected += model.bytes[i];
+    EXPECT_EQ(sum, expected);
+}
+
+TEST(ChunkSeries, MissingAndShortFilesReadErased) {
+    TempDir dir;
+    const ChunkSeries series(dir.Path(), "temp", kSmall);
+    WriteAll(series.FilePath(1), {1, 2, 3});  // file 0 missing, file 1 short
+    std::vector<uint8_t> got(30);
+    ASSERT_TRUE(series.Read(15, got));
+    std::vector<uint8_t> expected(30, 0xFF);
+    expected[6] = 1, expected[7] = 2, expected[8] = 3;
+    EXPECT_EQ(got, expected);
+    uint64_t sum = 0;
+    ASSERT_TRUE(series.Sum(0, 42, sum));
+    EXPECT_EQ(sum, 39u * 0xFF + 6);
+    EXPECT_EQ(series.ImageEnd(), 24u);
+}
+
+TEST(ChunkSeries, WritePastTheLastFileIsRefusedBeforeWriting) {
+    TempDir dir;
+    ChunkSeries series(dir.Path(), "temp", kSmall);
+    const std::vector<uint8_t> data(10, 1);
+    const IoResult r = series.Write(kSmall.ImageLimit() - 5, data);
+    EXPECT_FALSE(r);
+    EXPECT_EQ(r.message, "The image would need more than 6 temp files !");
+    EXPECT_FALSE(std::filesystem::exists(series.FilePath(5)));
+}
+
+TEST(ChunkSeries, WriteIntoAFolderThatCannotHoldFilesReportsTheFile) {
+    TempDir dir;
+    WriteText(dir / "blocked", "a file where the folder should be");
+    ChunkSeries series(dir / "blocked", "temp", kSmall);
+    const IoResult r = series.Write(0, std::vector<uint8_t>(3, 1));
+    EXPECT_FALSE(r);
+    EXPECT_NE(r.message.find("temp0.bin"), std::string::npos) << r.message;
+}
+
+TEST(ChunkSeries, ScratchCopyStartsAtZeroAndReplacesLeftovers) {
+    TempDir dir;
+    ChunkSeries image(dir.Path(), "temp", kSmall);
+    ChunkSeries scratch(dir.Path(), "SourTemp", kSmall);
+    std::vector<uint8_t> data(60);
+    for (size_t i = 0; i < data.size(); ++i) data[i] = static_cast<uint8_t>(i);
+    ASSERT_TRUE(image.Write(0, data));
+    WriteAll(scratch.FilePath(4), {9, 9});  // a leftover from an earlier copy
+    // 2.5 blocks from an unaligned start.
+    ASSERT_TRUE(CopyImageToScratch(image, scratch, 10, 17));
+    std::vector<uint8_t> got(17);
+    ASSERT_TRUE(ReadImageRange(got.data(), scratch, 0, got.size()));
+    EXPECT_TRUE(std::equal(got.begin(), got.end(), data.begin() + 10));
+    EXPECT_FALSE(std::filesystem::exists(scratch.FilePath(4)));
+    EXPECT_EQ(scratch.ImageEnd(), 17u);
+    ASSERT_TRUE(scratch.RemoveFiles());
+    EXPECT_EQ(scratch.ImageEnd(), 0u);
+    EXPECT_EQ(image.ImageEnd(), 60u);  // another prefix is left alone
+}
+
+TEST(ChunkSeries, SumTextIsTheLow32BitsInUpperCaseHex) {
+    EXPECT_EQ(SumText(0x1A), "0000001A");
+    EXPECT_EQ(SumText(0x1ABCDEF012ull), "BCDEF012");
+}
+
+}  // namespace
