@@ -28,7 +28,10 @@ void SetDeviceBackend(DeviceBackend* backend) {
 
 DeviceBackend* CurrentDeviceBackend() { return g_backend; }
 
-DeviceHandle ProgrammerHandle() { return g_handle; }
+DeviceHandle ProgrammerHandle() {
+    LinkTransaction hold;
+    return g_handle;
+}
 
 std::uint32_t UsbOpenDevice(std::uint16_t productId) {
     LinkTransaction hold;
