@@ -2,29 +2,12 @@
 #include <cstring>
 #include <vector>
 
+#include "buffer/byte_sum.h"
 #include "buffer/chunk_series.h"
 #include "link/usb_transport.h"
 #include "operations/device_engines.h"
 #include "operations/engine_texts.h"
 #include "platform/message_box.h"
-
-namespace {
-// The low 32 bits of the unsigned byte sum, eight bytes at a time.
-uint32_t ByteSum(const uint8_t* data, size_t length) {
-    uint64_t sum = 0;
-    size_t i = 0;
-    for (; i + 8 <= length; i += 8) {
-        uint64_t w;
-        std::memcpy(&w, data + i, sizeof w);
-        // Pairs of bytes into 16-bit lanes, then the lanes: no lane can overflow within one word.
-        w = (w & 0x00FF00FF00FF00FFull) + (w >> 8 & 0x00FF00FF00FF00FFull);
-        w = (w & 0x0000FFFF0000FFFFull) + (w >> 16 & 0x0000FFFF0000FFFFull);
-        sum += (w & 0xFFFFFFFFull) + (w >> 32);
-    }
-    for (; i < length; ++i) sum += data[i];
-    return static_cast<uint32_t>(sum);
-}
-}  // namespace
 
 DeviceEngines::PieceResult DeviceEngines::ReadBlock(const BlockLayout& layout, uint64_t address, uint8_t* data,
                                                     uint8_t* spare) {
@@ -111,7 +94,7 @@ uint8_t DeviceEngines::ReadBlocks(int /*a*/, int /*b*/) {
             }
             block = stored.data();
         }
-        sum += ByteSum(block, stored.size());
+        sum += static_cast<uint32_t>(SumBytes({block, stored.size()}));
         if (!writer->Write(written, block, stored.size())) return failed();
         written += stored.size();
         ++d;

@@ -9,8 +9,14 @@ static_assert(std::endian::native == std::endian::little, "byte lanes assume a l
 
 constexpr int kWordsPerSector = kSectorBytes / 8;
 
-// Parity of every bit of a 64-bit value.
-inline uint8_t Parity(uint64_t v) { return static_cast<uint8_t>(std::popcount(v) & 1); }
+// Parity of every bit of a 64-bit value, by folding (no popcount instruction needed).
+inline uint8_t Parity(uint64_t v) {
+    v ^= v >> 32;
+    v ^= v >> 16;
+    v ^= v >> 8;
+    v ^= v >> 4;
+    return static_cast<uint8_t>(0x6996u >> (v & 0xF) & 1);
+}
 
 // Byte lanes of a little-endian 64-bit word whose in-word byte index has bit k set (k = 0..2).
 constexpr uint64_t kLaneMask[3] = {0xFF00FF00FF00FF00ull, 0xFFFF0000FFFF0000ull, 0xFFFFFFFF00000000ull};
