@@ -59,9 +59,10 @@ bool RestoreCueBitmap(const std::filesystem::path& folder, const std::string& cu
 TLogo::TLogo(const std::filesystem::path& folder, QWidget* parent) : QWidget(parent) {
     setObjectName("Logo");
     setWindowTitle("LogoForm");
-    setWindowFlags(Qt::SplashScreen | Qt::FramelessWindowHint);
+    // Takes no mouse or keyboard input (a disabled widget would grey its picture out).
+    setWindowFlags(Qt::SplashScreen | Qt::FramelessWindowHint | Qt::WindowDoesNotAcceptFocus);
+    setAttribute(Qt::WA_TransparentForMouseEvents);
     setFixedSize(kWidth, kHeight);
-    setEnabled(false);  // takes no mouse or keyboard input
     Logo_pan = new QWidget(this);
     Logo_pan->setObjectName("Logo_pan");
     Logo_pan->setGeometry(0, 0, kWidth + 1, kHeight + 1);

@@ -22,7 +22,7 @@ QLineEdit:focus { border-color: #3D9BFF; }
 QListWidget { background: #10151B; color: #E8EEF4; border: 1px solid #46515E; border-radius: 3px; font-size: 12px; }
 QListWidget::item:selected { background: #3D9BFF; color: white; }
 QPushButton { background: qlineargradient(y1:0, y2:1, stop:0 #3B4450, stop:1 #262C35); color: #E8EEF4;
-              border: 1px solid #58636F; border-radius: 5px; font-size: 12px; font-weight: bold; }
+              border: 1px solid #58636F; border-radius: 5px; font-size: 11px; font-weight: bold; padding: 0; }
 QPushButton:hover { border-color: #3D9BFF; }
 QPushButton:pressed { background: #1C222A; }
 QPushButton:disabled { color: #5B636D; border-color: #38404A; }
@@ -87,16 +87,16 @@ void TSelectICDialog::CreateComponents() {
     Image1->hide();  // the maker picture is hidden in the layout
     D_CodeLabel = label(this, "D_CodeLabel", "", {10, 290, 516, 24});
 
-    ConnetWEBBitBtn = button("ConnetWEBBitBtn", "Connect To Web", {10, 326, 128, 32});
+    ConnetWEBBitBtn = button("ConnetWEBBitBtn", "Connect To Web", {10, 326, 118, 32});
     ConnetWEBBitBtn->setToolTip("NONE");
     ConnetWEBBitBtn->setEnabled(false);
-    Label2 = label(this, "Label2", "History", {148, 334, 46, 18});
+    Label2 = label(this, "Label2", "History", {136, 334, 44, 18});
     HistCBox = new QComboBox(this);
     HistCBox->setObjectName("HistCBox");
-    HistCBox->setGeometry(196, 331, 140, 24);
-    OKBtn = button("OKBtn", "           OK         ", {346, 326, 86, 32});
+    HistCBox->setGeometry(182, 331, 120, 24);
+    OKBtn = button("OKBtn", "           OK         ", {310, 326, 104, 32});
     OKBtn->setDefault(true);
-    CancelBtn = button("CancelBtn", "             Cancel    ", {440, 326, 86, 32});
+    CancelBtn = button("CancelBtn", "             Cancel    ", {422, 326, 104, 32});
 
     // Category radio groups: hidden and disabled in the layout; the filter comes from the settings.
     auto group = [this](const char* name, std::initializer_list<const char*> items) {

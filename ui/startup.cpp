@@ -80,6 +80,11 @@ Application::Application() {
     SelectICDialog = selectDialog_.get();
 }
 
+void Application::Show() {
+    mainForm_->show();
+    if (splash_) splash_->raise();
+}
+
 Application::~Application() {
     SelectICDialog = nullptr;
     SetOperationView(nullptr);
@@ -99,7 +104,7 @@ int WinMain(int argc, char** argv) {
     SetEventPump([] { QCoreApplication::processEvents(); });
     try {
         Application application;
-        application.MainForm().show();
+        application.Show();
         app.exec();
     } catch (const std::exception& error) {
         ShowMessage(error.what(), "Tolvaren", MsgIcon::Error);

@@ -24,6 +24,8 @@ public:
     Application(const Application&) = delete;
     Application& operator=(const Application&) = delete;
 
+    // Shows the main window, which restores the chip; the splash stays in front of it.
+    void Show();
     TMainForm& MainForm() { return *mainForm_; }
     TSelectICDialog& SelectDialog() { return *selectDialog_; }
     TLogo* Splash() { return splash_.get(); }

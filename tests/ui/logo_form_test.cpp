@@ -114,7 +114,7 @@ TEST_F(LogoTest, SplashTakesItsPictureAndTimeFromTheFolder) {
         // The restored bitmap is gone once shown; after a bad number it stays in the folder.
         EXPECT_EQ(fs::exists(dir / "1.bmp"), c.cue && !c.restoredPicture) << c.what;
         EXPECT_EQ(splash.size(), QSize(447, 319));
-        EXPECT_FALSE(splash.isEnabled());
+        EXPECT_TRUE(splash.testAttribute(Qt::WA_TransparentForMouseEvents));
     }
 }
 

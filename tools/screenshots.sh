@@ -1,0 +1,80 @@
+#!/usr/bin/env bash
+# Saves PNG screenshots of the main window, the chip selection dialog and the splash into the folder
+# given as the argument. Runs the staged program (from build/, or $BUILD_DIR) on a copy of its folder
+# under Xvfb with the simulated programmer. Nothing it writes is meant to be committed.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+out=${1:?usage: tools/screenshots.sh <output folder>}
+build=${BUILD_DIR:-build}
+[ -x "$build/app/tolvaren" ] || { echo "no program in $build/app; build first" >&2; exit 1; }
+mkdir -p "$out"
+out=$(cd "$out" && pwd)
+
+work=$(mktemp -d)
+display=":$(( 90 + RANDOM % 100 ))"
+xvfb_pid=""
+app_pid=""
+cleanup() {
+    [ -n "$app_pid" ] && kill "$app_pid" 2>/dev/null || true
+    [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null || true
+    rm -rf "$work"
+}
+trap cleanup EXIT
+
+readonly screen_w=1024 screen_h=768
+Xvfb "$display" -screen 0 ${screen_w}x${screen_h}x24 -nolisten tcp >/dev/null 2>&1 &
+xvfb_pid=$!
+export DISPLAY=$display QT_QPA_PLATFORM=xcb TOLVAREN_PROGRAMMER=sim ASAN_OPTIONS=detect_leaks=0
+sleep 1
+
+# A fresh copy of the program folder for each run, with the splash setting wanted.
+start() {
+    rm -rf "$work/app"
+    cp -r "$build/app" "$work/app"
+    rm -f "$work/app/History_1.ini"
+    printf '[System]\r\nType=%s\r\nShort=0\r\n' "$1" > "$work/app/History_1.ini"
+    (cd "$work/app" && exec ./tolvaren) >/dev/null 2>&1 &
+    app_pid=$!
+    sleep 4
+}
+stop() {
+    kill "$app_pid" 2>/dev/null || true
+    wait "$app_pid" 2>/dev/null || true
+    app_pid=""
+}
+# Grabs a centred window of the given size.
+grab_centred() {
+    local w=$1 h=$2 file=$3
+    import -window root -crop "${w}x${h}+$(( (screen_w - w) / 2 ))+$(( (screen_h - h) / 2 ))" +repage "$out/$file"
+}
+# A left click at a screen point, through the X test extension.
+click() {
+    python3 - "$1" "$2" <<'PY'
+import ctypes, sys, time
+x11 = ctypes.CDLL("libX11.so.6"); xtst = ctypes.CDLL("libXtst.so.6")
+x11.XOpenDisplay.restype = ctypes.c_void_p
+d = ctypes.c_void_p(x11.XOpenDisplay(None))
+xtst.XTestFakeMotionEvent(d, 0, int(sys.argv[1]), int(sys.argv[2]), 0); x11.XFlush(d); time.sleep(0.3)
+xtst.XTestFakeButtonEvent(d, 1, 1, 0); x11.XFlush(d); time.sleep(0.1)
+xtst.XTestFakeButtonEvent(d, 1, 0, 0); x11.XFlush(d)
+x11.XCloseDisplay(d)
+PY
+}
+
+# Main window, 643 x 442, centred.
+start 0
+grab_centred 643 442 main_window.png
+# The Type step opens the selection dialog over the Copy page (window + (8, 52)).
+main_x=$(( (screen_w - 643) / 2 )) main_y=$(( (screen_h - 442) / 2 ))
+click $(( main_x + 8 + 10 + 37 )) $(( main_y + 52 + 9 + 26 ))
+sleep 2
+import -window root -crop "536x368+$(( main_x + 8 ))+$(( main_y + 52 ))" +repage "$out/select_dialog.png"
+stop
+
+# Splash, 447 x 319, centred over the main window.
+start 1
+grab_centred 447 319 splash.png
+stop
+
+echo "screenshots in $out:"
+ls "$out"
