@@ -128,7 +128,7 @@ void ReadNote(const ChipKeys& keys, ChipRecord& c) {
 std::array<std::string, 4> ReadKeys(const ChipKeys& keys, ChipRecord& c, StateValues& values,
                                     int voltageSet, uint16_t unitIndex, uint16_t unitOffset) {
     DeviceParamBlock& b = c.DeviceParamBlock;
-    const std::array<std::string, 4> images = {keys.Text("FPGAFile", "None"), keys.Text("UserWav", "None"),
+    std::array<std::string, 4> images = {keys.Text("FPGAFile", "None"), keys.Text("UserWav", "None"),
                                                keys.Text("PinScanFPGA", "None"), keys.Text("PinScanDRV", "None")};
     c.BRAND = keys.Text("BRAND", "None");
     c.Type = keys.Text("Type", "None");

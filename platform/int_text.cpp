@@ -3,7 +3,7 @@
 #include <cstdint>
 
 IntConversionError::IntConversionError(std::string_view text)
-    : std::runtime_error("'" + std::string(text) + "' is not a valid integer value") {}
+    : std::runtime_error(std::string(1, '\'').append(text).append("' is not a valid integer value")) {}
 
 std::optional<int32_t> ParseIntText(std::string_view text) {
     std::size_t i = 0;

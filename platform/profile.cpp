@@ -85,7 +85,7 @@ bool WriteLines(const fs::path& file, const std::vector<std::string>& lines) {
 }
 
 std::string KeyLine(std::string_view key, std::string_view value) {
-    return std::string(key) + "=" + std::string(value);
+    return std::string(key).append(1, '=').append(value);
 }
 }  // namespace
 
@@ -187,7 +187,7 @@ bool WriteProfileString(const fs::path& file, std::string_view section, std::str
     }
     if (header == lines.size()) {
         if (!lines.empty() && !Trim(lines.back()).empty()) lines.emplace_back();
-        lines.push_back("[" + std::string(section) + "]");
+        lines.push_back(std::string(1, '[').append(section).append(1, ']'));
         lines.push_back(KeyLine(key, value));
         return WriteLines(file, lines);
     }
