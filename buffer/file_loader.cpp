@@ -66,12 +66,7 @@ bool StageImage(const LoadRequest& request, FileFormat format, uint64_t length, 
     const uint64_t blockBytes = staging.Layout().blockBytes;
     const uint64_t d0 = request.destStart;
     uint64_t written = 0;  // bytes placed from d0 on
-    // The destination start's lead-in first, so the files grow in order.
-    IoResult io = d0 > 0 ? staging.Fill(0, std::min(d0, staging.Layout().ImageLimit()), request.fill) : IoResult{};
-    if (!io) {
-        ShowMessage(io.message, "ERROR !");
-        return false;
-    }
+    IoResult io;
     if (auto hex = HexFormatOf(format)) {
         MappedFile file;
         if (!file.Open(request.fileName)) {
@@ -92,6 +87,7 @@ bool StageImage(const LoadRequest& request, FileFormat format, uint64_t length, 
         }
         staged = {run.size, run.sum};
         written = run.size;
+        if (d0 > 0) io = staging.Fill(0, d0, request.fill);
     } else {
         uint64_t offset = 0, count = length;
         if (format == FileFormat::MsDosExe) {
@@ -103,20 +99,21 @@ bool StageImage(const LoadRequest& request, FileFormat format, uint64_t length, 
         }
         staged.dataBytes = count;
         const uint64_t limit = staging.Layout().ImageLimit();
-        if (d0 > limit || count > limit - d0) {
+        if (d0 > limit || count > limit - d0 || (d0 + count + blockBytes - 1) / blockBytes * blockBytes > limit) {
             ShowMessage("The image would need more than " + std::to_string(staging.Layout().maxFiles) +
                             " temp files !",
                         "ERROR !");
             return false;
         }
         ProgressScope scope(progress, "Copy Data", (d0 + count + blockBytes - 1) / blockBytes);
-        io = CopyFileBytes(request.fileName, offset, count, staging, d0, written, staged.sum, progress);
+        // The destination start's lead-in first, so the files grow in order.
+        if (d0 > 0) io = staging.Fill(0, d0, request.fill);
+        if (io) io = CopyFileBytes(request.fileName, offset, count, staging, d0, written, staged.sum, progress);
         // Bytes the file did not supply inside the range count as the tail byte.
         if (io) staged.sum += (count - written) * TailByte(request);
     }
-    // The last block's tail.
-    const uint64_t blocks = (staged.dataBytes + blockBytes - 1) / blockBytes;
-    const uint64_t tailEnd = d0 + blocks * blockBytes;
+    // The rest of the last block.
+    const uint64_t tailEnd = (d0 + staged.dataBytes + blockBytes - 1) / blockBytes * blockBytes;
     if (io && tailEnd > d0 + written) io = staging.Fill(d0 + written, tailEnd - d0 - written, TailByte(request));
     if (!io) {
         ShowMessage(io.message, "ERROR !");

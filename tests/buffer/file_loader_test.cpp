@@ -1,1 +1,281 @@
+#include "buffer/file_loader.h"
+
 #include <gtest/gtest.h>
+#include <sys/resource.h>
+
+#include <csignal>
+
+#include "hex_builders.h"
+#include "platform/message_box.h"
+#include "platform/profile.h"
+#include "temp_dir.h"
+
+namespace {
+
+const ChipGeometry kChip = MakeGeometry(2048, 64, 1, false);  // 131072-byte blocks
+constexpr uint64_t kBlock = 131072;
+
+std::vector<uint8_t> Counting(size_t n, uint8_t first = 1) {
+    std::vector<uint8_t> v(n);
+    for (size_t i = 0; i < n; ++i) v[i] = static_cast<uint8_t>(first + i);
+    return v;
+}
+
+uint64_t Sum(const std::vector<uint8_t>& bytes, uint64_t from, uint64_t to) {
+    uint64_t s = 0;
+    for (uint64_t i = from; i < to; ++i) s += bytes[i];
+    return s;
+}
+
+struct Loaded {
+    int result = 0;
+    LoadOutcome outcome;
+    std::vector<uint8_t> image;  // temp0.bin
+    std::vector<RecordedMessage> messages;
+};
+
+Loaded Load(const TempDir& dir, LoadRequest request, DataBufferStore& buffer) {
+    ScopedMessages messages;
+    Loaded loaded;
+    request.showSum = 0;
+    loaded.result = LoadFileToBuffer(request, kChip, buffer, loaded.outcome);
+    loaded.image = ReadAll(dir.Path() / "temp" / "temp0.bin");
+    loaded.messages = messages.shown;
+    return loaded;
+}
+
+TEST(FileLoader, BinaryFilesLandAsTheDialogAsks) {
+    TempDir dir;
+    const auto data = Counting(0x1200);
+    WriteAll(dir / "data.bin", data);
+    struct Case {
+        const char* what;
+        FileFormat format;
+        uint64_t dest, sourceStart, sourceEnd;
+        bool useRange, fillUnused;
+        uint64_t fileOffset, count;  // what lands at dest
+        uint8_t tail;                // the rest of the block
+    };
+    const Case cases[] = {
+        {"range 0..3E7 at 0", FileFormat::Binary, 0, 0, 0x3E7, true, true, 0, 1000, 0x5A},
+        {"range 0..3E7 at 100", FileFormat::Binary, 0x100, 0, 0x3E7, true, true, 0, 1000, 0x5A},
+        {"range 10..1F", FileFormat::MsDosCom, 0, 0x10, 0x1F, true, true, 0x10, 16, 0x5A},
+        {"whole file when the range is not asked for", FileFormat::Pof, 0, 0x10, 0x1F, false, true, 0, 0x1200, 0x5A},
+        {"tail erased when unused bytes are not filled", FileFormat::Binary, 0, 0, 0xFF, true, false, 0, 0x100, 0xFF},
+        {"exe skips its 512-byte header", FileFormat::MsDosExe, 0, 0, 0, false, true, 0x200, 0x1000, 0x5A},
+    };
+    for (const auto& c : cases) {
+        LoadRequest request;
+        request.fileName = (dir / "data.bin").string();
+        request.format = c.format;
+        request.fill = 0x5A;
+        request.destStart = c.dest;
+        request.useSourceRange = c.useRange;
+        request.sourceStart = c.sourceStart;
+        request.sourceEnd = c.sourceEnd;
+        request.fileLength = data.size();
+        request.fillUnused = c.fillUnused;
+        DataBufferStore buffer;
+        const Loaded loaded = Load(dir, request, buffer);
+        ASSERT_EQ(loaded.result, 1) << c.what;
+        EXPECT_TRUE(loaded.messages.empty()) << c.what;
+        std::vector<uint8_t> expected(kBlock, c.tail);
+        std::fill_n(expected.begin(), c.dest, 0x5A);
+        std::copy_n(data.begin() + static_cast<long>(c.fileOffset), c.count, expected.begin() + static_cast<long>(c.dest));
+        EXPECT_TRUE(loaded.image == expected) << c.what;
+        EXPECT_EQ(loaded.outcome.blocks, 1u) << c.what;
+        EXPECT_EQ(loaded.outcome.sumStart, c.dest) << c.what;
+        EXPECT_EQ(loaded.outcome.sumEnd, c.dest + c.count - 1) << c.what;
+        EXPECT_EQ(loaded.outcome.sum, Sum(expected, c.dest, c.dest + c.count)) << c.what;
+        EXPECT_EQ(buffer.GetBufferSize(), kBlock) << c.what;
+        EXPECT_TRUE(std::equal(expected.begin(), expected.end(), buffer.Bytes().begin())) << c.what;
+        EXPECT_EQ(buffer.GetSumValue(), static_cast<uint32_t>(loaded.outcome.sum)) << c.what;
+    }
+}
+
+TEST(FileLoader, HexFilesOfEveryFormatLoadAtTheDestination) {
+    TempDir dir;
+    const std::vector<uint8_t> four = {1, 2, 3, 4};
+    struct Case {
+        FileFormat format;
+        std::string text;
+    };
+    const Case cases[] = {
+        {FileFormat::IntelHex, Lines({IntelRecord(0, 0x10, four), IntelRecord(1, 0, {})})},
+        {FileFormat::MotorolaHex, Lines({SRecord(1, 0x10, 2, four), SRecord(9, 0, 2, {})}, "\n")},
+        {FileFormat::TektronixHex, Lines({TekRecord(0x10, four), TekRecord(0, {})})},
+        {FileFormat::TektronixHex, Lines({TekExtRecord(6, 0x10, 2, four), TekExtRecord(8, 0, 1, {})})},
+    };
+    for (const auto& c : cases) {
+        WriteText(dir / "data.hex", c.text);
+        LoadRequest request;
+        request.fileName = (dir / "data.hex").string();
+        request.format = c.format;
+        request.fill = 0x00;
+        request.destStart = 0x20;
+        request.fillUnused = true;
+        DataBufferStore buffer;
+        const Loaded loaded = Load(dir, request, buffer);
+        ASSERT_EQ(loaded.result, 1) << c.text;
+        std::vector<uint8_t> expected(kBlock, 0);
+        std::copy(four.begin(), four.end(), expected.begin() + 0x30);
+        EXPECT_TRUE(loaded.image == expected) << c.text;
+        EXPECT_EQ(loaded.outcome.sumStart, 0x20u);
+        EXPECT_EQ(loaded.outcome.sumEnd, 0x33u);
+        EXPECT_EQ(loaded.outcome.sum, 10u);
+        EXPECT_EQ(loaded.outcome.sumText, "0000000A");
+    }
+}
+
+TEST(FileLoader, AutoDetectTellsTheFormatOnceAndRecordsIt) {
+    TempDir dir;
+    WriteText(dir / "a.hex", Lines({IntelRecord(0, 0, {7}), IntelRecord(1, 0, {})}));
+    WriteAll(dir / "a.bin", Counting(10));
+    struct Case {
+        std::string file;
+        std::string message, caption;
+        FileFormat format;
+    };
+    const Case cases[] = {
+        {"a.hex", "This is Intel Hex format !", "Auto detect", FileFormat::IntelHex},
+        {"a.bin", "Binary Code File", "Detect", FileFormat::Binary},
+    };
+    for (const auto& c : cases) {
+        LoadRequest request;
+        request.fileName = (dir / c.file).string();
+        request.reportDetection = 1;
+        request.settingsIni = dir / "History_1.ini";
+        DataBufferStore buffer;
+        const Loaded loaded = Load(dir, request, buffer);
+        ASSERT_EQ(loaded.result, 1);
+        ASSERT_EQ(loaded.messages.size(), 1u) << c.file;
+        EXPECT_EQ(loaded.messages[0].text, c.message);
+        EXPECT_EQ(loaded.messages[0].caption, c.caption);
+        EXPECT_EQ(loaded.outcome.format, c.format);
+        EXPECT_EQ(ReadProfileString(request.settingsIni, "LoadDlg", "Format", ""),
+                  std::to_string(static_cast<int>(c.format)));
+    }
+}
+
+// Sets a file-size limit for a scope, so writes past it fail as on a full disk.
+class FileSizeLimit {
+public:
+    explicit FileSizeLimit(rlim_t bytes) {
+        std::signal(SIGXFSZ, SIG_IGN);
+        getrlimit(RLIMIT_FSIZE, &old_);
+        rlimit limit = old_;
+        limit.rlim_cur = bytes;
+        setrlimit(RLIMIT_FSIZE, &limit);
+    }
+    ~FileSizeLimit() { setrlimit(RLIMIT_FSIZE, &old_); }
+
+private:
+    rlimit old_{};
+};
+
+TEST(FileLoader, AFailedLoadKeepsThePreviousImageAndBuffer) {
+    TempDir dir;
+    const auto old = Counting(3 * kBlock, 9);
+    WriteAll(dir / "old.bin", old);
+    LoadRequest good;
+    good.fileName = (dir / "old.bin").string();
+    good.format = FileFormat::Binary;
+    good.currentBlock = 1;
+    DataBufferStore buffer;
+    ASSERT_EQ(Load(dir, good, buffer).result, 1);
+    const std::vector<uint8_t> bufferBefore(buffer.Bytes().begin(), buffer.Bytes().end());
+
+    std::string badIntel = Lines({IntelRecord(0, 0, {1, 2}), IntelRecord(1, 0, {})});
+    badIntel[10] = 'F';  // breaks the data and so the checksum
+    WriteText(dir / "bad.hex", badIntel);
+    WriteText(dir / "bad.s19", Lines({SRecord(4, 0, 2, {1})}));
+    WriteAll(dir / "big.bin", Counting(2 * kBlock));
+    struct Case {
+        const char* what;
+        std::string file;
+        FileFormat format;
+        uint64_t dest;
+        bool blockedTemp, fullDisk;
+        std::string message;  // the start of the one message
+    };
+    const Case cases[] = {
+        {"bad Intel checksum", "bad.hex", FileFormat::IntelHex, 0, false, false, "File is not Intel Hex format !"},
+        {"forbidden Motorola record", "bad.s19", FileFormat::MotorolaHex, 0, false, false,
+         "File is not Motorola Hex format !"},
+        {"Intel file loaded as Tektronix", "bad.hex", FileFormat::TektronixHex, 0, false, false,
+         "File is not Tektronix Hex format !"},
+        {"missing file", "none.bin", FileFormat::Binary, 0, false, false, "Cannot open file"},
+        {"image beyond the last chunk file", "big.bin", FileFormat::Binary, kChip.Layout().ImageLimit() - kBlock, false,
+         false, "The image would need more than 1024 temp files !"},
+        {"disk full while copying", "big.bin", FileFormat::Binary, 0, false, true, "Cannot write file"},
+        {"temp folder that cannot be made", "big.bin", FileFormat::Binary, 0, true, false, "Cannot create the folder"},
+    };
+    for (const auto& c : cases) {
+        LoadRequest request;
+        request.fileName = (dir / c.file).string();
+        request.format = c.format;
+        request.destStart = c.dest;
+        Loaded loaded;
+        if (c.blockedTemp) {
+            WriteText(dir / "blocked", "");
+            SetTempFolder(dir / "blocked" / "temp");
+        }
+        {
+            std::optional<FileSizeLimit> limit;
+            if (c.fullDisk) limit.emplace(kBlock);
+            loaded = Load(dir, request, buffer);
+        }
+        SetTempFolder(dir / "temp");
+        EXPECT_EQ(loaded.result, 0) << c.what;
+        ASSERT_EQ(loaded.messages.size(), 1u) << c.what;
+        EXPECT_EQ(loaded.messages[0].text.rfind(c.message, 0), 0u) << c.what << ": " << loaded.messages[0].text;
+        EXPECT_TRUE(ReadAll(dir.Path() / "temp" / "temp0.bin") == std::vector<uint8_t>(old.begin(), old.begin() + kBlock * 3))
+            << c.what;
+        EXPECT_TRUE(std::equal(bufferBefore.begin(), bufferBefore.end(), buffer.Bytes().begin())) << c.what;
+        EXPECT_FALSE(std::filesystem::exists(dir.Path() / "temp" / "LoadTemp0.bin")) << c.what;
+    }
+}
+
+TEST(FileLoader, ChecksumCoversTheRangeAndCountsMissingDataAsErased) {
+    TempDir dir;
+    ChunkSeries image(kImagePrefix, kChip.Layout());
+    ASSERT_TRUE(image.Write(0, Counting(16)));
+    struct Case {
+        uint64_t start, end, sum;
+    };
+    const Case cases[] = {
+        {4, 7, 0x1A},
+        {0, 15, 136},
+        {15, 17, 16 + 2 * 0xFF},  // past the file's end
+        {7, 4, 0},                // an empty range
+        {0, 0xFFFFFFFF, 136 + (0x100000000ull - 16) * 0xFF},
+    };
+    for (const auto& c : cases) {
+        ScopedMessages messages;
+        DataBufferStore buffer;
+        uint64_t sum = 1;
+        ASSERT_EQ(ComputeCheckSum(image, c.start, c.end, 1, buffer, sum), 1);
+        EXPECT_EQ(sum, c.sum) << c.start << ".." << c.end;
+        EXPECT_EQ(buffer.GetSumValue(), static_cast<uint32_t>(c.sum));
+        ASSERT_EQ(messages.shown.size(), 1u);
+        EXPECT_EQ(messages.shown[0].text, SumText(c.sum));
+        EXPECT_EQ(messages.shown[0].caption, "CheckSum");
+    }
+}
+
+TEST(FileLoader, SettingsComeFromTheLoadSection) {
+    TempDir dir;
+    const auto ini = dir / "History_1.ini";
+    WriteText(ini, "[loaddlg]\r\nUserFill=90\r\ndistsadd=256\r\nUnuserFillCheck=1\r\nFileLength=-2147483648\r\n"
+                   "SourceSAdd=16\r\nSourceEAdd=31\r\n");
+    LoadRequest request;
+    ReadLoadSettings(ini, request);
+    EXPECT_EQ(request.fill, 90);
+    EXPECT_EQ(request.destStart, 256u);
+    EXPECT_TRUE(request.useSourceRange);
+    EXPECT_EQ(request.fileLength, 0x80000000u);
+    EXPECT_EQ(request.sourceStart, 16u);
+    EXPECT_EQ(request.sourceEnd, 31u);
+}
+
+}  // namespace
