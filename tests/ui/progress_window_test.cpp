@@ -1,0 +1,64 @@
+#include "ui/progress_window.h"
+
+#include <QGuiApplication>
+#include <QProgressBar>
+#include <QScreen>
+#include <gtest/gtest.h>
+
+namespace {
+
+TEST(ProgressWindow, LaysOutOneBarCentredOnTheDesktop) {
+    TProgressWindow window;
+    EXPECT_EQ(window.windowTitle(), "Progress");
+    EXPECT_EQ(window.size(), QSize(240, 32));
+    EXPECT_EQ(window.Progress->geometry(), QRect(8, 8, 225, 17));
+    EXPECT_EQ(window.Progress->minimum(), 0);
+    EXPECT_EQ(window.Progress->maximum(), 100);
+    EXPECT_TRUE(window.windowFlags() & Qt::WindowStaysOnTopHint);
+    EXPECT_FALSE(window.windowFlags() & Qt::WindowCloseButtonHint) << "the operator cannot close it";
+    const QRect desk = QGuiApplication::primaryScreen()->geometry();
+    EXPECT_EQ(window.pos(), QPoint(desk.left() + (desk.width() - 240) / 2, desk.top() + (desk.height() - 32) / 2));
+}
+
+TEST(ProgressWindow, SteppingStopsOneShortOfFullAndFinishFillsIt) {
+    TProgressWindow window;
+    SetProgressWindowPosition(&window, 98);
+    StepProgressWindow(&window);
+    StepProgressWindow(&window);
+    EXPECT_EQ(window.Progress->value(), 99);
+    FinishProgressWindow(&window);
+    EXPECT_EQ(window.Progress->value(), 100);
+}
+
+TEST(ProgressWindow, CountStyleUseThroughTheProgressInterface) {
+    TProgressWindow window;
+    ::Progress& progress = window;
+    struct Case {
+        uint64_t max, position;
+        int barMax, barValue;
+    };
+    const Case cases[] = {
+        {10, 3, 10, 3},
+        {10, 12, 10, 10},                                  // never past the end
+        {0x300000000ull, 0x180000000ull, 0, 0},  // past the bar's int range
+    };
+    for (const auto& c : cases) {
+        progress.SetMax(c.max);
+        progress.SetPosition(c.position);
+        if (c.max <= 0x7FFFFFFF) {
+            EXPECT_EQ(window.Progress->maximum(), c.barMax);
+            EXPECT_EQ(window.Progress->value(), c.barValue);
+        } else {
+            // Counts past the bar's range keep their proportion.
+            EXPECT_NEAR(double(window.Progress->value()) / window.Progress->maximum(), 0.5, 1e-6);
+        }
+    }
+    progress.SetCaption("Copy Data");
+    progress.Show();
+    EXPECT_EQ(window.windowTitle(), "Copy Data");
+    EXPECT_TRUE(window.isVisible());
+    progress.Close();
+    EXPECT_FALSE(window.isVisible());
+}
+
+}  // namespace

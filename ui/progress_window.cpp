@@ -1,0 +1,69 @@
+#include "ui/progress_window.h"
+
+#include <QGuiApplication>
+#include <QProgressBar>
+#include <QScreen>
+#include <QThread>
+#include <climits>
+
+TProgressWindow* ProgressWindow = nullptr;
+
+TProgressWindow::TProgressWindow(QWidget* parent)
+    : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowStaysOnTopHint) {
+    setObjectName("ProgressWindow");
+    setWindowTitle("Progress");
+    setFixedSize(kClientWidth, kClientHeight);
+    Progress = new QProgressBar(this);
+    Progress->setObjectName("Progress");
+    Progress->setGeometry(8, 8, 225, 17);
+    Progress->setRange(0, 100);
+    Progress->setValue(0);
+    Progress->setTextVisible(false);
+    CenterOnDesktop();
+}
+
+void TProgressWindow::CenterOnDesktop() {
+    const QScreen* screen = QGuiApplication::primaryScreen();
+    if (screen == nullptr) return;
+    const QRect desk = screen->geometry();
+    move(desk.left() + (desk.width() - width()) / 2, desk.top() + (desk.height() - height()) / 2);
+}
+
+int TProgressWindow::Scaled(uint64_t count) const { return static_cast<int>(std::min<uint64_t>(count / scale_, INT_MAX)); }
+
+void TProgressWindow::SetCaption(const std::string& caption) { setWindowTitle(QString::fromStdString(caption)); }
+
+void TProgressWindow::SetMax(uint64_t max) {
+    scale_ = max / INT_MAX + 1;
+    Progress->setMaximum(Scaled(max));
+}
+
+void TProgressWindow::SetPosition(uint64_t position) {
+    Progress->setValue(std::min(Scaled(position), Progress->maximum()));
+    Progress->repaint();
+}
+
+void TProgressWindow::Step() { StepProgressWindow(this); }
+void TProgressWindow::Finish() { FinishProgressWindow(this); }
+void TProgressWindow::Show() {
+    show();
+    repaint();
+}
+void TProgressWindow::Close() { close(); }
+
+void SetProgressWindowPosition(TProgressWindow* window, int position) {
+    window->Progress->setValue(position);
+    window->Progress->repaint();
+}
+
+void StepProgressWindow(TProgressWindow* window) {
+    QProgressBar* bar = window->Progress;
+    bar->setValue(std::max(bar->minimum(), std::min(bar->value() + 1, bar->maximum() - 1)));
+    bar->repaint();
+}
+
+void FinishProgressWindow(TProgressWindow* window) {
+    window->Progress->setValue(window->Progress->maximum());
+    window->Progress->repaint();
+    QThread::msleep(TProgressWindow::kFinishPauseMs);
+}

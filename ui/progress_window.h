@@ -1,0 +1,43 @@
+#pragma once
+// The small always-on-top window with one bar that the buffer tools show while they work; it repaints
+// at once on every change because its users pump no events while they work.
+#include <QDialog>
+
+#include "buffer/progress.h"
+
+class QProgressBar;
+
+class TProgressWindow : public QDialog, public ::Progress {
+    Q_OBJECT
+public:
+    static constexpr int kClientWidth = 240;
+    static constexpr int kClientHeight = 32;
+    static constexpr int kFinishPauseMs = 100;
+
+    explicit TProgressWindow(QWidget* parent = nullptr);
+
+    QProgressBar* Progress = nullptr;
+
+    // The buffer side's progress interface; counts past the bar's int range are scaled down.
+    void SetCaption(const std::string& caption) override;
+    void SetMax(uint64_t max) override;
+    void SetPosition(uint64_t position) override;
+    void Step() override;
+    void Finish() override;
+    void Show() override;
+    void Close() override;
+
+private:
+    void CenterOnDesktop();
+    int Scaled(uint64_t count) const;
+    uint64_t scale_ = 1;
+};
+
+// The process-wide window, made at start-up.
+extern TProgressWindow* ProgressWindow;
+
+void SetProgressWindowPosition(TProgressWindow* window, int position);
+// One on, never past Max - 1: only FinishProgressWindow fills the bar.
+void StepProgressWindow(TProgressWindow* window);
+// Full bar, then a short pause so it can be seen.
+void FinishProgressWindow(TProgressWindow* window);
