@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/message_box.h"
+
 struct MainWindowState;
 
 enum class StatusPicture { Pass, Wait, Fail };
@@ -58,13 +60,8 @@ public:
     static constexpr int kProgressMaximum = 100;
 };
 
-class ScopedOperationView : public RecordingOperationView {
-public:
-    ScopedOperationView() { SetOperationView(this); }
-    ~ScopedOperationView() override { SetOperationView(nullptr); }
-    ScopedOperationView(const ScopedOperationView&) = delete;
-    ScopedOperationView& operator=(const ScopedOperationView&) = delete;
-};
+// Installs a recorder for the lifetime of a scope (tests).
+using ScopedOperationView = ScopedService<OperationView, RecordingOperationView, SetOperationView>;
 
 // The fail tail: Pass and Wait hidden, ProgressBar21 hidden, ProgressBar2 full, fail sound when SoundOn is 1.
 void OperationFailed(const MainWindowState& state);

@@ -5,12 +5,27 @@ namespace {
 DeviceBackend* g_backend = nullptr;
 DeviceHandle g_handle = 0;
 
+// A transfer on a closed link first searches for the fallback product id.
+bool LazyOpen() {
+    if (g_handle == 0) UsbOpenDevice(FallbackProductId);
+    return g_handle != 0 && g_backend != nullptr;
+}
+
 std::uint32_t VendorRequest(std::uint8_t type, std::uint8_t request, std::uint16_t value, std::uint16_t index,
                             std::uint16_t length, void* buffer) {
     LinkTransaction hold;
-    if (g_handle == 0) UsbOpenDevice(FallbackProductId);
-    if (g_handle == 0 || g_backend == nullptr) return 0;
+    if (!LazyOpen()) return 0;
     return g_backend->control(g_handle, type, request, value, index, length, buffer) ? 1 : 0;
+}
+
+// Only the full length counts: the bytes of a short transfer stay where they went, but it failed.
+template <typename Move>
+std::uint32_t BulkTransfer(std::uint32_t length, Move move) {
+    LinkTransaction hold;
+    if (!LazyOpen()) return 0;
+    std::uint32_t done = 0;
+    if (!move(done)) return 0;
+    return done >= length ? 1 : 0;
 }
 
 }  // namespace
@@ -71,19 +86,9 @@ std::uint32_t UsbVendorRequestOut(std::uint8_t request, std::uint16_t value, std
 }
 
 std::uint32_t UsbBulkRead(std::uint32_t length, void* buffer) {
-    LinkTransaction hold;
-    if (g_handle == 0) UsbOpenDevice(FallbackProductId);
-    if (g_handle == 0 || g_backend == nullptr) return 0;
-    std::uint32_t done = 0;
-    if (!g_backend->bulkRead(g_handle, buffer, length, done)) return 0;
-    return done >= length ? 1 : 0;
+    return BulkTransfer(length, [&](std::uint32_t& done) { return g_backend->bulkRead(g_handle, buffer, length, done); });
 }
 
 std::uint32_t UsbBulkWrite(std::uint32_t length, const void* buffer) {
-    LinkTransaction hold;
-    if (g_handle == 0) UsbOpenDevice(FallbackProductId);
-    if (g_handle == 0 || g_backend == nullptr) return 0;
-    std::uint32_t done = 0;
-    if (!g_backend->bulkWrite(g_handle, buffer, length, done)) return 0;
-    return done >= length ? 1 : 0;
+    return BulkTransfer(length, [&](std::uint32_t& done) { return g_backend->bulkWrite(g_handle, buffer, length, done); });
 }

@@ -205,6 +205,11 @@ private:
     void FollowHost();
 
     // Routines.
+    struct PieceAt {
+        std::uint32_t block = 0, pieces = 1, piece = 0, bytes = 0, spareBytes = 0;
+    };
+    PieceAt Piece() const;
+    void ForgetContents();
     std::uint16_t Param(std::size_t offset) const;
     std::uint32_t BlockAddress() const;
     std::uint64_t UnitBase(bool extra) const;

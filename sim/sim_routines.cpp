@@ -41,8 +41,7 @@ void SimProgrammer::SetNandChip(const SimNandChip& chip) {
     explicitChip_ = true;
     linear_.reset();
     nand_ = chip;
-    nandBlocks_.clear();
-    download_.Clear();
+    ForgetContents();
     for (std::uint32_t b : chip.factoryBad) {
         std::vector<std::uint8_t>& store = BlockStore(b);
         std::fill_n(store.begin() + static_cast<std::ptrdiff_t>(chip.BlockBytes()), 2 * chip.PageSpareBytes(),
@@ -55,6 +54,10 @@ void SimProgrammer::SetLinearChip(const SimLinearChip& chip) {
     explicitChip_ = true;
     nand_.reset();
     linear_ = chip;
+    ForgetContents();
+}
+
+void SimProgrammer::ForgetContents() {
     nandBlocks_.clear();
     linearMain_.Clear();
     linearExtra_.Clear();
@@ -205,8 +208,7 @@ void SimProgrammer::FollowHost() {
         if (!same) {
             nand_ = c;
             linear_.reset();
-            nandBlocks_.clear();
-            download_.Clear();
+            ForgetContents();
         }
         if (hint_) {
             nand_->makerCode = hint_->makerCode;
@@ -224,9 +226,7 @@ void SimProgrammer::FollowHost() {
         if (!same) {
             linear_ = c;
             nand_.reset();
-            linearMain_.Clear();
-            linearExtra_.Clear();
-            download_.Clear();
+            ForgetContents();
         }
         if (hint_) {
             linear_->makerCode = hint_->makerCode;
@@ -356,13 +356,23 @@ bool SimProgrammer::MarkedBad(std::uint32_t block) const {
     return it->second[nand_->BlockBytes() + pos] != expected;
 }
 
-void SimProgrammer::NandRead() {
+// The block and piece the parameter block's byte address names; a piece is at most 128 KB.
+SimProgrammer::PieceAt SimProgrammer::Piece() const {
     const std::uint64_t b = nand_->BlockBytes();
-    const std::uint32_t block = static_cast<std::uint32_t>(BlockAddress() / b);
-    const std::uint32_t pieces = std::max<std::uint32_t>(1, static_cast<std::uint32_t>(b / kPieceBytes));
-    const std::uint32_t piece = static_cast<std::uint32_t>((BlockAddress() % b) / kPieceBytes);
-    const std::uint32_t pieceBytes = static_cast<std::uint32_t>(b / pieces);
-    const std::uint32_t spareBytes = nand_->BlockSpareBytes() / pieces;
+    PieceAt at;
+    at.block = static_cast<std::uint32_t>(BlockAddress() / b);
+    at.pieces = std::max<std::uint32_t>(1, static_cast<std::uint32_t>(b / kPieceBytes));
+    at.piece = static_cast<std::uint32_t>((BlockAddress() % b) / kPieceBytes);
+    at.bytes = static_cast<std::uint32_t>(b / at.pieces);
+    at.spareBytes = nand_->BlockSpareBytes() / at.pieces;
+    return at;
+}
+
+void SimProgrammer::NandRead() {
+    const PieceAt at = Piece();
+    const std::uint64_t b = nand_->BlockBytes();
+    const std::uint32_t block = at.block, pieces = at.pieces, piece = at.piece;
+    const std::uint32_t pieceBytes = at.bytes, spareBytes = at.spareBytes;
     unitReadPending_ = true;
     if (block >= nand_->blockCount || piece >= pieces) {
         flat_[BlockStatusAddress] = 1;
@@ -398,12 +408,10 @@ std::vector<std::uint8_t> SimProgrammer::NandBlockLocked(std::uint32_t block) co
 }
 
 void SimProgrammer::NandProgram() {
+    const PieceAt at = Piece();
     const std::uint64_t b = nand_->BlockBytes();
-    const std::uint32_t block = static_cast<std::uint32_t>(BlockAddress() / b);
-    const std::uint32_t pieces = std::max<std::uint32_t>(1, static_cast<std::uint32_t>(b / kPieceBytes));
-    const std::uint32_t piece = static_cast<std::uint32_t>((BlockAddress() % b) / kPieceBytes);
-    const std::uint32_t pieceBytes = static_cast<std::uint32_t>(b / pieces);
-    const std::uint32_t spareBytes = nand_->BlockSpareBytes() / pieces;
+    const std::uint32_t block = at.block, pieces = at.pieces, piece = at.piece;
+    const std::uint32_t pieceBytes = at.bytes, spareBytes = at.spareBytes;
     auto result = blockResults_.find(block);
     if (block >= nand_->blockCount || piece >= pieces || MarkedBad(block) || nand_->failProgram.count(block)) {
         flat_[BlockStatusAddress] = result != blockResults_.end() && result->second ? result->second : 1;
