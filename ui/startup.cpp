@@ -2,6 +2,8 @@
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QComboBox>
+#include <QPushButton>
 #include <exception>
 
 #include "buffer/chunk_series.h"
@@ -13,6 +15,8 @@
 #include "platform/paths.h"
 #include "platform/profile.h"
 #include "sim/sim_environment.h"
+#include "ui/insert_test.h"
+#include "ui/load_dialog.h"
 #include "ui/logo_form.h"
 #include "ui/main_form.h"
 #include "ui/qt_services.h"
@@ -76,8 +80,26 @@ Application::Application() {
         splash_->show();
         splash_->repaint();
     }
+    // The other windows, in the order the program creates them.
     selectDialog_ = std::make_unique<TSelectICDialog>(form, &form);
     SelectICDialog = selectDialog_.get();
+    loadDialog_ = std::make_unique<TLoadDlg>(HostPath(appDir + "\\History_1.ini"), &form);
+    insertTest_ = std::make_unique<TPin_Scan_Message>(&form);
+
+    QComboBox* history = loadDialog_->NameEdit;
+    form.SetLoadFileHistory = [history](const std::vector<std::string>& files) {
+        for (const std::string& file : files) history->addItem(QString::fromStdString(file));
+    };
+    form.GetLoadFileHistory = [history] {
+        std::vector<std::string> files;
+        for (int i = 0; i < history->count(); ++i) files.push_back(history->itemText(i).toStdString());
+        return files;
+    };
+    TPin_Scan_Message* insertTest = insertTest_.get();
+    selectDialog_->ShowInsertTestAnswers = [insertTest] {
+        insertTest->P_Retry->show();
+        insertTest->p_Ignore->show();
+    };
 }
 
 void Application::Show() {

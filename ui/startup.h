@@ -9,6 +9,8 @@ class QApplication;
 class TLogo;
 class TMainForm;
 class TSelectICDialog;
+class TLoadDlg;
+class TPin_Scan_Message;
 class DataBufferStore;
 class InstalledBackend;
 
@@ -28,6 +30,8 @@ public:
     void Show();
     TMainForm& MainForm() { return *mainForm_; }
     TSelectICDialog& SelectDialog() { return *selectDialog_; }
+    TLoadDlg& LoadDialog() { return *loadDialog_; }
+    TPin_Scan_Message& InsertTest() { return *insertTest_; }
     TLogo* Splash() { return splash_.get(); }
 
 private:
@@ -35,6 +39,8 @@ private:
     std::unique_ptr<TMainForm> mainForm_;
     std::unique_ptr<TLogo> splash_;
     std::unique_ptr<TSelectICDialog> selectDialog_;
+    std::unique_ptr<TLoadDlg> loadDialog_;
+    std::unique_ptr<TPin_Scan_Message> insertTest_;
     std::unique_ptr<DataBufferStore> buffer_;
 };
 

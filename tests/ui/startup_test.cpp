@@ -4,6 +4,7 @@
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QComboBox>
 #include <QLineEdit>
 #include <QListWidget>
 #include <gtest/gtest.h>
@@ -15,6 +16,7 @@
 #include "platform/paths.h"
 #include "platform/profile.h"
 #include "ui/main_form.h"
+#include "ui/load_dialog.h"
 #include "ui/modal.h"
 #include "ui/picture_stack.h"
 #include "ui/select_ic_dialog.h"
@@ -253,6 +255,31 @@ TEST_F(StartupTest, SelfTestDefinitionAndBack) {
     EXPECT_EQ(form->Chip.IcFileName, selfTest);
     EXPECT_EQ(form->Panel7->Top(), form->load_o);
     EXPECT_EQ(form->CopyReadBtn->Top(), form->read_o);
+}
+
+TEST_F(StartupTest, ApplicationCreatesItsWindowsAndKeepsTheFileHistoryAcrossARun) {
+    qputenv("TOLVAREN_PROGRAMMER", "sim");
+    WriteProfileString(settings, "LoadFileHistory", "H0", "/data/first.bin");
+    WriteProfileString(settings, "LoadFileHistory", "H1", "/data/second.hex");
+    {
+        Application application;
+        EXPECT_EQ(SelectICDialog, &application.SelectDialog());
+        EXPECT_EQ(application.Splash(), nullptr);
+        application.Show();
+        EXPECT_EQ(application.MainForm().Chip.IcFileName, dir.string() + kDefaultChip);
+        QComboBox* history = application.LoadDialog().NameEdit;
+        ASSERT_EQ(history->count(), 2);
+        EXPECT_EQ(history->itemText(1), "/data/second.hex");
+        history->insertItem(0, "/data/newest.s19");
+        messages.answers.push_back(MsgAnswer::Yes);
+        application.MainForm().close();
+        EXPECT_FALSE(application.MainForm().isVisible());
+    }
+    EXPECT_EQ(SelectICDialog, nullptr);
+    EXPECT_EQ(Setting("LoadFileHistory", "H0"), "/data/newest.s19");
+    EXPECT_EQ(Setting("LoadFileHistory", "H2"), "/data/second.hex");
+    EXPECT_TRUE(fs::is_directory(dir / "temp"));
+    qunsetenv("TOLVAREN_PROGRAMMER");
 }
 
 }  // namespace
