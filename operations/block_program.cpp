@@ -92,6 +92,20 @@ uint8_t DeviceEngines::erase_1Click(int /*mode*/) {
     return 1;
 }
 
+// A chip block's byte address; never past the chip's last block nor beyond the 32-bit address fields.
+bool DeviceEngines::BlockAddressFor(const BlockLayout& layout, uint64_t chipBlock, uint64_t& address) {
+    if (layout.chipBlocks && chipBlock >= layout.chipBlocks) {
+        ShowMessage(text::kPastChipEnd);
+        return false;
+    }
+    address = chipBlock * layout.blockBytes;
+    if (address + layout.blockBytes > kAddressFieldLimit) {
+        ShowMessage(text::kAddressTooLarge);
+        return false;
+    }
+    return true;
+}
+
 DeviceEngines::PieceResult DeviceEngines::WriteBlock(const BlockLayout& layout, uint64_t address,
                                                      const uint8_t* data, const uint8_t* spare) {
     bool invalid = false;
@@ -161,14 +175,8 @@ uint8_t DeviceEngines::ProgramBlocks(int /*a*/, int /*b*/) {
     for (uint64_t d = 0; d < processBlocks;) {
         view_.SetBarPosition(Bar::Main, static_cast<int>(d));
         view_.Repaint();
-        if (layout.chipBlocks && chipBlock >= layout.chipBlocks) {
-            ShowMessage(text::kPastChipEnd);
-            Failed("prog");
-            return 0;
-        }
-        const uint64_t address = chipBlock * layout.blockBytes;
-        if (address + layout.blockBytes > kAddressFieldLimit) {
-            ShowMessage(text::kAddressTooLarge);
+        uint64_t address = 0;
+        if (!BlockAddressFor(layout, chipBlock, address)) {
             Failed("prog");
             return 0;
         }

@@ -69,15 +69,8 @@ uint8_t DeviceEngines::ReadBlocks(int /*a*/, int /*b*/) {
     for (uint64_t d = 0; d < processBlocks; ++chipBlock) {
         view_.SetBarPosition(Bar::Main, static_cast<int>(d));
         view_.Repaint();
-        if (layout.chipBlocks && chipBlock >= layout.chipBlocks) {
-            ShowMessage(text::kPastChipEnd);
-            return failed();
-        }
-        const uint64_t address = chipBlock * layout.blockBytes;
-        if (address + layout.blockBytes > kAddressFieldLimit) {
-            ShowMessage(text::kAddressTooLarge);
-            return failed();
-        }
+        uint64_t address = 0;
+        if (!BlockAddressFor(layout, chipBlock, address)) return failed();
         const PieceResult result = ReadBlock(layout, address, data.data(), spare.data());
         if (result == PieceResult::Failed) return failed();
         if (result == PieceResult::Invalid) {
@@ -136,15 +129,8 @@ uint8_t DeviceEngines::verify_1Click(int /*mode*/) {
     for (uint64_t d = 0; d < processBlocks; ++chipBlock) {
         view_.SetBarPosition(Bar::Main, static_cast<int>(d));
         view_.Repaint();
-        if (layout.chipBlocks && chipBlock >= layout.chipBlocks) {
-            ShowMessage(text::kPastChipEnd);
-            return failed();
-        }
-        const uint64_t address = chipBlock * layout.blockBytes;
-        if (address + layout.blockBytes > kAddressFieldLimit) {
-            ShowMessage(text::kAddressTooLarge);
-            return failed();
-        }
+        uint64_t address = 0;
+        if (!BlockAddressFor(layout, chipBlock, address)) return failed();
         if (image_.ChunkFileExistsAt(d * layout.Stride())) Working("verify");
         std::fill(device.begin(), device.end(), 0xFF);
         std::fill(deviceSpare.begin(), deviceSpare.end(), 0xFF);

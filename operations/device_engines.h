@@ -44,7 +44,16 @@ public:
     uint8_t CheckChipId(uint8_t mode);
     int CheckPinContact(int mode);
 
+    // Sizes of a read-back compare (exposed for the plan builders only).
+    struct ReadBackPlanSizes {
+        uint32_t firstUnit = 0;
+        uint32_t units = 1;
+        uint32_t unitCount = 0;
+        uint64_t compareBytes = 0;  // S: bytes compared from the start of the area
+    };
+
 private:
+    enum class CompareKind { Main, ByReadBack, Extra, ExtraVerify };
     struct UnitPlan;
     struct ReadBackPlan;
     enum class PieceResult { Valid, Invalid, Failed };
@@ -63,6 +72,10 @@ private:
     void Failed(const char* step);
     void Passed(const char* step);
     void UnitStepFailed(const char* step);
+    bool BeginUnitStep(const char* step, const Voltages& voltages, uint32_t busy);
+    uint8_t ConfirmFirstArea(const ReadBackPlan& plan, bool prepare);
+    uint8_t ExtraReadBack(CompareKind kind);
+    bool BlockAddressFor(const BlockLayout& layout, uint64_t chipBlock, uint64_t& address);
     void Show(const char* step, const char* state, bool visible);
     SparePolicy Policy() const;
     void Refresh() { chip_ = ReadChipFacts(record_); }

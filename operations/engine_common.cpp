@@ -51,3 +51,12 @@ void DeviceEngines::UseChipImageLayout() {
         image_.UseLayout(ChipGeometry::kFallbackBlockBytes,
                          ChipGeometry::kChunkDataBytes / ChipGeometry::kFallbackBlockBytes);
 }
+
+// The start of a 64K-unit step: working picture and the step's voltages; false when another start runs.
+bool DeviceEngines::BeginUnitStep(const char* step, const Voltages& voltages, uint32_t busy) {
+    Show(step, "n", false);
+    Show(step, "h", false);
+    Show(step, "w", true);
+    StoreVoltages(params_, voltages);
+    return busy == 0;
+}

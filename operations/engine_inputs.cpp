@@ -18,6 +18,21 @@ BusWidth WidthOf(const std::string& dataWidth) {
     return BusWidth::Unknown;
 }
 
+uint64_t MainLastAddress(const ChipFacts& chip) { return uint64_t{chip.max_address_Mid} * 65536 + chip.max_address_Low; }
+
+uint64_t ExtraWords(const ChipFacts& chip) { return uint64_t{chip.ext_address_Hi} * 65536 + chip.ext_address_Low + 1; }
+
+uint32_t UnitsFor(uint64_t bytes, BusWidth width) {
+    constexpr uint64_t kUnitWords = 0x10000;
+    const uint64_t unitBytes = kUnitWords * WordBytes(width);
+    const uint64_t units = (bytes + unitBytes - 1) / unitBytes;
+    return static_cast<uint32_t>(units ? units : 1);
+}
+
+uint32_t FirstUnit(const ChipFacts& chip) {
+    return chip.StartAddress != 0 ? LeadingDecimal(chip.StartAddressHiText) : 0;
+}
+
 ChipFacts ReadChipFacts(const ChipRecord& chip) {
     ChipFacts f;
     const DeviceParamBlock& b = chip.DeviceParamBlock;

@@ -54,3 +54,11 @@ ChipFacts ReadChipFacts(const ChipRecord& chip);
 // Bus width from the Data_Width text: exactly these spellings, nothing else.
 enum class BusWidth { Bits8, Bits16, Unknown };
 BusWidth WidthOf(const std::string& dataWidth);
+
+// The 64K-unit engines' measures: bytes per word, the main array's last word address A, the extra
+// area's words, the units that hold a byte count, and the first unit the start address asks for.
+inline uint64_t WordBytes(BusWidth width) { return width == BusWidth::Bits16 ? 2 : 1; }
+uint64_t MainLastAddress(const ChipFacts& chip);
+uint64_t ExtraWords(const ChipFacts& chip);
+uint32_t UnitsFor(uint64_t bytes, BusWidth width);
+uint32_t FirstUnit(const ChipFacts& chip);

@@ -12,50 +12,35 @@ namespace {
 constexpr uint32_t kUnitBytes = 0x10000;
 constexpr uint32_t kPiece = 0x8000;
 constexpr uint8_t kProtectedSystemCode = 4;
-
-uint64_t CeilDiv(uint64_t a, uint64_t b) { return (a + b - 1) / b; }
 }  // namespace
 
-enum class CompareKind { Main, ByReadBack, Extra, ExtraVerify };
-
-struct DeviceEngines::ReadBackPlan {
+struct DeviceEngines::ReadBackPlan : ReadBackPlanSizes {
     CompareKind kind = CompareKind::Main;
     const char* step = "confirm";
     BusWidth width = BusWidth::Bits8;
-    uint32_t firstUnit = 0;
-    uint32_t units = 1;
-    uint32_t unitCount = 0;
     uint64_t imageStart = 0;
-    uint64_t compareBytes = 0;  // S: bytes compared from the start of the area
     uint16_t routine = OpRead;
 };
 
 namespace {
 
-uint64_t MainAddress(const ChipFacts& chip) { return uint64_t{chip.max_address_Mid} * 65536 + chip.max_address_Low; }
+// The main array's compare: S bytes from the start, UnitCount as the programmer takes it.
+void SizeFirstArea(DeviceEngines::ReadBackPlanSizes& sizes, const ChipFacts& chip, BusWidth width, uint64_t lastWord,
+                   bool fuseMap) {
+    sizes.compareBytes = WordBytes(width) * (lastWord + 1) - (fuseMap ? 1 : 0);
+    sizes.units = UnitsFor(sizes.compareBytes, width);
+    if (sizes.compareBytes > 0xFFFF) sizes.unitCount = 0;
+    else if (width == BusWidth::Bits16) sizes.unitCount = chip.IcSizeBytes > 0xFFFF ? 0 : static_cast<uint32_t>(chip.IcSizeBytes);
+    else sizes.unitCount = static_cast<uint32_t>(sizes.compareBytes);
+    sizes.firstUnit = FirstUnit(chip);
+}
 
 }  // namespace
 
-uint8_t DeviceEngines::ConfirmMainArray(int mode) {
-    Refresh();
-    LinkTransaction hold;  // the socket watcher never cuts into an operation
-    ReadBackPlan plan;
-    plan.kind = CompareKind::Main;
-    plan.width = WidthOf(chip_.Data_Width);
-    const uint64_t wordBytes = plan.width == BusWidth::Bits16 ? 2 : 1;
-    plan.compareBytes = wordBytes * (MainAddress(chip_) + 1);
-    plan.units = static_cast<uint32_t>(std::max<uint64_t>(1, CeilDiv(plan.compareBytes, kUnitBytes * wordBytes)));
-    if (plan.compareBytes > 0xFFFF) plan.unitCount = 0;
-    else if (plan.width == BusWidth::Bits16) plan.unitCount = chip_.IcSizeBytes > 0xFFFF ? 0 : static_cast<uint32_t>(chip_.IcSizeBytes);
-    else plan.unitCount = static_cast<uint32_t>(plan.compareBytes);
-    plan.firstUnit = chip_.StartAddress != 0 ? LeadingDecimal(chip_.StartAddressHiText) : 0;
-
-    Show("confirm", "n", false);
-    Show("confirm", "h", false);
-    Show("confirm", "w", true);
-    StoreVoltages(params_, chip_.read);
-    if (ConfirmStepBusy) return 0;  // refused while the step handler refreshes: not a pass
-    if (mode == 0) {
+uint8_t DeviceEngines::ConfirmFirstArea(const ReadBackPlan& plan, bool prepare) {
+    if (!BeginUnitStep("confirm", chip_.read, plan.kind == CompareKind::Main ? ConfirmStepBusy : 0))
+        return 0;  // refused while the step handler refreshes: not a pass
+    if (prepare) {
         for (const char* s : {"n", "h", "w"}) Show("read", s, true);
         if (!link_.PrepareProgrammer()) {
             UnitStepFailed("confirm");
@@ -67,72 +52,47 @@ uint8_t DeviceEngines::ConfirmMainArray(int mode) {
     return RunReadBack(plan);
 }
 
-uint8_t DeviceEngines::ConfirmByReadBack(int /*mode: every caller prepares here*/) {
+uint8_t DeviceEngines::ConfirmMainArray(int mode) {
     Refresh();
     LinkTransaction hold;  // the socket watcher never cuts into an operation
+    ReadBackPlan plan;
+    plan.kind = CompareKind::Main;
+    plan.width = WidthOf(chip_.Data_Width);
+    SizeFirstArea(plan, chip_, plan.width, MainLastAddress(chip_), false);
+    return ConfirmFirstArea(plan, mode == 0);
+}
+
+uint8_t DeviceEngines::ConfirmByReadBack(int /*mode: every caller prepares here*/) {
+    Refresh();
+    LinkTransaction hold;
     ReadBackPlan plan;
     plan.kind = CompareKind::ByReadBack;
     plan.width = WidthOf(chip_.Data_Width);
-    const uint64_t wordBytes = plan.width == BusWidth::Bits16 ? 2 : 1;
-    const uint64_t A = uint64_t{state_.VerifySizeHi} * 65536 + state_.VerifySizeLow;
-    plan.compareBytes = wordBytes * (A + 1) - (state_.HasFuseMap ? 1 : 0);
-    plan.units = static_cast<uint32_t>(std::max<uint64_t>(1, CeilDiv(plan.compareBytes, kUnitBytes * wordBytes)));
-    if (plan.compareBytes > 0xFFFF) plan.unitCount = 0;
-    else if (plan.width == BusWidth::Bits16) plan.unitCount = chip_.IcSizeBytes > 0xFFFF ? 0 : static_cast<uint32_t>(chip_.IcSizeBytes);
-    else plan.unitCount = static_cast<uint32_t>(plan.compareBytes);
-    plan.firstUnit = chip_.StartAddress != 0 ? LeadingDecimal(chip_.StartAddressHiText) : 0;
-
-    Show("confirm", "n", false);
-    Show("confirm", "h", false);
-    Show("confirm", "w", true);
-    StoreVoltages(params_, chip_.read);
-    for (const char* s : {"n", "h", "w"}) Show("read", s, true);
-    if (!link_.PrepareProgrammer()) {
-        UnitStepFailed("confirm");
-        view_.OperationFailed();
-        Show("confirm", "n", true);
-        return 0;
-    }
-    return RunReadBack(plan);
+    const uint64_t lastWord = uint64_t{state_.VerifySizeHi} * 65536 + state_.VerifySizeLow;
+    SizeFirstArea(plan, chip_, plan.width, lastWord, state_.HasFuseMap != 0);
+    return ConfirmFirstArea(plan, true);
 }
 
-namespace {
-void ExtraPlan(const ChipFacts& chip, BusWidth width, uint64_t& imageStart, uint64_t& bytes, uint32_t& units,
-               uint32_t& unitCount) {
-    const uint64_t wordBytes = width == BusWidth::Bits16 ? 2 : 1;
-    const uint64_t X = uint64_t{chip.ext_address_Hi} * 65536 + chip.ext_address_Low + 1;
-    imageStart = wordBytes * (MainAddress(chip) + 1);  // right after the main array, as programmed
-    bytes = wordBytes * X;
-    units = static_cast<uint32_t>(std::max<uint64_t>(1, CeilDiv(bytes, kUnitBytes * wordBytes)));
-    unitCount = bytes < 0x10000 ? static_cast<uint32_t>(bytes) : 0;
-}
-}  // namespace
-
-uint8_t DeviceEngines::ConfirmExtraArea() {
+uint8_t DeviceEngines::ExtraReadBack(CompareKind kind) {
     Refresh();
-    LinkTransaction hold;  // the socket watcher never cuts into an operation
+    LinkTransaction hold;
     ReadBackPlan plan;
-    plan.kind = CompareKind::Extra;
+    plan.kind = kind;
+    plan.step = kind == CompareKind::ExtraVerify ? "verify" : "confirm";
     plan.width = WidthOf(chip_.Data_Width);
     plan.routine = OpReadExtra;
-    ExtraPlan(chip_, plan.width, plan.imageStart, plan.compareBytes, plan.units, plan.unitCount);
+    plan.imageStart = WordBytes(plan.width) * (MainLastAddress(chip_) + 1);  // where the program put it
+    plan.compareBytes = WordBytes(plan.width) * ExtraWords(chip_);
+    plan.units = UnitsFor(plan.compareBytes, plan.width);
+    plan.unitCount = plan.compareBytes < 0x10000 ? static_cast<uint32_t>(plan.compareBytes) : 0;
     StoreVoltages(params_, chip_.read);
-    if (ConfirmStepBusy) return 0;
+    if (kind == CompareKind::Extra && ConfirmStepBusy) return 0;
     return RunReadBack(plan);
 }
 
-uint8_t DeviceEngines::VerifyExtraArea() {
-    Refresh();
-    LinkTransaction hold;  // the socket watcher never cuts into an operation
-    ReadBackPlan plan;
-    plan.kind = CompareKind::ExtraVerify;
-    plan.step = "verify";
-    plan.width = WidthOf(chip_.Data_Width);
-    plan.routine = OpReadExtra;
-    ExtraPlan(chip_, plan.width, plan.imageStart, plan.compareBytes, plan.units, plan.unitCount);
-    StoreVoltages(params_, chip_.read);
-    return RunReadBack(plan);
-}
+uint8_t DeviceEngines::ConfirmExtraArea() { return ExtraReadBack(CompareKind::Extra); }
+
+uint8_t DeviceEngines::VerifyExtraArea() { return ExtraReadBack(CompareKind::ExtraVerify); }
 
 uint8_t DeviceEngines::RunReadBack(const ReadBackPlan& plan) {
     const char* step = plan.step;

@@ -28,8 +28,6 @@ struct DeviceEngines::UnitPlan {
 
 namespace {
 
-uint64_t CeilDiv(uint64_t a, uint64_t b) { return (a + b - 1) / b; }
-
 // Shows the message and the fail tail in the order each operation has them.
 struct FailOrder {
     bool messageFirst;
@@ -45,46 +43,33 @@ uint8_t DeviceEngines::program_1Click(int mode) {
     UnitPlan plan;
     plan.kind = UnitKind::Program;
     plan.width = WidthOf(chip_.Data_Width);
-    const uint64_t A = uint64_t{chip_.max_address_Mid} * 65536 + chip_.max_address_Low;
-    const uint64_t bytesPerWord = plan.width == BusWidth::Bits16 ? 2 : 1;
+    const uint64_t A = MainLastAddress(chip_);
     const uint64_t T = plan.width == BusWidth::Bits16 ? 2 * (A + 1) : A;  // the programmer's count
-    plan.areaBytes = bytesPerWord * (A + 1);
-    const uint64_t unitBytes = kUnitBytes * bytesPerWord;
-    plan.units = static_cast<uint32_t>(std::max<uint64_t>(1, CeilDiv(plan.areaBytes, unitBytes)));
+    plan.areaBytes = WordBytes(plan.width) * (A + 1);
+    plan.units = UnitsFor(plan.areaBytes, plan.width);
     plan.unitCount = T < 0x10000 ? static_cast<uint32_t>(T) : 0;
     plan.secondHalves = T > 0x10000;
-    plan.firstUnit = chip_.StartAddress != 0 ? LeadingDecimal(chip_.StartAddressHiText) : 0;
-
-    Show("prog", "n", false);
-    Show("prog", "h", false);
-    Show("prog", "w", true);
-    StoreVoltages(params_, chip_.program);
-    if (ProgramStepBusy) return 0;  // another start is running: refused, not passed
-    Show("prog", "n", false);
-    Show("prog", "h", false);
-    if (mode == 0 || mode == 2) {
-        if (!link_.PrepareProgrammer()) {
-            view_.OperationFailed();
-            UnitStepFailed("prog");
-            Show("prog", "n", true);
-            return 0;
-        }
+    plan.firstUnit = FirstUnit(chip_);
+    if (!BeginUnitStep("prog", chip_.program, ProgramStepBusy)) return 0;  // refused, not passed
+    if ((mode == 0 || mode == 2) && !link_.PrepareProgrammer()) {
+        view_.OperationFailed();
+        UnitStepFailed("prog");
+        Show("prog", "n", true);
+        return 0;
     }
     return RunUnits(plan);
 }
 
 uint8_t DeviceEngines::ProgramExtraArea() {
     Refresh();
-    LinkTransaction hold;  // the socket watcher never cuts into an operation
+    LinkTransaction hold;
     UnitPlan plan;
     plan.kind = UnitKind::Extra;
     plan.width = WidthOf(chip_.Data_Width);
-    const uint64_t bytesPerWord = plan.width == BusWidth::Bits16 ? 2 : 1;
-    const uint64_t A = uint64_t{chip_.max_address_Mid} * 65536 + chip_.max_address_Low;
-    const uint64_t E = uint64_t{chip_.ext_address_Hi} * 65536 + chip_.ext_address_Low + 1;
-    plan.imageStart = bytesPerWord * (A + 1);  // the extra area follows the main array in the image
-    plan.areaBytes = bytesPerWord * E;
-    plan.units = static_cast<uint32_t>(std::max<uint64_t>(1, CeilDiv(plan.areaBytes, kUnitBytes * bytesPerWord)));
+    const uint64_t E = ExtraWords(chip_);
+    plan.imageStart = WordBytes(plan.width) * (MainLastAddress(chip_) + 1);  // right after the main array
+    plan.areaBytes = WordBytes(plan.width) * E;
+    plan.units = UnitsFor(plan.areaBytes, plan.width);
     if (plan.width == BusWidth::Bits16) {
         const uint64_t count = 2 * E < 0x10000 ? 2 * E : 0;
         plan.unitCount = static_cast<uint32_t>((count - 1) & 0xFFFF);  // each half goes with one less
@@ -92,27 +77,19 @@ uint8_t DeviceEngines::ProgramExtraArea() {
         plan.unitCount = E < 0x10000 ? static_cast<uint32_t>(E) : 0;
     }
     plan.secondHalves = plan.areaBytes > kUnitBytes;
-
-    Show("prog", "n", false);
-    Show("prog", "h", false);
-    Show("prog", "w", true);
-    StoreVoltages(params_, chip_.program);
-    if (ProgramStepBusy) return 0;
-    Show("prog", "n", false);
-    Show("prog", "h", false);
+    if (!BeginUnitStep("prog", chip_.program, ProgramStepBusy)) return 0;
     return RunUnits(plan);
 }
 
 uint8_t DeviceEngines::DownloadBuffer() {
     Refresh();
-    LinkTransaction hold;  // the socket watcher never cuts into an operation
+    LinkTransaction hold;
     UnitPlan plan;
     plan.kind = UnitKind::Download;
     plan.width = WidthOf(chip_.Data_Width);
-    const uint64_t bytesPerWord = plan.width == BusWidth::Bits16 ? 2 : 1;
     const uint64_t S = chip_.IcSizeBytes + 1;
     plan.areaBytes = chip_.IcSizeBytes;
-    plan.units = static_cast<uint32_t>(std::max<uint64_t>(1, CeilDiv(plan.areaBytes, kUnitBytes * bytesPerWord)));
+    plan.units = UnitsFor(plan.areaBytes, plan.width);
     plan.unitCount = S < 0x10000 ? static_cast<uint32_t>(S) : 0;
     plan.secondHalves = S > 0x10000;
     if (ProgramStepBusy) return 0;
