@@ -253,7 +253,7 @@ void SimProgrammer::ResetRoutineTracking() {
 
 void SimProgrammer::StartFpga(std::uint16_t index) {
     const bool pinScan = index == kPinScanFpgaIndex;
-    const std::uint8_t* region = sram_.data() + std::uint32_t{index} * kSramPage + kFpgaRegionOffset;
+    const std::uint8_t* region = sram_.data() + std::size_t{index} * kSramPage + kFpgaRegionOffset;
     SetStatus(0, 0);
     if (failFpgaStart_ || !Tagged(region, pinScan ? "SIMFPGA:P" : "SIMFPGA:M")) {
         fpga_ = FpgaState::None;
@@ -394,7 +394,7 @@ void SimProgrammer::NandRead() {
     const std::uint32_t n = std::min<std::uint32_t>(spareBytes, kSpareWindowSize);
     std::memcpy(flat_.data() + SpareWindow, spare, n);
     if (std::uint64_t{piece} * spareBytes + n <= kSpareWindowSize)
-        std::memcpy(flat_.data() + SpareWindow + piece * spareBytes, spare, n);
+        std::memcpy(flat_.data() + SpareWindow + std::size_t{piece} * spareBytes, spare, n);
     auto result = blockResults_.find(block);
     flat_[BlockStatusAddress] = result != blockResults_.end()                          ? result->second
                                 : MarkedBad(block) || nand_->failRead.count(block) ? 1
@@ -421,8 +421,8 @@ void SimProgrammer::NandProgram() {
     for (std::uint32_t m = 0; m < kSramPages && m * kSramPage < pieceBytes; ++m) {
         if (!(pagesWritten_ & (1u << m))) continue;
         const std::uint32_t n = std::min(kSramPage, pieceBytes - m * kSramPage);
-        std::uint8_t* dst = to + std::uint64_t{piece} * pieceBytes + m * kSramPage;
-        const std::uint8_t* src = sram_.data() + m * kSramPage;
+        std::uint8_t* dst = to + std::uint64_t{piece} * pieceBytes + std::size_t{m} * kSramPage;
+        const std::uint8_t* src = sram_.data() + std::size_t{m} * kSramPage;
         for (std::uint32_t i = 0; i < n; ++i) dst[i] &= src[i];  // programming only clears bits
     }
     if (spareWritten_) {
@@ -458,7 +458,7 @@ void SimProgrammer::NandScan() {
             std::uint8_t mark = 0xFF;
             if (b >= nand_->blockCount) mark = kFactoryBadMark;
             else if (auto it = nandBlocks_.find(b); it != nandBlocks_.end() && pos < nand_->PageSpareBytes())
-                mark = it->second[nand_->BlockBytes() + page * nand_->PageSpareBytes() + pos];
+                mark = it->second[nand_->BlockBytes() + std::uint64_t{page} * nand_->PageSpareBytes() + pos];
             sram_[2 * i + page] = mark;
         }
     }
@@ -521,7 +521,7 @@ void SimProgrammer::SelfTestReport() {
 }
 
 void SimProgrammer::PinScan() {
-    if (!Tagged(sram_.data() + kPinScanFpgaIndex * kSramPage, "SIMPSDRV")) {
+    if (!Tagged(sram_.data() + std::size_t{kPinScanFpgaIndex} * kSramPage, "SIMPSDRV")) {
         SetStatus(0, kFpgaFail);
         return;
     }

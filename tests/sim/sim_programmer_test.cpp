@@ -2,6 +2,7 @@
 // their spare, 64 KB units, erase, scan, the socket, identity and self test, and the strict mode.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <numeric>
 #include <thread>
 
@@ -391,6 +392,13 @@ TEST_F(SimTest, IdRoutineAnswersTheCodesInBytesTwoAndFour) {
     EXPECT_EQ(status.bytes[2], 0xFF);
     sim.SetOverCurrent(true);
     EXPECT_EQ(Routine(OpReadId).SystemCode(), 8);
+}
+
+TEST_F(SimTest, ARequestDelaySlowsEveryRequest) {
+    sim.SetRequestDelay(std::chrono::milliseconds(20));
+    const auto start = std::chrono::steady_clock::now();
+    ASSERT_EQ(PrepareProgrammer(chip, state), 1u);  // seven requests
+    EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(140));
 }
 
 TEST_F(SimTest, SelfTestDriverReportsEveryRecord) {
