@@ -58,6 +58,37 @@ TEST_F(BlockEngine, ProgramSendsEachPieceAsItsPagesSpareRoutineAndResult) {
     }
 }
 
+TEST_F(BlockEngine, ReadAndVerifyFetchEachPieceAfterItsStatus) {
+    struct Case {
+        const char* name;
+        NandShape shape;
+        bool verify, spare;
+        uint32_t pieces, sparePerPiece;
+    } cases[] = {
+        {"read without spare", {2048, 64, 8}, false, false, 1, 0},
+        {"read with spare", {2048, 64, 8}, false, true, 1, 4096},
+        {"verify, two pieces", {4096, 64, 8}, true, false, 2, 4096},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        UseNand(c.shape);
+        controls.ProcessBlockEdit = "1";
+        controls.ReadWithEccCheckBox = c.spare;
+        sim.ClearTranscript();
+        ASSERT_EQ(c.verify ? Engines().verify_1Click(0) : Engines().ReadBlocks(), 1);
+        std::vector<std::string> want = DriverAndId();
+        for (uint32_t j = 0; j < c.pieces; ++j) {
+            want.insert(want.end(), {Out(0x47, 0x0D00, 0x100), Bulk('+', 256), Out(0x49, 0x1000, 0x100), kStatus});
+            for (uint32_t m = 0; m < 8; ++m)
+                want.insert(want.end(), {Out(0x43, 0, m), Out(0x4B, 0x8000, 0x4000), Bulk('-', 16384)});
+            if (c.sparePerPiece)
+                want.insert(want.end(), {Out(0x4B, 0x4000, c.sparePerPiece), Bulk('-', c.sparePerPiece)});
+            want.insert(want.end(), {Out(0x4B, 0x0DA8, 1), Bulk('-', 1)});
+        }
+        EXPECT_EQ(AfterSetUp(sim.TranscriptText()), want);
+    }
+}
+
 TEST_F(BlockEngine, EraseCoversTheChipInGroupsOf256Blocks) {
     UseNand({2048, 64, 300});
     sim.ClearTranscript();

@@ -47,15 +47,36 @@ TEST_F(UnitEngine, ProgramSendsUnitsAndHalvesAndLeavesTheImageInTheChip) {
     }
 }
 
-TEST_F(UnitEngine, OneUnitTransferReadsAsTheGoldenSequence) {
-    UseLinear(false, 0x3FFF);
-    FillImage(0x4000);
+TEST_F(UnitEngine, OneUnitTransfersFollowTheGoldenSequences) {
+    UseLinear(false, 0x3FFF, 0x0FFF, true);
+    FillImage(0x5000);
     ASSERT_EQ(Engines().program_1Click(2), 1);
-    sim.ClearTranscript();
-    ASSERT_EQ(Engines().ConfirmMainArray(2), 1);
-    const std::vector<std::string> want = {"47 (0D00, 0100)", "+256", "49 (1000, 0100)", "42 (0000, 0000) [16]",
-                                           "4B (8000, 8000)", "-32768"};
-    EXPECT_EQ(sim.TranscriptText(), want);  // only the piece that holds data is read
+    const std::string param = "47 (0D00, 0100)", status = "42 (0000, 0000) [16]";
+    struct Case {
+        const char* name;
+        std::function<uint8_t(DeviceEngines&)> run;
+        std::vector<std::string> want;
+    } cases[] = {
+        {"program unit", [](DeviceEngines& e) { return e.program_1Click(1); },
+         {param, "+256", "43 (0000, 0000)", "4C (8000, 8000)", "+32768", "4C (8000, 8000)", "+32768",
+          "49 (1000, 0500)", status}},
+        {"extra-area unit", [](DeviceEngines& e) { return e.ProgramExtraArea(); },
+         {param, "+256", "43 (0000, 0000)", "4C (8000, 8000)", "+32768", "4C (8000, 8000)", "+32768",
+          "49 (1000, 0E00)", status}},
+        // Only the piece that holds data is read back.
+        {"compare unit", [](DeviceEngines& e) { return e.ConfirmMainArray(2); },
+         {param, "+256", "49 (1000, 0100)", status, "4B (8000, 8000)", "-32768"}},
+        {"extra compare unit", [](DeviceEngines& e) { return e.ConfirmExtraArea(); },
+         {param, "+256", "49 (1000, 0D00)", status, "4B (8000, 8000)", "-32768"}},
+        {"download unit", [](DeviceEngines& e) { return e.DownloadBuffer(); },
+         {param, "+256", "43 (0000, 0000)", "4C (8000, 8000)", "+32768", "4C (8000, 8000)", "+32768"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        sim.ClearTranscript();
+        ASSERT_EQ(c.run(Engines()), 1);
+        EXPECT_EQ(sim.TranscriptText(), c.want);
+    }
 }
 
 TEST_F(UnitEngine, ExtraAreaFollowsTheMainArrayInTheImage) {
