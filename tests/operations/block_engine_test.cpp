@@ -211,6 +211,8 @@ TEST_F(BlockEngine, FailuresEndWithTheFailPicturesAndNoPass) {
          [](DeviceEngines& e) { return e.ReadBlocks(); }, "read", {}},
         {"verify: one flipped bit", [](SimProgrammer& s) { s.FlipBit(0, 100, 0x01, true); },
          [](DeviceEngines& e) { return e.verify_1Click(0); }, "verify", {}},
+        {"verify: a spare byte differs from the generated ECC", [](SimProgrammer& s) { s.FlipBit(1, 131072 + 9, 0x04, true); },
+         [](DeviceEngines& e) { return e.verify_1Click(0); }, "verify", {}},
         {"verify: wrong maker code", [](SimProgrammer& s) { s.OverrideIdCodes(0xEC, 0xF1); },
          [](DeviceEngines& e) { return e.verify_1Click(0); }, "verify", {"ID Code Error !"}},
         {"read: wrong device code", [](SimProgrammer& s) { s.OverrideIdCodes(0xAD, 0x75); },
@@ -220,6 +222,7 @@ TEST_F(BlockEngine, FailuresEndWithTheFailPicturesAndNoPass) {
         SCOPED_TRACE(c.name);
         UseNand({2048, 64, 8}, 1);
         controls.ProcessBlockEdit = "2";
+        controls.SpareAreaCheckBox = true;  // spare compared against the generated ECC and mark
         sim.ClearFaults();
         messages.shown.clear();
         view.visible.clear();
@@ -231,6 +234,19 @@ TEST_F(BlockEngine, FailuresEndWithTheFailPicturesAndNoPass) {
         EXPECT_EQ(Texts(messages), c.texts);
         EXPECT_EQ(view.passSounds, 0);
     }
+}
+
+TEST_F(BlockEngine, VerifyIgnoresTheSpareUnlessTheBoxesAskForIt) {
+    UseNand({2048, 64, 8});
+    controls.ProcessBlockEdit = "2";
+    ASSERT_EQ(Engines().erase_1Click(0), 1);
+    ASSERT_EQ(Engines().ProgramBlocks(), 1);
+    sim.FlipBit(1, 131072 + 20, 0x01, true);  // a spare byte that is neither ECC nor mark
+    EXPECT_EQ(Engines().verify_1Click(0), 1);
+    controls.ProgramNoGenEccCheckBox = true;  // the image's own spare: all 0xFF here
+    std::filesystem::remove_all(dir_ / "temp");
+    std::filesystem::create_directories(dir_ / "temp");
+    EXPECT_EQ(Engines().verify_1Click(0), 0);
 }
 
 TEST_F(BlockEngine, RefusalsBeforeTheProgrammerIsTouched) {

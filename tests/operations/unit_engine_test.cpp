@@ -153,6 +153,53 @@ TEST_F(UnitEngine, ProgramFailuresShowTheirMessageTailAndFailPicture) {
     }
 }
 
+TEST_F(UnitEngine, CompareFailuresShowTheirTextsInTheirOrder) {
+    struct Case {
+        const char* name;
+        bool wide, byReadBack;
+        std::function<void(SimProgrammer&)> inject;
+        std::vector<std::string> events;  // messages and fail tails in order
+        const char* top;                  // the Confirm picture left on top
+    } cases[] = {
+        {"routine start", false, false, [](SimProgrammer& s) { s.FailRequest(0x49); },
+         {"tail", "Command 0x49 Fail!", "tail"}, "f"},
+        {"window read", false, false, [](SimProgrammer& s) { s.FailRequest(0x4B); },
+         {"tail", "Error 4b! Read Command Fail"}, "f"},
+        {"short bulk read", false, false, [](SimProgrammer& s) { s.ShortBulk(2); }, {"tail", " Read Data Fail"}, "f"},
+        // An unreadable chip hands the other steps back: Confirm shows its normal picture again.
+        {"unreadable, 8-bit", false, false, [](SimProgrammer& s) { s.OverrideStatus(0x100, {0x00, 0x05}); },
+         {"tail", "IC Error!!, Can't read!", "tail"}, "n"},
+        {"protected, first 16-bit transfer", true, false, [](SimProgrammer& s) { s.OverrideStatus(0x100, {0x00, 0x04}); },
+         {"tail", "IC has already protected, Can't read!", "tail"}, "n"},
+        {"unreadable, by read-back", false, true, [](SimProgrammer& s) { s.OverrideStatus(0x100, {0x02, 0x00}); },
+         {"IC has already protected, Can't read!", "tail"}, "n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        UseLinear(c.wide, 0x7FFF);
+        sim.ClearFaults();
+        ASSERT_EQ(Engines().program_1Click(2), 1);  // leaves the programmer prepared
+        c.inject(sim);
+        messages.shown.clear();
+        view.events.clear();
+        // Messages join the tails in one list through the recorder's order of calls.
+        struct Joined : MessageService {
+            RecordingEngineView* view;
+            MsgAnswer Show(const std::string& text, const std::string&, MsgIcon, MsgButtons) override {
+                view->events.push_back(text);
+                return MsgAnswer::Ok;
+            }
+        } joined;
+        joined.view = &view;
+        SetMessageService(&joined);
+        const uint8_t result = c.byReadBack ? Engines().ConfirmByReadBack(0) : Engines().ConfirmMainArray(2);
+        SetMessageService(&messages);
+        EXPECT_EQ(result, 0);
+        EXPECT_EQ(view.events, c.events);
+        EXPECT_EQ(view.Top("confirm"), c.top);
+    }
+}
+
 TEST_F(UnitEngine, RefusalsNeverPass) {
     UseLinear(false, 0x3FFF);
     chip.Data_Width = "0x00Ff";  // neither spelling
