@@ -117,7 +117,9 @@ TEST_F(BlockEngine, ProgramStepsOverInvalidBlocksAndVerifyAndReadFollowThem) {
     controls.ProcessBlockEdit = "8";
     const auto image = FillImage(8ull * blockBytes, 7, blockBytes);
     ASSERT_EQ(Engines().erase_1Click(0), 1);
+    view.repaints = 0;
     ASSERT_EQ(Engines().ProgramBlocks(), 1);
+    EXPECT_GE(view.repaints, 10);  // the window is painted for every chip block, stepped-over ones too
     // Data blocks 0..7 land in chip blocks 1, 3, 4, 6, 7, 8, 9, 10: blocks 2 and 5 are stepped over.
     const uint32_t chipBlocks[] = {1, 3, 4, 6, 7, 8, 9, 10};
     for (uint32_t d = 0; d < 8; ++d) {

@@ -34,7 +34,9 @@ TEST_F(UnitEngine, ProgramSendsUnitsAndHalvesAndLeavesTheImageInTheChip) {
         const auto image = FillImage(bytes, c.A);
         sim.ClearTranscript();
         view.passSounds = 0;
+        view.repaints = 0;
         ASSERT_EQ(Engines().program_1Click(2), 1);
+        EXPECT_GE(view.repaints, c.wide ? c.routines / 2 : c.routines);  // painted once per unit at least
         EXPECT_EQ(Count("49 (1000, 0500)"), c.routines);
         EXPECT_EQ(Count("+32768"), 2 * c.routines + 1);  // the set-up's FPGA image is one more
         EXPECT_EQ(GetParam16(chip.DeviceParamBlock, param::UnitCount), c.lastCount);
