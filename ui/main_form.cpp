@@ -181,23 +181,25 @@ void TMainForm::Copy_PageMouseMove() {
 
 void TMainForm::Copy_PanelExit() {}  // releases the hot key, which is never grabbed
 
-void TMainForm::Setup_HintClick() {
-    if (State.Busy) return;
+// Runs a window another part provides; an exception it raises is shown, as the program's standard
+// exception box did, and the main window carries on.
+static void RunReported(const std::function<void()>& window) {
     try {
-        if (ShowOptionsDialog) ShowOptionsDialog();
+        if (window) window();
     } catch (const std::exception& error) {
         ShowMessage(error.what(), "Tolvaren", MsgIcon::Error);
     }
+}
+
+void TMainForm::Setup_HintClick() {
+    if (State.Busy) return;
+    RunReported(ShowOptionsDialog);
     if (ReloadDevice) ReloadDevice();  // the dialog may have reopened the programmer
 }
 
 void TMainForm::Help_HintClick() {
     if (State.Busy) return;
-    try {
-        if (ShowAboutBox) ShowAboutBox();
-    } catch (const std::exception& error) {
-        ShowMessage(error.what(), "Tolvaren", MsgIcon::Error);
-    }
+    RunReported(ShowAboutBox);
 }
 
 void TMainForm::EnableCopyButtons() {

@@ -92,6 +92,7 @@ Application::Application() {
     };
     form.GetLoadFileHistory = [history] {
         std::vector<std::string> files;
+        files.reserve(static_cast<std::size_t>(history->count()));
         for (int i = 0; i < history->count(); ++i) files.push_back(history->itemText(i).toStdString());
         return files;
     };
