@@ -1,6 +1,7 @@
 #include "operations/spare_ecc.h"
 
 #include <bit>
+#include <cstddef>
 #include <cstring>
 
 namespace {
@@ -32,12 +33,20 @@ constexpr uint64_t kColumnMask[6] = {Lanes(0x55), Lanes(0xAA), Lanes(0x33), Lane
 // address bits 3..8 choose words, bits 0..2 choose byte lanes of the folded word.
 std::array<uint8_t, 3> SectorEcc(const uint8_t* sector) {
     uint64_t all = 0;
-    uint64_t byWordBit[6] = {};
-    for (int w = 0; w < kWordsPerSector; ++w) {
-        uint64_t v;
-        std::memcpy(&v, sector + 8 * w, sizeof v);
-        all ^= v;
-        for (int b = 0; b < 6; ++b) byWordBit[b] ^= (w >> b & 1) ? v : 0;
+    uint64_t byWordBit[6] = {};  // XOR of the words whose index has bit b set
+    for (int i = 0; i < kWordsPerSector / 8; ++i) {
+        uint64_t v[8];
+        std::memcpy(v, sector + 64 * static_cast<std::ptrdiff_t>(i), sizeof v);
+        // Index bits 0..2 are fixed within the group of eight, bits 3..5 by the group.
+        const uint64_t oddWords = v[1] ^ v[3] ^ v[5] ^ v[7];
+        const uint64_t upperPairs = v[2] ^ v[3] ^ v[6] ^ v[7];
+        const uint64_t upperHalf = v[4] ^ v[5] ^ v[6] ^ v[7];
+        const uint64_t group = oddWords ^ v[0] ^ v[2] ^ v[4] ^ v[6];
+        all ^= group;
+        byWordBit[0] ^= oddWords;
+        byWordBit[1] ^= upperPairs;
+        byWordBit[2] ^= upperHalf;
+        for (int b = 0; b < 3; ++b) byWordBit[3 + b] ^= (i >> b & 1) ? group : 0;
     }
     const uint8_t total = Parity(all);
     uint32_t odd = 0;  // bit k: LP(2k+1)
