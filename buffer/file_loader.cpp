@@ -60,66 +60,99 @@ struct Staged {
     uint64_t sum = 0;
 };
 
-// Writes the new image into the staging series; false after the failure's message was shown.
-bool StageImage(const LoadRequest& request, FileFormat format, uint64_t length, ChunkSeries& staging,
-                Staged& staged, Progress& progress) {
+enum class Stage { Done, NotThisFormat, Failed };  // Failed: its message has been shown
+
+// Fills the rest of the last block after the data.
+IoResult FillTail(const LoadRequest& request, ChunkSeries& staging, const Staged& staged, uint64_t written) {
     const uint64_t blockBytes = staging.Layout().blockBytes;
     const uint64_t d0 = request.destStart;
-    uint64_t written = 0;  // bytes placed from d0 on
-    IoResult io;
-    if (auto hex = HexFormatOf(format)) {
-        MappedFile file;
-        if (!file.Open(request.fileName)) {
-            ShowMessage(FileErrorText("Cannot open file", request.fileName), "ERROR !");
-            return false;
-        }
-        auto text = file.Bytes();
-        if (length < text.size()) text = text.first(static_cast<size_t>(length));
-        // The strict pass is the format check and the decode at once.
-        const HexDecodeRun run = DecodeHexText(*hex, HexLayout::Strict, text, request.fill, staging, d0, progress);
-        if (run.status == HexStatus::SinkStopped) {
-            ShowMessage(run.io.message, "ERROR !");
-            return false;
-        }
-        if (run.status != HexStatus::Ok) {
-            ShowMessage(NotFormatMessage(*hex), "ERROR !");
-            return false;
-        }
-        staged = {run.size, run.sum};
-        written = run.size;
-        if (d0 > 0) io = staging.Fill(0, d0, request.fill);
-    } else {
-        uint64_t offset = 0, count = length;
-        if (format == FileFormat::MsDosExe) {
-            offset = request.sourceStart != 0 ? request.sourceStart : kExeHeaderBytes;
-            count = length > kExeHeaderBytes ? length - kExeHeaderBytes : 0;
-        } else if (request.useSourceRange) {
-            offset = request.sourceStart;
-            count = request.sourceEnd >= request.sourceStart ? request.sourceEnd - request.sourceStart + 1 : 0;
-        }
-        staged.dataBytes = count;
-        const uint64_t limit = staging.Layout().ImageLimit();
-        if (d0 > limit || count > limit - d0 || (d0 + count + blockBytes - 1) / blockBytes * blockBytes > limit) {
-            ShowMessage("The image would need more than " + std::to_string(staging.Layout().maxFiles) +
-                            " temp files !",
-                        "ERROR !");
-            return false;
-        }
-        ProgressScope scope(progress, "Copy Data", (d0 + count + blockBytes - 1) / blockBytes);
-        // The destination start's lead-in first, so the files grow in order.
-        if (d0 > 0) io = staging.Fill(0, d0, request.fill);
-        if (io) io = CopyFileBytes(request.fileName, offset, count, staging, d0, written, staged.sum, progress);
-        // Bytes the file did not supply inside the range count as the tail byte.
-        if (io) staged.sum += (count - written) * TailByte(request);
-    }
-    // The rest of the last block.
     const uint64_t tailEnd = (d0 + staged.dataBytes + blockBytes - 1) / blockBytes * blockBytes;
-    if (io && tailEnd > d0 + written) io = staging.Fill(d0 + written, tailEnd - d0 - written, TailByte(request));
-    if (!io) {
-        ShowMessage(io.message, "ERROR !");
-        return false;
+    if (tailEnd <= d0 + written) return {};
+    return staging.Fill(d0 + written, tailEnd - d0 - written, TailByte(request));
+}
+
+Stage Report(const IoResult& io) {
+    if (io) return Stage::Done;
+    ShowMessage(io.message, "ERROR !");
+    return Stage::Failed;
+}
+
+// Decodes a hex file into the staging series. Its strict pass is the format check and the decode at
+// once; a file that fails it is not of this format.
+Stage StageHex(const LoadRequest& request, HexFormat format, uint64_t length, ChunkSeries& staging, Staged& staged,
+               Progress& progress) {
+    MappedFile file;
+    if (!file.Open(request.fileName)) return Report(IoResult::Fail(FileErrorText("Cannot open file", request.fileName)));
+    auto text = file.Bytes();
+    if (length < text.size()) text = text.first(static_cast<size_t>(length));
+    MappedPassProgress pass(progress, file, text.size());
+    const HexDecodeRun run =
+        DecodeHexText(format, HexLayout::Strict, text, request.fill, staging, request.destStart, pass);
+    if (run.status == HexStatus::SinkStopped) return Report(run.io);
+    if (run.status != HexStatus::Ok) return Stage::NotThisFormat;
+    staged = {run.size, run.sum};
+    IoResult io = request.destStart > 0 ? staging.Fill(0, request.destStart, request.fill) : IoResult{};
+    if (io) io = FillTail(request, staging, staged, run.size);
+    return Report(io);
+}
+
+// Copies a binary file (exe, com, binary, POF) into the staging series.
+Stage StageBinary(const LoadRequest& request, FileFormat format, uint64_t length, ChunkSeries& staging,
+                  Staged& staged, Progress& progress) {
+    const uint64_t blockBytes = staging.Layout().blockBytes;
+    const uint64_t d0 = request.destStart;
+    uint64_t offset = 0, count = length;
+    if (format == FileFormat::MsDosExe) {
+        offset = request.sourceStart != 0 ? request.sourceStart : kExeHeaderBytes;
+        count = length > kExeHeaderBytes ? length - kExeHeaderBytes : 0;
+    } else if (request.useSourceRange) {
+        offset = request.sourceStart;
+        count = request.sourceEnd >= request.sourceStart ? request.sourceEnd - request.sourceStart + 1 : 0;
     }
-    return true;
+    staged.dataBytes = count;
+    const uint64_t limit = staging.Layout().ImageLimit();
+    if (d0 > limit || count > limit - d0 || (d0 + count + blockBytes - 1) / blockBytes * blockBytes > limit)
+        return Report(IoResult::Fail("The image would need more than " + std::to_string(staging.Layout().maxFiles) +
+                                     " temp files !"));
+    ProgressScope scope(progress, "Copy Data", (d0 + count + blockBytes - 1) / blockBytes);
+    // The destination start's lead-in first, so the files grow in order.
+    IoResult io = d0 > 0 ? staging.Fill(0, d0, request.fill) : IoResult{};
+    uint64_t written = 0;
+    if (io) io = CopyFileBytes(request.fileName, offset, count, staging, d0, written, staged.sum, progress);
+    // Bytes the file did not supply inside the range count as the tail byte.
+    if (io) staged.sum += (count - written) * TailByte(request);
+    if (io) io = FillTail(request, staging, staged, written);
+    return Report(io);
+}
+
+FileFormat FileFormatOf(HexFormat format) {
+    switch (format) {
+    case HexFormat::Intel: return FileFormat::IntelHex;
+    case HexFormat::Motorola: return FileFormat::MotorolaHex;
+    case HexFormat::Tektronix: return FileFormat::TektronixHex;
+    }
+    return FileFormat::Binary;
+}
+
+// Auto Detect while staging: each hex format in turn, binary when none accepts the file. Tells the
+// operator the format found when report is 1, exactly once.
+Stage StageDetected(const LoadRequest& request, uint64_t length, ChunkSeries& staging, Staged& staged,
+                    FileFormat& format, Progress& progress) {
+    for (HexFormat hex : {HexFormat::Intel, HexFormat::Motorola, HexFormat::Tektronix}) {
+        const Stage stage = StageHex(request, hex, length, staging, staged, progress);
+        if (stage == Stage::Failed) return stage;
+        if (stage == Stage::Done) {
+            format = FileFormatOf(hex);
+            if (request.reportDetection == 1)
+                ShowMessage(FoundFormatMessage(hex), "Auto detect");
+            return stage;
+        }
+        if (auto r = staging.RemoveFiles(); !r) return Report(r);
+    }
+    format = FileFormat::Binary;
+    if (request.reportDetection == 1) ShowMessage("Binary Code File", "Detect");
+    staged = {};
+    return StageBinary(request, format, length, staging, staged, progress);
 }
 
 }  // namespace
@@ -153,13 +186,6 @@ int LoadFileToBuffer(const LoadRequest& request, const ChipGeometry& geometry, D
     // The recorded length is what the dialog saw; a file that has shrunk since is read to its end.
     const uint64_t length = request.fileLength == 0 ? actual : std::min(request.fileLength, actual);
 
-    FileFormat format = request.format;
-    if (format == FileFormat::AutoDetect) {
-        format = AutoDetectFormat(request.fileName, length, request.reportDetection);
-        if (!request.settingsIni.empty())
-            WriteProfileString(request.settingsIni, kLoadSection, "Format", std::to_string(static_cast<int>(format)));
-    }
-
     if (auto r = EnsureTempFolder(); !r) {
         ShowMessage(r.message, "ERROR !");
         return 0;
@@ -170,8 +196,20 @@ int LoadFileToBuffer(const LoadRequest& request, const ChipGeometry& geometry, D
         ShowMessage(r.message, "ERROR !");
         return 0;
     }
+    FileFormat format = request.format;
     Staged staged;
-    if (!StageImage(request, format, length, staging, staged, progress)) {
+    Stage stage = Stage::Failed;
+    if (format == FileFormat::AutoDetect) {
+        stage = StageDetected(request, length, staging, staged, format, progress);
+        if (!request.settingsIni.empty())
+            WriteProfileString(request.settingsIni, kLoadSection, "Format", std::to_string(static_cast<int>(format)));
+    } else if (auto hex = HexFormatOf(format)) {
+        stage = StageHex(request, *hex, length, staging, staged, progress);
+        if (stage == Stage::NotThisFormat) ShowMessage(NotFormatMessage(*hex), "ERROR !");
+    } else {
+        stage = StageBinary(request, format, length, staging, staged, progress);
+    }
+    if (stage != Stage::Done) {
         staging.RemoveFiles();
         return 0;
     }

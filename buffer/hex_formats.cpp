@@ -320,6 +320,10 @@ const char* FormatName(HexFormat format) {
 
 }  // namespace
 
+std::string FoundFormatMessage(HexFormat format) {
+    return std::string("This is ") + FormatName(format) + " Hex format !";
+}
+
 std::string NotFormatMessage(HexFormat format) {
     return std::string("File is not ") + FormatName(format) + " Hex format !";
 }
@@ -334,7 +338,7 @@ int IsHexFile(HexFormat format, int mode, const std::string& fileName, uint64_t 
     if (length < text.size()) text = text.first(static_cast<size_t>(length));
     const bool valid = ParseHexText(format, text, HexLayout::Strict, nullptr).status == HexStatus::Ok;
     if (!valid && mode == 1) ShowMessage(NotFormatMessage(format), "ERROR !");
-    if (valid && mode == 2) ShowMessage(std::string("This is ") + FormatName(format) + " Hex format !", "Auto detect");
+    if (valid && mode == 2) ShowMessage(FoundFormatMessage(format), "Auto detect");
     return valid ? 1 : 0;
 }
 

@@ -42,5 +42,6 @@ int IsIntelHexFile(int mode, const std::string& fileName, uint64_t length);
 int IsMotorolaHexFile(int mode, const std::string& fileName, uint64_t length);
 int IsTektronixHexFile(int mode, const std::string& fileName, uint64_t length);
 int IsHexFile(HexFormat format, int mode, const std::string& fileName, uint64_t length);
-// The failure message of a format's validator ("File is not Intel Hex format !").
+// The validators' messages: "File is not Intel Hex format !", "This is Intel Hex format !".
 std::string NotFormatMessage(HexFormat format);
+std::string FoundFormatMessage(HexFormat format);

@@ -84,6 +84,12 @@ IoResult HexImageWriter::Finish() {
     return {};
 }
 
+void MappedPassProgress::Step() {
+    ++steps_;
+    file_.DropBefore(static_cast<size_t>(steps_ * tick_));
+    inner_.Step();
+}
+
 HexDecodeRun DecodeHexText(HexFormat format, HexLayout layout, std::span<const uint8_t> text, uint8_t fill,
                            ChunkSeries& series, uint64_t base, Progress& progress) {
     HexImageWriter writer(series, base, fill);
@@ -113,7 +119,8 @@ int DecodeHexFile(HexFormat format, uint8_t fill, uint64_t length, const std::st
     }
     auto text = file.Bytes();
     if (length < text.size()) text = text.first(static_cast<size_t>(length));
-    const HexDecodeRun run = DecodeHexText(format, HexLayout::Free, text, fill, series, base, progress);
+    MappedPassProgress pass(progress, file, text.size());
+    const HexDecodeRun run = DecodeHexText(format, HexLayout::Free, text, fill, series, base, pass);
     if (run.status == HexStatus::SinkStopped) {
         ShowMessage(run.io.message, "ERROR !");
         return 0;

@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 
@@ -98,4 +99,10 @@ bool MappedFile::Open(const std::filesystem::path& path) {
     data_ = static_cast<const uint8_t*>(map);
     size_ = static_cast<size_t>(size);
     return true;
+}
+
+void MappedFile::DropBefore(size_t offset) const {
+    const size_t page = static_cast<size_t>(::sysconf(_SC_PAGESIZE));
+    const size_t bytes = std::min(offset, size_) / page * page;
+    if (data_ != nullptr && bytes > 0) ::madvise(const_cast<uint8_t*>(data_), bytes, MADV_DONTNEED);
 }

@@ -44,6 +44,8 @@ public:
     MappedFile& operator=(const MappedFile&) = delete;
     bool Open(const std::filesystem::path& path);  // an empty file maps to no bytes
     std::span<const uint8_t> Bytes() const { return {data_, size_}; }
+    // Lets the pages before offset go: a pass that has parsed them needs them no more.
+    void DropBefore(size_t offset) const;
 
 private:
     const uint8_t* data_ = nullptr;
