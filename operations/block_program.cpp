@@ -46,8 +46,8 @@ bool DeviceEngines::SendBlockFields(const BlockLayout& layout, uint64_t pieceAdd
 }
 
 uint8_t DeviceEngines::erase_1Click(int /*mode*/) {
-    Refresh();
     LinkTransaction hold;  // the socket watcher never cuts into an operation
+    Refresh();
     if (!link_.PrepareProgrammer() || !link_.SendDriverImage()) {
         Failed("erace");
         return 0;
@@ -155,8 +155,8 @@ bool DeviceEngines::LoadImageBlock(const BlockLayout& layout, uint64_t dataBlock
 }
 
 uint8_t DeviceEngines::ProgramBlocks(int /*a*/, int /*b*/) {
-    Refresh();
     LinkTransaction hold;  // the socket watcher never cuts into an operation
+    Refresh();
     if (RefusedBeforeScan()) return 0;
     if (!StartBlockOperation("prog")) return 0;
     BlockLayout layout;
@@ -210,8 +210,8 @@ uint8_t DeviceEngines::ProgramBlocks(int /*a*/, int /*b*/) {
 }
 
 uint8_t DeviceEngines::FinishBlockProgram() {
-    Refresh();
     LinkTransaction hold;  // the socket watcher never cuts into an operation
+    Refresh();
     if (link_.Request(ReqRunRoutine, DriverAddress, OpProgramEnd)) return 0;
     ShowMessage(text::kProgramCommandFail);
     UnitStepFailed("prog");

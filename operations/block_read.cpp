@@ -39,8 +39,8 @@ DeviceEngines::PieceResult DeviceEngines::ReadBlock(const BlockLayout& layout, u
 }
 
 uint8_t DeviceEngines::ReadBlocks(int /*a*/, int /*b*/) {
-    Refresh();
     LinkTransaction hold;  // the socket watcher never cuts into an operation
+    Refresh();
     if (RefusedBeforeScan()) return 0;
     if (!StartBlockOperation("read")) return 0;
     const bool withSpare = controls_.ReadWithEccCheckBox;
@@ -101,8 +101,8 @@ uint8_t DeviceEngines::ReadBlocks(int /*a*/, int /*b*/) {
 }
 
 uint8_t DeviceEngines::verify_1Click(int /*mode*/) {
-    Refresh();
     LinkTransaction hold;  // the socket watcher never cuts into an operation
+    Refresh();
     if (RefusedBeforeScan()) return 0;
     if (!StartBlockOperation("verify")) return 0;
     // Program's precedence: generated spare first, then the image's own spare, else data only.

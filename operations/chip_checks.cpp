@@ -11,8 +11,8 @@ constexpr int kDeviceByte = 4;
 }  // namespace
 
 uint8_t DeviceEngines::CheckChipId(uint8_t mode) {
-    Refresh();
     LinkTransaction hold;  // the socket watcher never cuts into an operation
+    Refresh();
     if (mode == 0) return 1;
     const Voltages before{GetParam16(params_, param::ActiveVcc), GetParam16(params_, param::ActiveVpp), GetParam16(params_, param::vc2)};
     StoreVoltages(params_, chip_.id);
@@ -35,8 +35,8 @@ uint8_t DeviceEngines::CheckChipId(uint8_t mode) {
 }
 
 int DeviceEngines::CheckPinContact(int mode) {
-    Refresh();
     LinkTransaction hold;  // the socket watcher never cuts into an operation
+    Refresh();
     if (state_.PinScanSuppressed == 1) mode = 0;
     if (mode != 1) return static_cast<int>(PinContactCode::Contact);
     auto fail = [&](const char* message) {

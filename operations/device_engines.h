@@ -2,7 +2,8 @@
 // The device operations of the main window: the 64K-unit engine (program, download, read-back compare,
 // protect), the block engine (erase, program, read, verify) and the chip ID and pin-contact checks.
 // Results follow the window's conventions: 1 success, 0 failure, except FinishBlockProgram (0 success)
-// and CheckPinContact (its codes).
+// and CheckPinContact (its codes). Every operation holds the link lock from start to end, so the socket
+// watcher's pin checks never cut into one.
 #include <cstdint>
 
 #include "chiplib/chip_record.h"

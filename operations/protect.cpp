@@ -11,8 +11,8 @@ constexpr uint32_t kSecurityBytes = 256;
 }
 
 uint8_t DeviceEngines::ProtectDevice(int /*mode: every mode runs the set-up*/) {
-    Refresh();
     LinkTransaction hold;  // the socket watcher never cuts into an operation
+    Refresh();
     view_.ShowBar(Bar::Small, true);
     view_.ShowBar(Bar::Main, false);
     view_.SetBarPosition(Bar::Small, 10);

@@ -53,8 +53,8 @@ uint8_t DeviceEngines::ConfirmFirstArea(const ReadBackPlan& plan, bool prepare) 
 }
 
 uint8_t DeviceEngines::ConfirmMainArray(int mode) {
-    Refresh();
     LinkTransaction hold;  // the socket watcher never cuts into an operation
+    Refresh();
     ReadBackPlan plan;
     plan.kind = CompareKind::Main;
     plan.width = WidthOf(chip_.Data_Width);
@@ -63,8 +63,8 @@ uint8_t DeviceEngines::ConfirmMainArray(int mode) {
 }
 
 uint8_t DeviceEngines::ConfirmByReadBack(int /*mode: every caller prepares here*/) {
-    Refresh();
     LinkTransaction hold;
+    Refresh();
     ReadBackPlan plan;
     plan.kind = CompareKind::ByReadBack;
     plan.width = WidthOf(chip_.Data_Width);
@@ -74,8 +74,8 @@ uint8_t DeviceEngines::ConfirmByReadBack(int /*mode: every caller prepares here*
 }
 
 uint8_t DeviceEngines::ExtraReadBack(CompareKind kind) {
-    Refresh();
     LinkTransaction hold;
+    Refresh();
     ReadBackPlan plan;
     plan.kind = kind;
     plan.step = kind == CompareKind::ExtraVerify ? "verify" : "confirm";

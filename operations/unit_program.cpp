@@ -38,8 +38,8 @@ struct FailOrder {
 }  // namespace
 
 uint8_t DeviceEngines::program_1Click(int mode) {
-    Refresh();
     LinkTransaction hold;  // the socket watcher never cuts into an operation
+    Refresh();
     UnitPlan plan;
     plan.kind = UnitKind::Program;
     plan.width = WidthOf(chip_.Data_Width);
@@ -61,8 +61,8 @@ uint8_t DeviceEngines::program_1Click(int mode) {
 }
 
 uint8_t DeviceEngines::ProgramExtraArea() {
-    Refresh();
     LinkTransaction hold;
+    Refresh();
     UnitPlan plan;
     plan.kind = UnitKind::Extra;
     plan.width = WidthOf(chip_.Data_Width);
@@ -82,8 +82,8 @@ uint8_t DeviceEngines::ProgramExtraArea() {
 }
 
 uint8_t DeviceEngines::DownloadBuffer() {
-    Refresh();
     LinkTransaction hold;
+    Refresh();
     UnitPlan plan;
     plan.kind = UnitKind::Download;
     plan.width = WidthOf(chip_.Data_Width);
