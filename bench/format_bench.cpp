@@ -60,7 +60,9 @@ int Decode(const std::string& in, const std::filesystem::path& out, uint8_t fill
     }
     // One file as large as the 32-bit address space: the series' file 0 is the flat image.
     const std::filesystem::path folder = out.has_parent_path() ? out.parent_path() : ".";
-    const std::string prefix = "." + out.filename().string() + ".part";
+    std::string prefix = out.filename().string();
+    prefix.insert(0, 1, '.');
+    prefix.append(".part");
     ChunkSeries series(folder, prefix, ChunkLayout{0x100000, 0x1000, 1});
     series.RemoveFiles();
     DecodeResult result;

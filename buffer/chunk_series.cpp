@@ -105,33 +105,66 @@ IoResult ChunkSeries::Read(uint64_t address, std::span<uint8_t> dest) const {
     return {};
 }
 
+namespace {
+
+// Opens a chunk file for writing at offset, padding a shorter file with 0xFF up to it.
+IoResult OpenForWrite(const std::filesystem::path& path, uint64_t offset, PosixFile& file) {
+    if (!file.Open(path, PosixFile::Mode::Update)) return IoResult::Fail(FileErrorText("Cannot open file", path));
+    const int64_t size = file.Size();
+    if (size < 0) return IoResult::Fail(FileErrorText("Cannot read file", path));
+    // A gap inside a file holds what a hole reads as.
+    if (static_cast<uint64_t>(size) < offset) {
+        std::vector<uint8_t> pad(std::min<uint64_t>(kPieceBytes, offset - size), kErasedByte);
+        for (uint64_t at = static_cast<uint64_t>(size); at < offset;) {
+            const size_t m = static_cast<size_t>(std::min<uint64_t>(pad.size(), offset - at));
+            if (!file.WriteAt(at, std::span(pad).first(m))) return IoResult::Fail(FileErrorText("Cannot write file", path));
+            at += m;
+        }
+    }
+    return {};
+}
+
+}  // namespace
+
+IoResult ChunkSeries::CheckRange(uint64_t address, uint64_t length) const {
+    if (address >= layout_.ImageLimit() || length > layout_.ImageLimit() - address)
+        return IoResult::Fail("The image would need more than " + std::to_string(layout_.maxFiles) + " temp files !");
+    return {};
+}
+
 IoResult ChunkSeries::Write(uint64_t address, std::span<const uint8_t> data) {
     if (data.empty()) return {};
-    if (address >= layout_.ImageLimit() || data.size() > layout_.ImageLimit() - address)
-        return IoResult::Fail("The image would need more than " + std::to_string(layout_.maxFiles) +
-                              " temp files !");
+    if (auto r = CheckRange(address, data.size()); !r) return r;
     while (!data.empty()) {
         const ChunkPlace place = Locate(address);
         const size_t n = static_cast<size_t>(std::min<uint64_t>(data.size(), layout_.FileBytes() - place.offset));
         const auto path = FilePath(place.file);
         PosixFile file;
-        if (!file.Open(path, PosixFile::Mode::Update)) return IoResult::Fail(FileErrorText("Cannot open file", path));
-        const int64_t size = file.Size();
-        if (size < 0) return IoResult::Fail(FileErrorText("Cannot read file", path));
-        // A gap inside a file holds what a hole reads as.
-        if (static_cast<uint64_t>(size) < place.offset) {
-            std::vector<uint8_t> pad(std::min<uint64_t>(kPieceBytes, place.offset - size), kErasedByte);
-            for (uint64_t at = static_cast<uint64_t>(size); at < place.offset;) {
-                const size_t m = static_cast<size_t>(std::min<uint64_t>(pad.size(), place.offset - at));
-                if (!file.WriteAt(at, std::span(pad).first(m)))
-                    return IoResult::Fail(FileErrorText("Cannot write file", path));
-                at += m;
-            }
-        }
-        if (!file.WriteAt(place.offset, data.first(n))) return IoResult::Fail(FileErrorText("Cannot write file", path));
-        if (!file.Close()) return IoResult::Fail(FileErrorText("Cannot write file", path));
+        if (auto r = OpenForWrite(path, place.offset, file); !r) return r;
+        if (!file.WriteAt(place.offset, data.first(n)) || !file.Close())
+            return IoResult::Fail(FileErrorText("Cannot write file", path));
         data = data.subspan(n);
         address += n;
+    }
+    return {};
+}
+
+IoResult ChunkSeries::WriteFromFile(const PosixFile& source, uint64_t sourceOffset, uint64_t address,
+                                    uint64_t length, uint64_t& copied) {
+    copied = 0;
+    if (length == 0) return {};
+    if (auto r = CheckRange(address, length); !r) return r;
+    while (copied < length) {
+        const ChunkPlace place = Locate(address + copied);
+        const uint64_t n = std::min<uint64_t>(length - copied, layout_.FileBytes() - place.offset);
+        const auto path = FilePath(place.file);
+        PosixFile file;
+        if (auto r = OpenForWrite(path, place.offset, file); !r) return r;
+        const int64_t got = file.CopyFrom(source, sourceOffset + copied, place.offset, n);
+        if (got < 0) return IoResult::Fail(FileErrorText("Cannot write file", path));
+        if (!file.Close()) return IoResult::Fail(FileErrorText("Cannot write file", path));
+        copied += static_cast<uint64_t>(got);
+        if (static_cast<uint64_t>(got) < n) break;
     }
     return {};
 }
@@ -179,8 +212,10 @@ uint64_t ChunkSeries::ImageEnd() const {
 }
 
 IoResult ChunkSeries::Sum(uint64_t start, uint64_t length, uint64_t& sum, Progress& progress) const {
+    // Pieces small enough to stay in the cache between the read's copy and the sum.
+    constexpr uint64_t kSumPiece = 256u << 10;
     sum = 0;
-    std::vector<uint8_t> piece(static_cast<size_t>(std::min(length, kPieceBytes)));
+    std::vector<uint8_t> piece(static_cast<size_t>(std::min(length, kSumPiece)));
     uint64_t done = 0;
     while (done < length) {
         const uint64_t address = start + done;
