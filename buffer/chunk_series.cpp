@@ -149,26 +149,6 @@ IoResult ChunkSeries::Write(uint64_t address, std::span<const uint8_t> data) {
     return {};
 }
 
-IoResult ChunkSeries::WriteFromFile(const PosixFile& source, uint64_t sourceOffset, uint64_t address,
-                                    uint64_t length, uint64_t& copied) {
-    copied = 0;
-    if (length == 0) return {};
-    if (auto r = CheckRange(address, length); !r) return r;
-    while (copied < length) {
-        const ChunkPlace place = Locate(address + copied);
-        const uint64_t n = std::min<uint64_t>(length - copied, layout_.FileBytes() - place.offset);
-        const auto path = FilePath(place.file);
-        PosixFile file;
-        if (auto r = OpenForWrite(path, place.offset, file); !r) return r;
-        const int64_t got = file.CopyFrom(source, sourceOffset + copied, place.offset, n);
-        if (got < 0) return IoResult::Fail(FileErrorText("Cannot write file", path));
-        if (!file.Close()) return IoResult::Fail(FileErrorText("Cannot write file", path));
-        copied += static_cast<uint64_t>(got);
-        if (static_cast<uint64_t>(got) < n) break;
-    }
-    return {};
-}
-
 IoResult ChunkSeries::Fill(uint64_t address, uint64_t length, uint8_t value) {
     std::vector<uint8_t> piece(static_cast<size_t>(std::min(length, kPieceBytes)), value);
     while (length > 0) {

@@ -52,10 +52,6 @@ public:
     // Refused before anything is written when the range passes the last file the layout allows.
     IoResult Write(uint64_t address, std::span<const uint8_t> data);
     IoResult Fill(uint64_t address, uint64_t length, uint8_t value);
-    // Copies length bytes of an open file from sourceOffset to address, split at file boundaries like
-    // Write; copied is short only when the source ended first.
-    IoResult WriteFromFile(const class PosixFile& source, uint64_t sourceOffset, uint64_t address, uint64_t length,
-                           uint64_t& copied);
     // Deletes every file of the series.
     IoResult RemoveFiles() const;
     // Renames every file of this series to the other prefix, after deleting that prefix's files.

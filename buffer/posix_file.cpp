@@ -8,7 +8,6 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
-#include <vector>
 
 PosixFile::~PosixFile() {
     if (fd_ >= 0) ::close(fd_);
@@ -65,34 +64,6 @@ bool PosixFile::WriteAt(uint64_t offset, std::span<const uint8_t> data) const {
         done += static_cast<size_t>(n);
     }
     return true;
-}
-
-int64_t PosixFile::CopyFrom(const PosixFile& source, uint64_t sourceOffset, uint64_t offset, uint64_t length) const {
-    uint64_t done = 0;
-    bool inKernel = true;
-    std::vector<uint8_t> buffer;
-    while (done < length) {
-        const size_t want = static_cast<size_t>(std::min<uint64_t>(length - done, 1u << 30));
-        if (inKernel) {
-            loff_t in = static_cast<loff_t>(sourceOffset + done), out = static_cast<loff_t>(offset + done);
-            const ssize_t n = ::copy_file_range(source.fd_, &in, fd_, &out, want, 0);
-            if (n > 0) {
-                done += static_cast<uint64_t>(n);
-                continue;
-            }
-            if (n == 0) break;
-            if (errno == EINTR) continue;
-            if (errno != EXDEV && errno != EINVAL && errno != ENOSYS && errno != EOPNOTSUPP) return -1;
-            inKernel = false;  // another file system or kind of file: copy through memory
-        }
-        buffer.resize(std::min<size_t>(want, 8u << 20));
-        const int64_t got = source.ReadAt(sourceOffset + done, std::span(buffer).first(std::min(want, buffer.size())));
-        if (got < 0) return -1;
-        if (got == 0) break;
-        if (!WriteAt(offset + done, std::span<const uint8_t>(buffer).first(static_cast<size_t>(got)))) return -1;
-        done += static_cast<uint64_t>(got);
-    }
-    return static_cast<int64_t>(done);
 }
 
 int64_t PosixFile::Size() const {

@@ -23,9 +23,6 @@ public:
     // Bytes read (short only at the file's end), or -1.
     int64_t ReadAt(uint64_t offset, std::span<uint8_t> dest) const;
     bool WriteAt(uint64_t offset, std::span<const uint8_t> data) const;
-    // Copies length bytes from another file inside the kernel where it can (no trip through user
-    // memory), else through a buffer. Bytes copied (short only at the source's end), or -1.
-    int64_t CopyFrom(const PosixFile& source, uint64_t sourceOffset, uint64_t offset, uint64_t length) const;
     int64_t Size() const;
     bool Close();  // false when the close reported a failed write
     int Descriptor() const { return fd_; }
