@@ -6,6 +6,7 @@
 #include <QPushButton>
 #include <QShowEvent>
 
+#include "ui/modal.h"
 #include "ui/picture_stack.h"
 
 namespace {
@@ -170,7 +171,7 @@ void TPin_Scan_Message::ShowModal() {
     // Shown without modality (AutoRun waiting for a chip), the window already shows the new status.
     if (isVisible()) return;
     modal_ = true;
-    exec();
+    ::ShowModal(*this);
     modal_ = false;
 }
 

@@ -10,6 +10,7 @@
 #include "operations/engine_texts.h"
 #include "platform/message_box.h"
 #include "ui/insert_test.h"
+#include "ui/modal.h"
 
 namespace {
 
@@ -55,7 +56,7 @@ int TScanDeviceForm::check_1Click() {
     s_.view->SetVisible("check_h", false);
     InitScanGridHeader();
     InitScanGridAddresses();
-    exec();
+    ShowModal(*this);
     return scanned_ ? 1 : 0;
 }
 
