@@ -85,6 +85,7 @@ Stage StageHex(const LoadRequest& request, HexFormat format, uint64_t length, Ch
     if (!file.Open(request.fileName)) return Report(IoResult::Fail(FileErrorText("Cannot open file", request.fileName)));
     auto text = file.Bytes();
     if (length < text.size()) text = text.first(static_cast<size_t>(length));
+    if (text.empty() || !IsRecordMark(format, text[0])) return Stage::NotThisFormat;
     MappedPassProgress pass(progress, file, text.size());
     const HexDecodeRun run =
         DecodeHexText(format, HexLayout::Strict, text, request.fill, staging, request.destStart, pass);

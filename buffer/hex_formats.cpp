@@ -49,15 +49,6 @@ class Parser {
 public:
     Parser(std::span<const uint8_t> text, HexSink* sink) : t_(text.data()), n_(text.size()), sink_(sink) {}
 
-    bool IsMark(HexFormat format, uint8_t c) const {
-        switch (format) {
-        case HexFormat::Intel: return c == ':';
-        case HexFormat::Motorola: return c == 'S' || c == 's';
-        case HexFormat::Tektronix: return c == '/' || c == '%';
-        }
-        return false;
-    }
-
     Record Parse(HexFormat format, size_t pos) {
         switch (format) {
         case HexFormat::Intel: return Intel(pos);
@@ -261,6 +252,15 @@ bool SkipLineEnd(std::span<const uint8_t> text, size_t& pos) {
 
 }  // namespace
 
+bool IsRecordMark(HexFormat format, uint8_t c) {
+    switch (format) {
+    case HexFormat::Intel: return c == ':';
+    case HexFormat::Motorola: return c == 'S' || c == 's';
+    case HexFormat::Tektronix: return c == '/' || c == '%';
+    }
+    return false;
+}
+
 HexParseResult ParseHexText(HexFormat format, std::span<const uint8_t> text, HexLayout layout, HexSink* sink,
                             Progress* progress) {
     Parser parser(text, sink);
@@ -271,9 +271,9 @@ HexParseResult ParseHexText(HexFormat format, std::span<const uint8_t> text, Hex
     size_t pos = 0;
     while (pos < text.size()) {
         if (layout == HexLayout::Free) {
-            while (pos < text.size() && !parser.IsMark(format, text[pos])) ++pos;
+            while (pos < text.size() && !IsRecordMark(format, text[pos])) ++pos;
             if (pos == text.size()) break;
-        } else if (!parser.IsMark(format, text[pos])) {
+        } else if (!IsRecordMark(format, text[pos])) {
             result.status = HexStatus::BadRecord;
             result.errorAt = pos;
             return result;
@@ -336,7 +336,8 @@ int IsHexFile(HexFormat format, int mode, const std::string& fileName, uint64_t 
     }
     auto text = file.Bytes();
     if (length < text.size()) text = text.first(static_cast<size_t>(length));
-    const bool valid = ParseHexText(format, text, HexLayout::Strict, nullptr).status == HexStatus::Ok;
+    MappedPassProgress pass(NoProgress(), file, text.size());
+    const bool valid = ParseHexText(format, text, HexLayout::Strict, nullptr, &pass).status == HexStatus::Ok;
     if (!valid && mode == 1) ShowMessage(NotFormatMessage(format), "ERROR !");
     if (valid && mode == 2) ShowMessage(FoundFormatMessage(format), "Auto detect");
     return valid ? 1 : 0;

@@ -36,6 +36,9 @@ struct HexParseResult {
 HexParseResult ParseHexText(HexFormat format, std::span<const uint8_t> text, HexLayout layout, HexSink* sink,
                             Progress* progress = nullptr);
 
+// Whether a character begins a record of the format (a strict file begins with one).
+bool IsRecordMark(HexFormat format, uint8_t c);
+
 // The validators: mode 0 silent, 1 a message when not valid, 2 a message when valid. length: the bytes
 // of the file to examine. 1 valid, 0 not valid (also an unreadable file, with a message in mode 1).
 int IsIntelHexFile(int mode, const std::string& fileName, uint64_t length);

@@ -84,12 +84,6 @@ IoResult HexImageWriter::Finish() {
     return {};
 }
 
-void MappedPassProgress::Step() {
-    ++steps_;
-    file_.DropBefore(static_cast<size_t>(steps_ * tick_));
-    inner_.Step();
-}
-
 HexDecodeRun DecodeHexText(HexFormat format, HexLayout layout, std::span<const uint8_t> text, uint8_t fill,
                            ChunkSeries& series, uint64_t base, Progress& progress) {
     HexImageWriter writer(series, base, fill);

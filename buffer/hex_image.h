@@ -47,28 +47,6 @@ struct HexDecodeRun {
 HexDecodeRun DecodeHexText(HexFormat format, HexLayout layout, std::span<const uint8_t> text, uint8_t fill,
                            ChunkSeries& series, uint64_t base, Progress& progress);
 
-class MappedFile;
-// The progress of one pass over a mapped hex file: forwards the percent steps and lets the pages already
-// parsed go, so a large file never stays resident as a whole.
-class MappedPassProgress : public Progress {
-public:
-    MappedPassProgress(Progress& inner, const MappedFile& file, uint64_t length)
-        : inner_(inner), file_(file), tick_(length / 100 > 0 ? length / 100 : 1) {}
-    void SetCaption(const std::string& caption) override { inner_.SetCaption(caption); }
-    void SetMax(uint64_t max) override { inner_.SetMax(max); }
-    void SetPosition(uint64_t position) override { inner_.SetPosition(position); }
-    void Step() override;
-    void Finish() override { inner_.Finish(); }
-    void Show() override { inner_.Show(); }
-    void Close() override { inner_.Close(); }
-
-private:
-    Progress& inner_;
-    const MappedFile& file_;
-    uint64_t tick_;
-    uint64_t steps_ = 0;
-};
-
 struct DecodeResult {
     uint64_t size = 0;  // one past the highest address written
     uint64_t sum = 0;   // byte sum of [0, size) of the decoded image

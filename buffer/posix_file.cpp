@@ -106,3 +106,9 @@ void MappedFile::DropBefore(size_t offset) const {
     const size_t bytes = std::min(offset, size_) / page * page;
     if (data_ != nullptr && bytes > 0) ::madvise(const_cast<uint8_t*>(data_), bytes, MADV_DONTNEED);
 }
+
+void MappedPassProgress::Step() {
+    ++steps_;
+    file_.DropBefore(static_cast<size_t>(steps_ * tick_));
+    inner_.Step();
+}

@@ -6,6 +6,8 @@
 #include <span>
 #include <string>
 
+#include "buffer/progress.h"
+
 class PosixFile {
 public:
     enum class Mode { Read, Update, Create };  // Create empties an existing file
@@ -50,4 +52,25 @@ public:
 private:
     const uint8_t* data_ = nullptr;
     size_t size_ = 0;
+};
+
+// The progress of one pass over a mapped hex file: forwards the percent steps and lets the pages already
+// parsed go, so a large file never stays resident as a whole.
+class MappedPassProgress : public Progress {
+public:
+    MappedPassProgress(Progress& inner, const MappedFile& file, uint64_t length)
+        : inner_(inner), file_(file), tick_(length / 100 > 0 ? length / 100 : 1) {}
+    void SetCaption(const std::string& caption) override { inner_.SetCaption(caption); }
+    void SetMax(uint64_t max) override { inner_.SetMax(max); }
+    void SetPosition(uint64_t position) override { inner_.SetPosition(position); }
+    void Step() override;
+    void Finish() override { inner_.Finish(); }
+    void Show() override { inner_.Show(); }
+    void Close() override { inner_.Close(); }
+
+private:
+    Progress& inner_;
+    const MappedFile& file_;
+    uint64_t tick_;
+    uint64_t steps_ = 0;
 };
