@@ -2,73 +2,54 @@
 
 #include <QButtonGroup>
 #include <QCheckBox>
-#include <QComboBox>
 #include <QFileDialog>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QRadioButton>
 #include <QShowEvent>
 #include <algorithm>
 #include <fstream>
-#include <optional>
-#include <system_error>
 #include <vector>
 
+#include "buffer/geometry.h"
+#include "buffer/input_filters.h"
+#include "platform/int_text.h"
 #include "platform/message_box.h"
 #include "platform/profile.h"
-#include "platform/int_text.h"
+#include "ui/history_combo.h"
+#include "ui/modal.h"
 
 namespace {
 
-constexpr const char* kSection = "LoadDlg";
 constexpr const char* kNoFile = "None";
 constexpr const char* kZeroAddress = "0000000000";
 // A fixed limit of the destination address, whatever the buffer's size.
 constexpr std::uint32_t kDestinationLimit = 0xF00000;
 constexpr std::uint32_t kFillLimit = 0x100;
-constexpr int kAddressDigits = 10;
-constexpr int kFillDigits = 2;
 
 // Format detection looks at the first 64 KB and at most 64 line starts after the first line.
 constexpr std::size_t kDetectWindow = 65536;
 constexpr int kDetectLines = 64;
 
-LoadFormat FormatOfMark(char c) {
+int FormatOfMark(char c) {
     switch (c) {
-    case ':': return LoadFormat::IntelHex;
+    case ':': return int(FileFormat::IntelHex);
     case 'S':
-    case 's': return LoadFormat::MotorolaHex;
+    case 's': return int(FileFormat::MotorolaHex);
     case '/':
-    case '%': return LoadFormat::TektronixHex;  // standard and extended records
-    default: return LoadFormat::AutoDetect;
+    case '%': return int(FileFormat::TektronixHex);  // standard and extended records
+    default: return int(FileFormat::AutoDetect);
     }
 }
 
-std::optional<std::uint64_t> FileLength(const std::filesystem::path& file) {
-    std::error_code error;
-    if (!std::filesystem::is_regular_file(file, error)) return std::nullopt;
-    const auto size = std::filesystem::file_size(file, error);
-    if (error) return std::nullopt;
-    return size;
-}
-
-bool IsHexDigit(QChar c) {
-    return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'F') || (c >= 'a' && c <= 'f');
-}
-
 // An integer setting as the profile's integer read takes it: missing gives the default, bad text 0.
-int ProfileInt(const std::filesystem::path& file, const char* key, int fallback) {
-    return LenientInt(ReadProfileString(file, kSection, key, std::to_string(fallback)), 0);
+int SettingInt(const std::filesystem::path& file, const char* key, int fallback) {
+    return LenientInt(ReadProfileString(file, kLoadSection, key, std::to_string(fallback)), 0);
 }
 
-std::filesystem::path PathOf(const QString& name) { return std::filesystem::path(name.toStdString()); }
+std::string Text(const QLineEdit* edit) { return edit->text().toStdString(); }
 
-}  // namespace
-
-namespace {
-
-// Drops every typed character but hex digits, backspace and control keys; turns a-f into A-F.
+// Drops every typed character FilterHexKey drops; control keys and navigation pass.
 class HexKeyFilter : public QObject {
 public:
     using QObject::QObject;
@@ -76,16 +57,13 @@ public:
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override {
         if (event->type() != QEvent::KeyPress) return false;
-        auto* key = static_cast<QKeyEvent*>(event);
-        const QString text = key->text();
-        if (text.size() != 1 || text[0].unicode() < 0x20) return false;  // navigation and shortcuts pass
-        const QChar c = text[0];
-        if (!IsHexDigit(c)) return true;
-        if (c.isLower()) {
-            static_cast<QLineEdit*>(watched)->insert(c.toUpper());
-            return true;
-        }
-        return false;
+        const QString text = static_cast<QKeyEvent*>(event)->text();
+        if (text.size() != 1 || text[0].unicode() < 0x20 || text[0].unicode() > 0x7E) return false;
+        const char typed = char(text[0].unicode());
+        const char kept = FilterHexKey(typed);
+        if (kept == typed) return false;
+        if (kept != 0) static_cast<QLineEdit*>(watched)->insert(QString(QChar(kept)));
+        return true;
     }
 };
 
@@ -94,85 +72,50 @@ protected:
 void InstallHexEdit(QLineEdit* edit, int digits) {
     edit->installEventFilter(new HexKeyFilter(edit));
     QObject::connect(edit, &QLineEdit::textChanged, edit, [edit, digits](const QString& text) {
-        qsizetype keep = std::min<qsizetype>(text.size(), digits);
-        for (qsizetype i = 0; i < keep; ++i) {
-            if (!IsHexDigit(text[i])) keep = i;
-        }
-        if (keep == text.size()) return;
-        edit->setText(text.left(keep));  // runs this handler once more, on a clean text
+        const std::string limited = LimitEditText(text.toStdString(), std::size_t(digits));
+        const std::string clean = FilterHexEdit(limited).value_or(limited);
+        if (clean.size() == std::size_t(text.size())) return;
+        edit->setText(QString::fromStdString(clean));  // runs this handler once more, on a clean text
         edit->end(false);
     });
 }
 
-std::uint32_t HexTextToValue(const QString& text) {
-    std::uint64_t value = 0;
-    for (QChar c : text) {
-        if (!IsHexDigit(c)) break;
-        value = value * 16 + std::uint64_t(QString(c).toUInt(nullptr, 16));
-        if (value > 0xFFFFFFFFu) return 0xFFFFFFFFu;
-    }
-    return std::uint32_t(value);
-}
-
-bool CheckHexOrder(const QString& a, const QString& b, bool show) {
-    if (HexTextToValue(a) > HexTextToValue(b)) return true;
-    if (show) ShowMessage("Input Value Error !", "Error", MsgIcon::Error);
-    return false;
-}
-
-bool CheckHexBelow(const QString& text, std::uint64_t limit, bool show, std::uint32_t& value) {
-    const std::uint32_t v = HexTextToValue(text);
-    if (v < limit) {
-        value = v;
-        return true;
-    }
-    if (show) ShowMessage("Input Value Error !", "ERROR", MsgIcon::Error);
-    return false;
-}
-
-bool CheckFileExists(const std::string& name, bool show) {
-    if (name.empty()) return false;
-    if (FileLength(name)) return true;
-    if (show) ShowMessage("Not Found File ! ", "ERROR", MsgIcon::Error);
-    return false;
-}
-
-LoadFormat DetectFileFormat(const std::filesystem::path& file, const std::string& name) {
-    if (name.empty()) return LoadFormat::AutoDetect;
-    std::ifstream in(file, std::ios::binary);
+int TLoadDlg::DetectLoadFormat(const std::string& fileName) {
+    if (fileName.empty()) return int(FileFormat::AutoDetect);
+    std::ifstream in(fileName, std::ios::binary);
     std::vector<char> head(kDetectWindow);
     if (in) in.read(head.data(), std::streamsize(head.size()));
     if (!in && !in.eof()) {
-        if (name != "NULL") ShowMessage("Format Error !", "");
-        return LoadFormat::AutoDetect;
+        if (fileName != "NULL") ShowMessage("Format Error !", "");
+        return int(FileFormat::AutoDetect);
     }
     const auto n = std::size_t(in.gcount());
     const bool wholeFile = in.eof() || in.peek() == std::char_traits<char>::eof();
 
     // A line start is a mark right after a line feed (CR LF or LF line ends); a mark anywhere else is
     // stray, and more than one stray mark (the first line's own mark is one) means binary data.
-    int counts[8] = {};
+    int counts[int(FileFormat::Pof) + 1] = {};
     int lines = 0;
     int stray = -1;
     for (std::size_t p = 0; p < n && lines < kDetectLines; ++p) {
-        const LoadFormat kind = FormatOfMark(head[p]);
-        if (kind == LoadFormat::AutoDetect) continue;
+        const int kind = FormatOfMark(head[p]);
+        if (kind == int(FileFormat::AutoDetect)) continue;
         if (p >= 1 && head[p - 1] == '\n') {
-            ++counts[int(kind)];
+            ++counts[kind];
             ++lines;
         } else {
             ++stray;
         }
     }
-    if (stray > 0 || n == 0) return LoadFormat::Binary;
+    if (stray > 0 || n == 0) return int(FileFormat::Binary);
     // A full window of line starts decides by itself; a shorter file needs its first line to carry the
     // same mark as every later one, so a short hex file is not taken for binary data.
-    const LoadFormat first = FormatOfMark(head[0]);
-    for (LoadFormat kind : {LoadFormat::IntelHex, LoadFormat::MotorolaHex, LoadFormat::TektronixHex}) {
-        if (lines == kDetectLines && counts[int(kind)] == kDetectLines) return kind;
-        if (lines < kDetectLines && wholeFile && first == kind && counts[int(kind)] == lines) return kind;
+    const int first = FormatOfMark(head[0]);
+    for (int kind : {int(FileFormat::IntelHex), int(FileFormat::MotorolaHex), int(FileFormat::TektronixHex)}) {
+        if (lines == kDetectLines && counts[kind] == kDetectLines) return kind;
+        if (lines < kDetectLines && wholeFile && first == kind && counts[kind] == lines) return kind;
     }
-    return LoadFormat::Binary;
+    return int(FileFormat::Binary);
 }
 
 TLoadDlg::TLoadDlg(std::filesystem::path settingsIni, QWidget* parent)
@@ -183,9 +126,8 @@ TLoadDlg::TLoadDlg(std::filesystem::path settingsIni, QWidget* parent)
                             "All File (*.*);;Binary (*.bin);;Hex (*.hex);;MS-DOS fn.com (*.com);;"
                             "MS-DOS fn.exe (*.exe);;POF (*.pof)");
         chooser.setFileMode(QFileDialog::ExistingFile);
-        chooser.setOption(QFileDialog::ReadOnly, false);
-        return chooser.exec() == QDialog::Accepted && !chooser.selectedFiles().isEmpty() ? chooser.selectedFiles().front()
-                                                                                          : QString();
+        const bool chosen = ShowModal(chooser) == QDialog::Accepted && !chooser.selectedFiles().isEmpty();
+        return chosen ? chooser.selectedFiles().front() : QString();
     };
     connect(BitBtn1, &QPushButton::clicked, this, [this] { BitBtn1Click(); });
     connect(BitBtn2, &QPushButton::clicked, this, [this] { BitBtn2Click(); });
@@ -197,11 +139,9 @@ TLoadDlg::TLoadDlg(std::filesystem::path settingsIni, QWidget* parent)
     InstallHexEdit(SourceSAdd, kAddressDigits);
     InstallHexEdit(SourceEAdd, kAddressDigits);
     InstallHexEdit(DistSAdd, kAddressDigits);
-    InstallHexEdit(UserFill, kFillDigits);
+    InstallHexEdit(UserFill, kByteDigits);
     FormatGroupClick();
 }
-
-int TLoadDlg::DetectLoadFormat(const std::string& fileName) { return int(DetectFileFormat(fileName, fileName)); }
 
 int TLoadDlg::FormatIndex() const { return FormatButtons->checkedId(); }
 
@@ -220,24 +160,21 @@ void TLoadDlg::showEvent(QShowEvent* event) {
 }
 
 void TLoadDlg::FormShow() {
-    const std::string name = ReadProfileString(settingsIni_, kSection, "Name", kNoFile);
+    const std::string name = ReadProfileString(settingsIni_, kLoadSection, "Name", kNoFile);
     // A remembered file that is gone leaves every control as the last showing left it.
-    if (!FileLength(name)) return;
+    if (GetFileLength(name) < 0) return;
     NameEdit->setCurrentText(QString::fromStdString(name));
     ShowFileEndAddress(QString::fromStdString(name));
     DistSAdd->setText(kZeroAddress);
     SetFormatIndex(DetectLoadFormat(name));
-    const int fill = ProfileInt(settingsIni_, "UserFill", 255);
-    UserFill->setText(QString::asprintf("%02X", unsigned(fill) & 0xFFu));
-    UnuserFillCheck->setChecked(ProfileInt(settingsIni_, "UnuserFillCheck", 1) != 0);
+    UserFill->setText(QString::asprintf("%02X", unsigned(SettingInt(settingsIni_, "UserFill", 255)) & 0xFFu));
+    UnuserFillCheck->setChecked(SettingInt(settingsIni_, "UnuserFillCheck", 1) != 0);
 }
 
 void TLoadDlg::ShowFileEndAddress(const QString& name) {
-    SourceSAdd->setText(kZeroAddress);
-    const auto length = FileLength(PathOf(name));
-    // A file that cannot be read (or is empty) gets end 0, which the Load checks then refuse.
-    const std::uint64_t end = length && *length > 0 ? *length - 1 : 0;
-    SourceEAdd->setText(QString::asprintf("%010llX", static_cast<unsigned long long>(end)));
+    const FileEndTexts texts = ::ShowFileEndAddress(name.toStdString());
+    SourceSAdd->setText(QString::fromStdString(texts.start));
+    SourceEAdd->setText(QString::fromStdString(texts.end));
 }
 
 void TLoadDlg::BitBtn1Click() {
@@ -247,42 +184,43 @@ void TLoadDlg::BitBtn1Click() {
     const int old = NameEdit->findText(chosen, Qt::MatchExactly | Qt::MatchCaseSensitive);
     if (old >= 0) NameEdit->removeItem(old);
     NameEdit->insertItem(0, chosen);
-    NameEdit->setCurrentText(chosen);
+    NameEdit->setCurrentIndex(0);
     ShowFileEndAddress(chosen);
 }
 
 void TLoadDlg::FormatGroupClick() {
     const int index = FormatIndex();
-    const bool binaryRange = index >= int(LoadFormat::MsDosExe) && index <= int(LoadFormat::Binary);
+    const bool binaryRange = index >= int(FileFormat::MsDosExe) && index <= int(FileFormat::Binary);
     SourceSAdd->setEnabled(binaryRange);
     SourceEAdd->setEnabled(binaryRange);
     DistSAdd->setEnabled(binaryRange);
     // Hex formats place their data themselves, so the rest of the buffer is always filled.
-    if (index > int(LoadFormat::Binary)) {
+    if (index > int(FileFormat::Binary)) {
         UnuserFillCheck->setChecked(true);
         UserFill->setEnabled(true);
     }
 }
 
 bool TLoadDlg::CheckValues(std::uint64_t fileLength) {
-    if (!CheckHexOrder(SourceEAdd->text(), SourceSAdd->text(), true)) return false;
+    if (!CheckHexOrder(Text(SourceEAdd), Text(SourceSAdd), 1)) return false;
+    // The range must lie in the file, compared with its whole length: files of 4 GiB and more are not cut.
+    const auto fileLimit = std::uint32_t(std::min<std::uint64_t>(fileLength, UINT32_MAX));
     std::uint32_t value = 0;
-    // The range must lie in the file; compared with the whole length, so files over 4 GiB are not cut.
-    const auto below = [&value](const QString& text, std::uint64_t limit) {
-        return CheckHexBelow(text, limit, true, value);
-    };
-    return below(SourceSAdd->text(), fileLength) && below(SourceEAdd->text(), fileLength) &&
-           below(DistSAdd->text(), kDestinationLimit) && below(UserFill->text(), kFillLimit);
+    return CheckHexBelow(Text(SourceSAdd), fileLimit, 1, value) && CheckHexBelow(Text(SourceEAdd), fileLimit, 1, value) &&
+           CheckHexBelow(Text(DistSAdd), kDestinationLimit, 1, value) && CheckHexBelow(Text(UserFill), kFillLimit, 1, value);
 }
 
 void TLoadDlg::BitBtn2Click() {
     int format = FormatIndex();
     const std::string name = FileName().toStdString();
-    if (!CheckFileExists(name, true)) return;
-    if (format == int(LoadFormat::AutoDetect)) format = DetectLoadFormat(name);
-    const auto length = FileLength(name);
-    if (!length || !CheckValues(*length)) return;
-    if (!WriteSettings(format, *length)) return;
+    if (!CheckFileExists(name, 1)) return;
+    const std::int64_t length = GetFileLength(name);
+    if (length < 0) {
+        ShowMessage("Not Found File ! ", "ERROR", MsgIcon::Error);  // a folder, or a file we may not read
+        return;
+    }
+    if (format == int(FileFormat::AutoDetect)) format = DetectLoadFormat(name);
+    if (!CheckValues(std::uint64_t(length)) || !WriteSettings(format, std::uint64_t(length))) return;
     if (OnLoadAccepted) OnLoadAccepted();
     // The old image stays until the loader has checked and decoded the new file.
     accept();
@@ -292,26 +230,56 @@ bool TLoadDlg::WriteSettings(int format, std::uint64_t fileLength) {
     // Signed 32-bit decimal, as integer reads of the file take the values back (2^31 and up read negative
     // and come back as the same 32 bits).
     const auto number = [](std::uint64_t value) { return std::to_string(std::int32_t(std::uint32_t(value))); };
-    const auto hex = [&number](const QLineEdit* edit) { return number(HexTextToValue(edit->text())); };
-    const bool written =
-        WriteProfileString(settingsIni_, kSection, "SourceSAdd", hex(SourceSAdd)) &&
-        WriteProfileString(settingsIni_, kSection, "SourceEAdd", hex(SourceEAdd)) &&
-        WriteProfileString(settingsIni_, kSection, "DistSAdd", hex(DistSAdd)) &&
-        WriteProfileString(settingsIni_, kSection, "UserFill", hex(UserFill)) &&
-        WriteProfileString(settingsIni_, kSection, "FileLength", number(fileLength)) &&
-        WriteProfileString(settingsIni_, kSection, "Format", std::to_string(format)) &&
-        WriteProfileString(settingsIni_, kSection, "UnuserFillCheck", UnuserFillCheck->isChecked() ? "1" : "0") &&
-        WriteProfileString(settingsIni_, kSection, "Name", FileName().toStdString()) &&
-        WriteProfileString(settingsIni_, kSection, "OK", "1");
-    if (!written) ShowMessage("Can't write the settings file " + settingsIni_.string(), "ERROR", MsgIcon::Error);
-    return written;
+    const auto hex = [&number](const QLineEdit* edit) {
+        std::uint32_t value = 0;
+        HexTextToValue(Text(edit), value);
+        return number(value);
+    };
+    const std::pair<const char*, std::string> values[] = {
+        {"SourceSAdd", hex(SourceSAdd)},
+        {"SourceEAdd", hex(SourceEAdd)},
+        {"DistSAdd", hex(DistSAdd)},
+        {"UserFill", hex(UserFill)},
+        {"FileLength", number(fileLength)},
+        {"Format", std::to_string(format)},
+        {"UnuserFillCheck", UnuserFillCheck->isChecked() ? "1" : "0"},
+        {"Name", FileName().toStdString()},
+        {"OK", "1"},
+    };
+    for (const auto& [key, value] : values) {
+        if (!WriteProfileString(settingsIni_, kLoadSection, key, value)) {
+            ShowMessage("Can't write the settings file " + settingsIni_.string(), "ERROR", MsgIcon::Error);
+            return false;
+        }
+    }
+    return true;
 }
 
 void TLoadDlg::BitBtn3Click() {
-    WriteProfileString(settingsIni_, kSection, "OK", "0");
+    WriteProfileString(settingsIni_, kLoadSection, "OK", "0");
     reject();
 }
 
 void TLoadDlg::IncludeSpareCheckBoxClick() {
     if (OnIncludeSpareChanged) OnIncludeSpareChanged(IncludeSpareCheckBox->isChecked());
+}
+
+LoadRequest TLoadDlg::MakeLoadRequest() const {
+    LoadRequest request;
+    ReadLoadSettings(settingsIni_, request);
+    request.fileName = FileName().toStdString();
+    request.format = FileFormat(FormatIndex());
+    request.fillUnused = UnuserFillCheck->isChecked();
+    request.reportDetection = request.format == FileFormat::AutoDetect ? 1 : 0;
+    request.settingsIni = settingsIni_;
+    return request;
+}
+
+int TLoadDlg::LoadFileClick(const ChipRecord& chip, const MainWindowState& state, DataBufferStore& buffer,
+                            std::uint64_t currentBlock, LoadOutcome& outcome, Progress& progress) {
+    ShowModal(*this);
+    if (ReadIniOkFlag(settingsIni_, kLoadSection) != 1) return 0;
+    LoadRequest request = MakeLoadRequest();
+    request.currentBlock = currentBlock;
+    return LoadFileToBuffer(request, GeometryForChip(chip, state, IncludeSpare()), buffer, outcome, progress);
 }

@@ -8,41 +8,20 @@
 #include <functional>
 #include <string>
 
+#include "buffer/file_loader.h"
+#include "ui/history_combo.h"
+
 class QButtonGroup;
 class QCheckBox;
-class QComboBox;
 class QGroupBox;
 class QLineEdit;
 class QPushButton;
-
-// The format list; the index is what [LoadDlg] Format stores and what the loader receives.
-enum class LoadFormat : int {
-    AutoDetect = 0,
-    MsDosExe = 1,
-    MsDosCom = 2,
-    Binary = 3,
-    IntelHex = 4,
-    MotorolaHex = 5,
-    TektronixHex = 6,
-    Pof = 7,
-};
-
-// The format a file looks like from its first 64 KB: Intel, Motorola or Tektronix hex when the line
-// starts all carry that format's mark, Binary otherwise; AutoDetect when the file cannot be read
-// (after "Format Error !", unless the name is "NULL") or the name is empty.
-LoadFormat DetectFileFormat(const std::filesystem::path& file, const std::string& name);
+struct ChipRecord;
+struct MainWindowState;
 
 // The hexadecimal edits: keys other than hex digits are dropped (a-f typed as A-F), and the text is cut
 // to `digits` characters and at its first character that is no hex digit.
 void InstallHexEdit(QLineEdit* edit, int digits);
-// Hex text as a 32-bit value; more than 8 significant digits saturate to 0xFFFFFFFF.
-std::uint32_t HexTextToValue(const QString& text);
-// 1 when value(a) > value(b); else "Input Value Error !" (caption "Error") when `show`.
-bool CheckHexOrder(const QString& a, const QString& b, bool show);
-// 1 and `value` set when value(text) < limit; else "Input Value Error !" (caption "ERROR") when `show`.
-bool CheckHexBelow(const QString& text, std::uint64_t limit, bool show, std::uint32_t& value);
-// Whether a file of that name exists; an empty name never does. "Not Found File ! " when `show`.
-bool CheckFileExists(const std::string& name, bool show);
 
 class TLoadDlg : public QDialog {
     Q_OBJECT
@@ -50,8 +29,17 @@ public:
     // `settingsIni` is the program folder's History_1.ini, where [LoadDlg] lives.
     explicit TLoadDlg(std::filesystem::path settingsIni, QWidget* parent = nullptr);
 
-    // Result 0 (nothing to detect), 3, 4, 5 or 6: the format index to preselect for `fileName`.
-    int DetectLoadFormat(const std::string& fileName);
+    // The format a file looks like from its first 64 KB, as the index to preselect: Intel, Motorola or
+    // Tektronix hex (4, 5, 6) when every line start carries that format's mark, Binary (3) otherwise;
+    // 0 for an empty name or a file that cannot be read (after "Format Error !", unless the name is "NULL").
+    static int DetectLoadFormat(const std::string& fileName);
+
+    // The Load File command: shows the dialog and, when it ends with Load, runs the loader with the
+    // dialog's choices and [LoadDlg]. 1 loaded; 0 cancelled or refused (the old image then stays).
+    int LoadFileClick(const ChipRecord& chip, const MainWindowState& state, DataBufferStore& buffer,
+                      std::uint64_t currentBlock, LoadOutcome& outcome, Progress& progress = NoProgress());
+    // The loader's request from what the dialog holds now and what [LoadDlg] says.
+    LoadRequest MakeLoadRequest() const;
 
     void FormShow();
     void BitBtn1Click();
@@ -74,7 +62,7 @@ public:
     QString FileName() const;
 
     // Components, named as the window's designer named them.
-    QComboBox* NameEdit = nullptr;
+    THistoryComboBox* NameEdit = nullptr;
     QPushButton* BitBtn1 = nullptr;
     QGroupBox* FormatGroup = nullptr;
     QButtonGroup* FormatButtons = nullptr;

@@ -7,7 +7,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 
-#include <QComboBox>
+#include "ui/history_combo.h"
 #include "ui/load_dialog.h"
 
 namespace {
@@ -40,7 +40,7 @@ void TLoadDlg::BuildLayout() {
     setFixedSize(424, 318);
 
     Label(this, "File :", QPoint(12, 16));
-    NameEdit = new QComboBox(this);
+    NameEdit = new THistoryComboBox(this);
     NameEdit->setObjectName("NameEdit");
     NameEdit->setEditable(true);
     NameEdit->setGeometry(52, 12, 280, 24);

@@ -3,15 +3,19 @@
 #include <QApplication>
 #include <QButtonGroup>
 #include <QCheckBox>
-#include <QComboBox>
 #include <QKeyEvent>
 #include <QLineEdit>
+#include <QPushButton>
 #include <QTemporaryDir>
 #include <fstream>
 #include <gtest/gtest.h>
 
 #include "platform/message_box.h"
+#include "buffer/chunk_series.h"
+#include "chiplib/chip_record.h"
 #include "platform/profile.h"
+#include "ui/history_combo.h"
+#include "ui/modal.h"
 
 namespace {
 
@@ -50,33 +54,33 @@ TEST_F(LoadDialogTest, DetectsTheFormatFromTheLineStarts) {
     struct Case {
         const char* name;
         std::string bytes;
-        LoadFormat expected;
+        int expected;
     };
     std::string longIntel = IntelHex(64, "\r\n");
     longIntel += "garbage S: after the 65th line start is not looked at";
     const Case cases[] = {
-        {"Intel, 65 lines CR LF", IntelHex(64, "\r\n"), LoadFormat::IntelHex},
-        {"Intel, LF line ends", IntelHex(64, "\n"), LoadFormat::IntelHex},
-        {"Intel, a short file", IntelHex(2, "\r\n"), LoadFormat::IntelHex},
-        {"Intel, only the end record", IntelHex(0, "\r\n"), LoadFormat::IntelHex},
-        {"Intel, anything after 64 line starts", longIntel, LoadFormat::IntelHex},
-        {"Motorola, lower-case marks", Lines("s1130000FF", 66), LoadFormat::MotorolaHex},
-        {"Motorola, upper-case marks", Lines("S1130000FF", 66, "\n"), LoadFormat::MotorolaHex},
-        {"Tektronix", Lines("/00000001FF01", 66), LoadFormat::TektronixHex},
-        {"Extended Tektronix", Lines("%1A6E04000000000", 66), LoadFormat::TektronixHex},
+        {"Intel, 65 lines CR LF", IntelHex(64, "\r\n"), int(FileFormat::IntelHex)},
+        {"Intel, LF line ends", IntelHex(64, "\n"), int(FileFormat::IntelHex)},
+        {"Intel, a short file", IntelHex(2, "\r\n"), int(FileFormat::IntelHex)},
+        {"Intel, only the end record", IntelHex(0, "\r\n"), int(FileFormat::IntelHex)},
+        {"Intel, anything after 64 line starts", longIntel, int(FileFormat::IntelHex)},
+        {"Motorola, lower-case marks", Lines("s1130000FF", 66), int(FileFormat::MotorolaHex)},
+        {"Motorola, upper-case marks", Lines("S1130000FF", 66, "\n"), int(FileFormat::MotorolaHex)},
+        {"Tektronix", Lines("/00000001FF01", 66), int(FileFormat::TektronixHex)},
+        {"Extended Tektronix", Lines("%1A6E04000000000", 66), int(FileFormat::TektronixHex)},
         // Two formats' marks on the line starts: no format wins.
-        {"mixed marks", IntelHex(3, "\r\n") + "S1130000FF\r\n", LoadFormat::Binary},
+        {"mixed marks", IntelHex(3, "\r\n") + "S1130000FF\r\n", int(FileFormat::Binary)},
         // A second mark byte not at a line start makes it binary data.
-        {"stray mark", ":0100000000FF\r\n:01S0000000FF\r\n:00000001FF\r\n", LoadFormat::Binary},
-        {"binary without marks", std::string("\x01\x02\x03\r\n\x04", 6), LoadFormat::Binary},
-        {"binary with marks inside", "ab:cd/ef", LoadFormat::Binary},
-        {"text not starting with a mark", "hello\r\n:00000001FF\r\n", LoadFormat::Binary},
-        {"empty file", "", LoadFormat::Binary},
+        {"stray mark", ":0100000000FF\r\n:01S0000000FF\r\n:00000001FF\r\n", int(FileFormat::Binary)},
+        {"binary without marks", std::string("\x01\x02\x03\r\n\x04", 6), int(FileFormat::Binary)},
+        {"binary with marks inside", "ab:cd/ef", int(FileFormat::Binary)},
+        {"text not starting with a mark", "hello\r\n:00000001FF\r\n", int(FileFormat::Binary)},
+        {"empty file", "", int(FileFormat::Binary)},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         const std::string file = Write("detect.bin", c.bytes);
-        EXPECT_EQ(DetectFileFormat(file, file), c.expected);
+        EXPECT_EQ(TLoadDlg::DetectLoadFormat(file), c.expected);
     }
     EXPECT_TRUE(messages_.shown.empty());
 }
@@ -90,8 +94,7 @@ TEST_F(LoadDialogTest, DetectionOfANameThatNamesNothing) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         messages_.shown.clear();
-        TLoadDlg dialog(Settings());
-        EXPECT_EQ(dialog.DetectLoadFormat(c.name), int(LoadFormat::AutoDetect));
+        EXPECT_EQ(TLoadDlg::DetectLoadFormat(c.name), int(FileFormat::AutoDetect));
         ASSERT_EQ(messages_.shown.size(), c.message ? 1u : 0u);
         if (c.message) {
             EXPECT_EQ(messages_.shown[0].text, "Format Error !");
@@ -175,19 +178,19 @@ TEST_F(LoadDialogTest, FormatChoiceEnablesTheRangeEditsForBinaryFormatsOnly) {
     dialog.UnuserFillCheck->setChecked(false);
     // In this order: a hex format ticks "Fill unused with", and a binary format afterwards leaves it ticked.
     struct Case {
-        LoadFormat format;
+        int format;
         bool rangeEnabled;
         bool fillTicked;
     };
     const Case cases[] = {
-        {LoadFormat::Binary, true, false},    {LoadFormat::AutoDetect, false, false},
-        {LoadFormat::IntelHex, false, true},  {LoadFormat::Binary, true, true},
-        {LoadFormat::MsDosExe, true, true},   {LoadFormat::Pof, false, true},
-        {LoadFormat::MsDosCom, true, true},
+        {int(FileFormat::Binary), true, false},    {int(FileFormat::AutoDetect), false, false},
+        {int(FileFormat::IntelHex), false, true},  {int(FileFormat::Binary), true, true},
+        {int(FileFormat::MsDosExe), true, true},   {int(FileFormat::Pof), false, true},
+        {int(FileFormat::MsDosCom), true, true},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(int(c.format));
-        dialog.FormatButtons->button(int(c.format))->click();
+        SCOPED_TRACE(c.format);
+        dialog.FormatButtons->button(c.format)->click();
         EXPECT_EQ(dialog.SourceSAdd->isEnabled(), c.rangeEnabled);
         EXPECT_EQ(dialog.SourceEAdd->isEnabled(), c.rangeEnabled);
         EXPECT_EQ(dialog.DistSAdd->isEnabled(), c.rangeEnabled);
@@ -209,7 +212,7 @@ TEST_F(LoadDialogTest, ShowingRestoresTheRememberedFile) {
     EXPECT_EQ(dialog.SourceSAdd->text(), "0000000000");
     EXPECT_EQ(dialog.SourceEAdd->text(), QString::asprintf("%010X", unsigned(fs::file_size(file) - 1)));
     EXPECT_EQ(dialog.DistSAdd->text(), "0000000000");
-    EXPECT_EQ(dialog.FormatIndex(), int(LoadFormat::MotorolaHex));
+    EXPECT_EQ(dialog.FormatIndex(), int(FileFormat::MotorolaHex));
     EXPECT_EQ(dialog.UserFill->text(), "12");
     EXPECT_FALSE(dialog.UnuserFillCheck->isChecked());
 
@@ -224,7 +227,7 @@ TEST_F(LoadDialogTest, ShowingRestoresTheRememberedFile) {
 
 TEST_F(LoadDialogTest, HexEditsTakeOnlyHexDigits) {
     TLoadDlg dialog(Settings());
-    dialog.SetFormatIndex(int(LoadFormat::Binary));  // the address edits take keys only while enabled
+    dialog.SetFormatIndex(int(FileFormat::Binary));  // the address edits take keys only while enabled
     const auto type = [](QLineEdit* edit, const QString& keys) {
         for (QChar c : keys) {
             QKeyEvent press(QEvent::KeyPress, 0, Qt::NoModifier, QString(c));
@@ -284,6 +287,49 @@ TEST_F(LoadDialogTest, TheSpareSwitchRunsItsHandlerWhenSetFromCode) {
 }
 
 }  // namespace
+
+TEST_F(LoadDialogTest, TheLoadCommandReplacesTheImageOnlyWhenTheNewFileLoaded) {
+    SetTempFolder(Dir() / "temp");
+    ChipRecord chip;  // no page geometry: 64 KB blocks
+    MainWindowState state;
+    DataBufferStore buffer;
+    const std::string first(100, '\x11');
+    const std::string firstFile = Write("first.bin", first);
+    // Chosen as Intel HEX, a file that is none must be refused before anything is replaced.
+    const std::string broken = Write("broken.hex", ":0100000011\r\n:zz\r\n");
+    struct Step {
+        const char* what;
+        std::string file;
+        int format;
+        bool load;  // Load, or Cancel
+        int result;
+    };
+    const Step steps[] = {
+        {"a binary file", firstFile, int(FileFormat::Binary), true, 1},
+        {"a broken hex file", broken, int(FileFormat::IntelHex), true, 0},
+        {"cancelled", broken, int(FileFormat::Binary), false, 0},
+    };
+    TLoadDlg dialog(Settings());
+    for (const Step& s : steps) {
+        SCOPED_TRACE(s.what);
+        SetModalRunner([&s, &dialog](QDialog& shown) {
+            EXPECT_EQ(&shown, &dialog);
+            dialog.show();
+            dialog.NameEdit->setCurrentText(QString::fromStdString(s.file));
+            dialog.SetFormatIndex(s.format);
+            (s.load ? dialog.BitBtn2 : dialog.BitBtn3)->click();
+            return dialog.result();
+        });
+        LoadOutcome outcome;
+        EXPECT_EQ(dialog.LoadFileClick(chip, state, buffer, 0, outcome), s.result);
+        SetModalRunner({});
+        ChunkSeries image(TempFolder(), "temp", GeometryForChip(chip, state, false).Layout());
+        std::vector<std::uint8_t> bytes(first.size());
+        ASSERT_TRUE(image.Read(0, bytes));
+        EXPECT_EQ(std::string(bytes.begin(), bytes.end()), first);
+    }
+    EXPECT_EQ(Setting("OK"), "0");
+}
 
 namespace {
 
