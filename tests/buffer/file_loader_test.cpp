@@ -37,6 +37,7 @@ struct Loaded {
 Loaded Load(const TempDir& dir, LoadRequest request, DataBufferStore& buffer) {
     ScopedMessages messages;
     Loaded loaded;
+    loaded.outcome.blocks = 77;  // what the window showed before
     request.showSum = 0;
     loaded.result = LoadFileToBuffer(request, kChip, buffer, loaded.outcome);
     loaded.image = ReadAll(dir.Path() / "temp" / "temp0.bin");
@@ -227,6 +228,7 @@ TEST(FileLoader, AFailedLoadKeepsThePreviousImageAndBuffer) {
         }
         SetTempFolder(dir / "temp");
         EXPECT_EQ(loaded.result, 0) << c.what;
+        EXPECT_EQ(loaded.outcome.blocks, 77u) << c.what << ": the block counts stay";
         ASSERT_EQ(loaded.messages.size(), 1u) << c.what;
         EXPECT_EQ(loaded.messages[0].text.rfind(c.message, 0), 0u) << c.what << ": " << loaded.messages[0].text;
         EXPECT_TRUE(ReadAll(dir.Path() / "temp" / "temp0.bin") == std::vector<uint8_t>(old.begin(), old.begin() + kBlock * 3))
