@@ -1,5 +1,6 @@
 #include "ui/scan_device.h"
 
+#include <QApplication>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QScrollBar>
@@ -408,6 +409,27 @@ TEST(ScanDevice, ADeadLinkEndsTheGateWithOneMessage) {
     EXPECT_EQ(op.showings, 0);
     EXPECT_EQ(f.messages.shown.size(), 1u);
     EXPECT_EQ(f.Count("49 (1000, 0400)"), 0);
+}
+
+}  // namespace
+
+namespace {
+
+// Draws the window after a scan for tools/screenshots_copy.sh; not part of the test run.
+TEST(ScanDevice, DISABLED_Screenshot) {
+    const char* out = std::getenv("TOLVAREN_SCREENSHOT_DIR");
+    if (!out) GTEST_SKIP();
+    ScanFixture f({1024, 2048, 64});
+    f.MarkBad({3, 300, 777, 1000});
+    ModalOperator op(f, [&f, out] {
+        f.form->StartButton->click();
+        f.form->SearchButton->click();
+        f.form->SearchButton->click();
+        f.form->SearchButton->click();
+        QApplication::processEvents();
+        EXPECT_TRUE(f.form->grab().save(QString(out) + "/scan_device.png"));
+    });
+    f.form->check_1Click();
 }
 
 }  // namespace
