@@ -232,7 +232,7 @@ int LoadFileToBuffer(const LoadRequest& request, const ChipGeometry& geometry, D
     outcome.format = format;
     outcome.blocks = geometry.BlocksFor(request.destStart + staged.dataBytes);
     outcome.sumStart = request.destStart;
-    outcome.sumEnd = request.destStart + staged.dataBytes - 1;
+    outcome.sumBytes = staged.dataBytes;
     outcome.sum = staged.sum;
     outcome.sumText = SumText(staged.sum);
     buffer.SumValue = static_cast<uint32_t>(staged.sum);

@@ -48,8 +48,8 @@ void ReadLoadSettings(const std::filesystem::path& settingsIni, LoadRequest& req
 struct LoadOutcome {
     FileFormat format = FileFormat::Binary;  // after detection
     uint64_t blocks = 0;        // for FileBlockEdit and ProcessBlockEdit
-    uint64_t sumStart = 0;
-    uint64_t sumEnd = 0;        // inclusive; the sum covers nothing when sumEnd < sumStart
+    uint64_t sumStart = 0;      // the sum covers sumStart .. sumStart + sumBytes - 1
+    uint64_t sumBytes = 0;
     uint64_t sum = 0;
     std::string sumText;        // 8 upper-case hex digits
 };

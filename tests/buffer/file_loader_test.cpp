@@ -86,7 +86,7 @@ TEST(FileLoader, BinaryFilesLandAsTheDialogAsks) {
         EXPECT_TRUE(loaded.image == expected) << c.what;
         EXPECT_EQ(loaded.outcome.blocks, 1u) << c.what;
         EXPECT_EQ(loaded.outcome.sumStart, c.dest) << c.what;
-        EXPECT_EQ(loaded.outcome.sumEnd, c.dest + c.count - 1) << c.what;
+        EXPECT_EQ(loaded.outcome.sumBytes, c.count) << c.what;
         EXPECT_EQ(loaded.outcome.sum, Sum(expected, c.dest, c.dest + c.count)) << c.what;
         EXPECT_EQ(buffer.GetBufferSize(), kBlock) << c.what;
         EXPECT_TRUE(std::equal(expected.begin(), expected.end(), buffer.Bytes().begin())) << c.what;
@@ -122,7 +122,7 @@ TEST(FileLoader, HexFilesOfEveryFormatLoadAtTheDestination) {
         std::copy(four.begin(), four.end(), expected.begin() + 0x30);
         EXPECT_TRUE(loaded.image == expected) << c.text;
         EXPECT_EQ(loaded.outcome.sumStart, 0x20u);
-        EXPECT_EQ(loaded.outcome.sumEnd, 0x33u);
+        EXPECT_EQ(loaded.outcome.sumBytes, 0x14u);
         EXPECT_EQ(loaded.outcome.sum, 10u);
         EXPECT_EQ(loaded.outcome.sumText, "0000000A");
     }
