@@ -121,7 +121,7 @@ TPin_Scan_Message::TPin_Scan_Message(QWidget* parent, InsertTestHost host) : QDi
     message->setFont(font);
 
     // Created showing the empty socket with the yellow lamp and the invitation to insert a chip.
-    HidePinMarks();
+    TPin_Scan_Message::HidePinMarks();
     SetStatus(QString::fromUtf8("請放入 IC !"), Lamp::Yellow);
     Green->Hide();
 }

@@ -7,6 +7,7 @@
 #include <QTableWidget>
 #include <algorithm>
 
+#include "buffer/geometry.h"
 #include "operations/engine_texts.h"
 #include "platform/message_box.h"
 #include "ui/insert_test.h"
@@ -17,6 +18,19 @@ namespace {
 constexpr std::uint32_t kBlocksPerRequest = 8192;
 constexpr std::uint32_t kEntryBytes = 2;  // per block: the mark of page 0 and of page 1
 constexpr std::uint64_t kAddressLimit = 1ull << 32;  // the parameter block carries 32-bit byte addresses
+
+// Marks the window busy for a scope and restores what it was (Start runs the scan inside its own scope).
+class BusyScope {
+public:
+    explicit BusyScope(bool& flag) : flag_(flag), old_(flag) { flag_ = true; }
+    ~BusyScope() { flag_ = old_; }
+    BusyScope(const BusyScope&) = delete;
+    BusyScope& operator=(const BusyScope&) = delete;
+
+private:
+    bool& flag_;
+    bool old_;
+};
 
 const QColor kChangedCount(0xFF, 0x00, 0x00);
 const QColor kSameCount(0x80, 0x80, 0x80);
@@ -74,7 +88,7 @@ void TScanDeviceForm::FormShow() {
 
 void TScanDeviceForm::done(int result) {
     // The scan runs inside this window: it cannot be closed under it.
-    if (!scanning_) QDialog::done(result);
+    if (!busy_) QDialog::done(result);
 }
 
 void TScanDeviceForm::InitScanGridHeader() {
@@ -135,25 +149,32 @@ void TScanDeviceForm::ShowPictures(std::initializer_list<const char*> hide, std:
 }
 
 void TScanDeviceForm::StartButtonClick() {
-    LoadChipIni(*s_.chip, *s_.state);
-    if (!s_.link->PrepareProgrammer()) return;
-    if (ReadChipInt(s_.chip->IcFileName, "PINSCAN_STATUS") != 0) {
-        ScanInvalidBlocks();
-        return;
+    // A click that reaches the window while it repaints during a scan starts nothing.
+    if (busy_) return;
+    bool cancelled = false;
+    {
+        const BusyScope busy(busy_);
+        cancelled = !StartScan();
     }
-    for (;;) {
-        const int contact = s_.engines->CheckPinContact(1);
-        if (contact == int(PinContactCode::Contact)) break;
-        // A dead link has shown its message once; asking again would only repeat it.
-        if (contact == int(PinContactCode::LinkFailure)) return;
-        if (s_.insertTest->isVisible()) s_.insertTest->hide();
-        if (s_.insertTest->IgnoreChosen) break;
-        if (s_.insertTest->CancelChosen) {
-            done(0);
-            return;
+    if (cancelled) done(0);
+}
+
+bool TScanDeviceForm::StartScan() {
+    LoadChipIni(*s_.chip, *s_.state);
+    if (!s_.link->PrepareProgrammer()) return true;
+    if (ReadChipInt(s_.chip->IcFileName, "PINSCAN_STATUS") == 0) {
+        for (;;) {
+            const int contact = s_.engines->CheckPinContact(1);
+            if (contact == int(PinContactCode::Contact)) break;
+            // A dead link has shown its message once; asking again would only repeat it.
+            if (contact == int(PinContactCode::LinkFailure)) return true;
+            if (s_.insertTest->isVisible()) s_.insertTest->hide();
+            if (s_.insertTest->IgnoreChosen) break;
+            if (s_.insertTest->CancelChosen) return false;
         }
     }
     ScanInvalidBlocks();
+    return true;
 }
 
 void TScanDeviceForm::ScanFailed() {
@@ -184,6 +205,7 @@ bool TScanDeviceForm::ScanChunkFrom(const ScanChunk& chunk, std::uint64_t blockB
 }
 
 bool TScanDeviceForm::ScanInvalidBlocks() {
+    const BusyScope busy(busy_);
     if (!s_.link->PrepareProgrammer() || !s_.link->SendDriverImage()) {
         ShowPictures({"check_n", "check_h", "check_w", "check_p", "Pass", "Wait"}, {"check_f", "Fail"});
         return false;
@@ -193,11 +215,9 @@ bool TScanDeviceForm::ScanInvalidBlocks() {
     s_.view->SetVisible("check_h", false);
 
     const ChipFacts facts = ReadChipFacts(*s_.chip);
-    const BlockKeys& keys = facts.keys;
-    const auto blockCount = std::uint32_t(std::clamp<std::int64_t>(keys.BlockCount, 0, UINT32_MAX));
-    const std::uint64_t blockBytes = std::uint64_t(std::max<std::int64_t>(keys.page_size, 0)) *
-                                     std::uint64_t(std::max<std::int64_t>(keys.PageOfBlock, 0)) *
-                                     s_.state->BytesPerWord;
+    const auto blockCount = std::uint32_t(std::clamp<std::int64_t>(facts.keys.BlockCount, 0, UINT32_MAX));
+    // The one block geometry of the chip (bus width included), as the block engine addresses blocks.
+    const std::uint64_t blockBytes = GeometryForChip(*s_.chip, *s_.state, false).DataBytes();
     const std::vector<ScanChunk> chunks = PlanScanChunks(blockCount);
     if (!chunks.empty() && std::uint64_t(chunks.back().firstBlock) * blockBytes >= kAddressLimit) {
         ShowMessage(text::kAddressTooLarge);
@@ -207,7 +227,6 @@ bool TScanDeviceForm::ScanInvalidBlocks() {
     ShowPictures({"check_n", "check_h", "Pass"}, {"check_w", "Wait"});
 
     // A failed scan keeps the table, the grid and the counts of the last good one.
-    scanning_ = true;
     std::vector<std::uint8_t> table(std::size_t(blockCount) * kEntryBytes, 0);
     bool ok = true;
     for (const ScanChunk& chunk : chunks) {
@@ -215,7 +234,6 @@ bool TScanDeviceForm::ScanInvalidBlocks() {
         s_.view->Repaint();
         if (!ok) break;
     }
-    scanning_ = false;
     if (!ok) {
         ScanFailed();
         return false;

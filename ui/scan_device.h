@@ -97,6 +97,7 @@ private:
     void FormShow();
     void ShowPictures(std::initializer_list<const char*> hide, std::initializer_list<const char*> show);
     void ScanFailed();
+    bool StartScan();  // false when the operator cancelled at the pin-contact check
     bool ScanChunkFrom(const ScanChunk& chunk, std::uint64_t blockBytes, const ChipFacts& facts,
                        std::vector<std::uint8_t>& table);
     void DrawPage();
@@ -110,5 +111,5 @@ private:
     std::vector<std::uint8_t> table_;
     std::uint32_t blockCount_ = 0;  // of the chip the grid was prepared for
     bool scanned_ = false;   // a scan completed in this showing
-    bool scanning_ = false;
+    bool busy_ = false;      // Start or a scan runs: the window cannot be closed under it
 };

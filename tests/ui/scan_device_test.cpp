@@ -370,6 +370,17 @@ TEST(ScanDevice, AFailedScanKeepsTheLastCountsAndGridAndStopsAtTheFirstFailure) 
     EXPECT_TRUE(f.form->ExitButton->isEnabled());
 }
 
+TEST(ScanDevice, AChipPastTheParameterBlocksAddressesIsRefusedBeforeAnyScan) {
+    // 65536 blocks of 128 KB: the later requests would start beyond 4 GiB, which 32-bit addresses wrap.
+    ScanFixture f({65536, 2048, 64});
+    EXPECT_EQ(RunCheckStep(f), 0);
+    ASSERT_EQ(f.messages.shown.size(), 1u);
+    EXPECT_EQ(f.messages.shown[0].text, "Byte addresses of this chip go beyond 4 GiB: operation refused");
+    EXPECT_EQ(f.Count("49 (1000, 0400)"), 0);
+    EXPECT_TRUE(f.view.visible["check_f"]);
+    EXPECT_EQ(f.edits["ValidBlockEdit"], "65536");
+}
+
 TEST(ScanDevice, ThePinContactGateBeforeTheScan) {
     const ModalOperator::Answer retry = &TPin_Scan_Message::P_Retry, ignore = &TPin_Scan_Message::p_Ignore,
                                 cancel = &TPin_Scan_Message::P_Close;
