@@ -1,7 +1,6 @@
 #include "buffer/hex_image.h"
 
 #include <algorithm>
-#include <iterator>
 
 #include "buffer/byte_sum.h"
 #include "buffer/posix_file.h"
@@ -53,15 +52,17 @@ void HexImageWriter::Mark(uint64_t from, uint64_t to) {
         return;
     }
     // Out of order: insert, then merge with the neighbours it now touches.
-    auto it = std::lower_bound(written_.begin(), written_.end(), std::make_pair(from, to));
-    it = written_.insert(it, {from, to});
-    if (it != written_.begin() && std::prev(it)->second >= it->first) {
-        std::prev(it)->second = std::max(std::prev(it)->second, it->second);
-        it = std::prev(written_.erase(it));
+    size_t i = static_cast<size_t>(
+        std::lower_bound(written_.begin(), written_.end(), std::make_pair(from, to)) - written_.begin());
+    written_.insert(written_.begin() + static_cast<long>(i), {from, to});
+    if (i > 0 && written_[i - 1].second >= written_[i].first) {
+        written_[i - 1].second = std::max(written_[i - 1].second, written_[i].second);
+        written_.erase(written_.begin() + static_cast<long>(i));
+        --i;
     }
-    while (std::next(it) != written_.end() && std::next(it)->first <= it->second) {
-        it->second = std::max(it->second, std::next(it)->second);
-        written_.erase(std::next(it));
+    while (i + 1 < written_.size() && written_[i + 1].first <= written_[i].second) {
+        written_[i].second = std::max(written_[i].second, written_[i + 1].second);
+        written_.erase(written_.begin() + static_cast<long>(i + 1));
     }
 }
 
