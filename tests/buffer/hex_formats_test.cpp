@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <random>
+
 #include "buffer/hex_image.h"
 #include "hex_builders.h"
 #include "platform/message_box.h"
@@ -243,6 +245,43 @@ TEST(HexDecoders, FileDecoderReportsFormatErrorsOnlyWhenAsked) {
         if (report == 1) {
             EXPECT_EQ(messages.shown[0].text, "FORMAT ERROR !");
         }
+    }
+}
+
+}  // namespace
+
+namespace {
+
+TEST(HexImageWriter, RandomRecordsMatchAFlatModel) {
+    std::mt19937 rng(99);
+    for (int round = 0; round < 20; ++round) {
+        TempDir dir;
+        ChunkSeries series(dir.Path(), "Hex", ChunkLayout{0x40, 3, 64});  // 192-byte files
+        const uint8_t fill = round % 2 == 0 ? 0x00 : 0xFF;
+        const uint64_t base = rng() % 50;
+        HexImageWriter writer(series, base, fill);
+        std::vector<int> model(3000, -1);  // -1: never written
+        uint64_t end = 0;
+        for (int r = 0; r < 40; ++r) {
+            // Mostly ascending runs, sometimes a jump back onto written data.
+            const uint64_t at = rng() % 4 == 0 ? rng() % 2500 : std::min<uint64_t>(end + rng() % 40, 2500);
+            std::vector<uint8_t> data(1 + rng() % 255);
+            for (auto& b : data) b = static_cast<uint8_t>(rng());
+            ASSERT_TRUE(writer.Data(at, data));
+            for (size_t i = 0; i < data.size(); ++i) model[at + i] = data[i];
+            end = std::max<uint64_t>(end, at + data.size());
+        }
+        ASSERT_TRUE(writer.Finish());
+        ASSERT_EQ(writer.Size(), end);
+        std::vector<uint8_t> got(end);
+        ASSERT_TRUE(series.Read(base, got));
+        uint64_t sum = 0;
+        for (uint64_t i = 0; i < end; ++i) {
+            const uint8_t expected = model[i] < 0 ? fill : static_cast<uint8_t>(model[i]);
+            ASSERT_EQ(got[i], expected) << "round " << round << " address " << i;
+            sum += expected;
+        }
+        EXPECT_EQ(writer.Sum(), sum) << "round " << round;
     }
 }
 
