@@ -329,6 +329,7 @@ TEST_F(LoadDialogTest, TheLoadCommandReplacesTheImageOnlyWhenTheNewFileLoaded) {
         EXPECT_EQ(std::string(bytes.begin(), bytes.end()), first);
     }
     EXPECT_EQ(Setting("OK"), "0");
+    SetTempFolder({});
 }
 
 namespace {
