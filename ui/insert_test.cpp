@@ -197,10 +197,11 @@ void TPin_Scan_Message::hideEvent(QHideEvent* event) {
 
 void TPin_Scan_Message::FormShow() {
     shown_ = true;
-    if (host_.MainWindowRect) {
-        const QRect main = host_.MainWindowRect();
-        move(main.left() + 220, main.top() + 100);
-    }
+    // Over the main window, clear of its title bar and step column.
+    const QRect main = host_.MainWindowRect ? host_.MainWindowRect()
+                       : parentWidget()    ? parentWidget()->window()->geometry()
+                                           : QRect();
+    if (main.isValid()) move(main.left() + 220, main.top() + 100);
     // The window answers for the socket while it shows, so the steps wait behind the cover.
     if (host_.PinScanStatusFlag && host_.SetPinScanStatusFlag) {
         SavedPinScanStatusFlag = host_.PinScanStatusFlag();

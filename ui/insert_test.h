@@ -35,7 +35,7 @@ private:
 
 // What the window changes on the main window while it shows; the main window installs the handlers.
 struct InsertTestHost {
-    std::function<QRect()> MainWindowRect;   // placement: the window goes to left + 220, top + 100
+    std::function<QRect()> MainWindowRect;   // placement at left + 220, top + 100; default: the parent window
     std::function<void()> CoverMainWindow;   // disable the steps and show the cover picture
     std::function<void()> UncoverMainWindow; // undo it when the window closes
     std::function<int()> PinScanStatusFlag;  // the main window's flag, kept while the window shows

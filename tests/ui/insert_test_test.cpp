@@ -140,6 +140,14 @@ TEST(InsertTestWindow, ShowingCoversTheMainWindowAndClosingRestoresItsFlag) {
     }
 }
 
+TEST(InsertTestWindow, WithoutAPlacementHandlerItSitsOverItsParentWindow) {
+    QWidget main;
+    main.setGeometry(100, 50, 643, 442);
+    TPin_Scan_Message window(&main);
+    window.show();
+    EXPECT_EQ(window.pos(), main.geometry().topLeft() + QPoint(220, 100));
+}
+
 }  // namespace
 
 namespace {
