@@ -70,6 +70,7 @@ int TScanDeviceForm::check_1Click() {
     s_.view->SetVisible("check_h", false);
     InitScanGridHeader();
     InitScanGridAddresses();
+    scanned_ = false;
     ShowModal(*this);
     return scanned_ ? 1 : 0;
 }
@@ -106,9 +107,15 @@ void TScanDeviceForm::InitScanGridAddresses() {
     DrawPage();
 }
 
-QString TScanDeviceForm::Cell(int column, int row) const { return BlockStringGrid->item(row, column)->text(); }
+QString TScanDeviceForm::Cell(int column, int row) const {
+    const QTableWidgetItem* item = BlockStringGrid->item(row, column);
+    return item ? item->text() : QString();
+}
 
-QString TScanDeviceForm::AddressCell(int row) const { return AddressStringGrid->item(row, 0)->text(); }
+QString TScanDeviceForm::AddressCell(int row) const {
+    const QTableWidgetItem* item = AddressStringGrid->item(row, 0);
+    return item ? item->text() : QString();
+}
 
 QString TScanDeviceForm::MarkOf(std::uint32_t block) const {
     const std::size_t entry = std::size_t(block) * kEntryBytes;
@@ -273,7 +280,8 @@ void TScanDeviceForm::SetCount(std::string_view edit, const std::string& text) {
 }
 
 void TScanDeviceForm::SearchButtonClick() {
-    const std::int64_t total = LeadingDecimal(TotalEdit->text().toStdString());
+    // Blocks past the chip the grid was drawn for have no cell to read.
+    const std::int64_t total = std::min<std::int64_t>(LeadingDecimal(TotalEdit->text().toStdString()), blockCount_);
     if (DeviceScrollBar->value() == DeviceScrollBar->maximum()) SetPosition(0);
     if (SearchCursor >= 2 * total) {
         SearchCursor = 0;

@@ -316,6 +316,11 @@ TEST(ScanDevice, TheLastRowsOfAChipNotAMultipleOf256BlocksCanBeSeen) {
     EXPECT_EQ(f.form->Cell(8, 16), "");  // past the chip's end
     f.form->SearchButtonClick();
     EXPECT_EQ(f.form->BlockStringGrid->toolTip(), "1000");
+    // A total larger than the chip (the main window's count of another chip) searches only what is drawn.
+    f.form->TotalEdit->setText("4096");
+    f.form->SearchButtonClick();
+    f.form->SearchButtonClick();
+    EXPECT_EQ(f.form->BlockStringGrid->toolTip(), "1000");
 }
 
 TEST(ScanDevice, CountColoursTellWhetherTheCountsChanged) {
