@@ -228,7 +228,9 @@ TEST_F(StartupTest, LogoShowsOnlyWithSymbolOneAndItsBitmapGoesAway) {
         const bool on = std::string(symbol) == "1";
         EXPECT_EQ(fresh.SLogo->Visible(), on) << symbol;
         EXPECT_EQ(fs::exists(dir / "0.bmp"), !on) << symbol;
-        if (on) EXPECT_EQ(fresh.SLogo->Pixmap().toImage().pixelColor(5, 5), QColor(Qt::red));
+        if (on) {
+            EXPECT_EQ(fresh.SLogo->Pixmap().toImage().pixelColor(5, 5), QColor(Qt::red));
+        }
     }
 }
 
