@@ -5,6 +5,8 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QLineEdit>
+#include <QListWidget>
+#include <QProgressBar>
 #include <QCloseEvent>
 #include <QMouseEvent>
 #include <gtest/gtest.h>
@@ -13,6 +15,7 @@
 
 #include "platform/message_box.h"
 #include "platform/paths.h"
+#include "platform/profile.h"
 #include "ui/picture_stack.h"
 
 namespace {
@@ -219,6 +222,66 @@ TEST_F(MainFormTest, ClosingTheWindowAnyOtherWayRunsTheExitProcedure) {
     form->close();
     EXPECT_FALSE(form->isVisible());
     EXPECT_EQ(messages.shown.size(), 2u);
+}
+
+TEST_F(MainFormTest, OperationFeedbackPutsTheStepStateOnTop) {
+    struct Case {
+        StepButton step;
+        StepPicture picture;
+        TImage* top;
+    } cases[] = {
+        {StepButton::Erase, StepPicture::Wait, form->erace_w},  {StepButton::Erase, StepPicture::Pass, form->erace_p},
+        {StepButton::Erase, StepPicture::Fail, form->erace_f},  {StepButton::Erase, StepPicture::Normal, form->erace_n},
+        {StepButton::Security, StepPicture::Fail, form->secur_f}, {StepButton::Read, StepPicture::Pass, form->read_p},
+        {StepButton::Read, StepPicture::Normal, form->read_n},
+    };
+    for (const Case& c : cases) {
+        form->SetStepPicture(c.step, c.picture);
+        EXPECT_EQ(c.top->Stack()->Top(), c.top) << c.top->Name();
+    }
+    form->SetPictureVisible(StatusPicture::Pass, false);
+    EXPECT_EQ(form->StatusPanel->Top(), form->Wait);
+    form->SetPictureVisible(StatusPicture::Wait, false);
+    EXPECT_EQ(form->StatusPanel->Top(), form->Fail);
+    form->SetProgressPosition(ProgressBarId::ProgressBar21, 40);
+    EXPECT_EQ(form->ProgressBar21->value(), 40);
+    EXPECT_EQ(form->ProgressMaximum(ProgressBarId::ProgressBar2), 100);
+    form->SelectedType->item(0)->setText("First Setup");
+    EXPECT_EQ(form->SelectedTypeFirstLine(), "First Setup");
+}
+
+TEST_F(MainFormTest, RefreshShowsTheStepsTheChipOffers) {
+    for (std::size_t field : {param::read_mode, param::erase_mode, param::blank_mode, param::prog_mode,
+                              param::verify_mode, param::prot_mode})
+        SetParam16(form->Chip.DeviceParamBlock, field, 1);
+    SetParam16(form->Chip.DeviceParamBlock, param::blank_mode, 0);
+    form->SetStepBoxStates({false, true, false, false, false, false});
+    form->RefreshOperationButtons(0);
+    EXPECT_EQ(form->StepBoxStates(), (StepBoxes{true, false, true, true, false, false})) << "Security is never ticked";
+    EXPECT_TRUE(form->CheckBox5->isEnabled());
+    EXPECT_FALSE(form->ScanDeviceCheckBox->isEnabled());
+    EXPECT_EQ(form->CopyCheckBtn->Top(), form->check_o);
+    EXPECT_EQ(form->CopyConfirmBtn->Top(), form->confirm_n);
+    EXPECT_EQ(form->ProgressBar2->value(), 100);
+
+    // Modes 1 and 2 leave the ticks alone.
+    form->SetStepBoxStates({});
+    form->RefreshOperationButtons(2);
+    EXPECT_EQ(form->StepBoxStates(), StepBoxes{});
+
+    // Logic chips hide the parameter button, the run buttons and the file steps.
+    form->Chip.BRAND = "TTL";
+    form->RefreshOperationButtons(1);
+    EXPECT_FALSE(form->Multi->Visible());
+    EXPECT_TRUE(form->RunPanel->isHidden());
+    EXPECT_EQ(form->Panel7->Top(), form->load_o);
+
+    // Before any chip was chosen nothing changes past the progress bars.
+    WriteProfileString(dir / "History_1.ini", "SelectDlg", "Manufacturer", "First Setup");
+    form->Chip.BRAND = "CMOS33";
+    form->RefreshOperationButtons(0);
+    EXPECT_FALSE(form->Multi->Visible());
+    EXPECT_EQ(form->StepBoxStates(), StepBoxes{});
 }
 
 }  // namespace
