@@ -61,6 +61,24 @@ x11.XCloseDisplay(d)
 PY
 }
 
+# Types text into the window that has the keyboard, through the X test extension.
+type_text() {
+    python3 - "$1" <<'PY'
+import ctypes, sys, time
+x11 = ctypes.CDLL("libX11.so.6"); xtst = ctypes.CDLL("libXtst.so.6")
+x11.XOpenDisplay.restype = ctypes.c_void_p
+d = ctypes.c_void_p(x11.XOpenDisplay(None))
+shift = x11.XKeysymToKeycode(d, x11.XStringToKeysym(b"Shift_L"))
+for ch in sys.argv[1]:
+    code = x11.XKeysymToKeycode(d, x11.XStringToKeysym(ch.encode()))
+    if ch.isupper(): xtst.XTestFakeKeyEvent(d, shift, 1, 0)
+    xtst.XTestFakeKeyEvent(d, code, 1, 0); xtst.XTestFakeKeyEvent(d, code, 0, 0)
+    if ch.isupper(): xtst.XTestFakeKeyEvent(d, shift, 0, 0)
+    x11.XFlush(d); time.sleep(0.2)
+x11.XCloseDisplay(d)
+PY
+}
+
 # Main window, 643 x 442, centred.
 start 0
 grab_centred 643 442 main_window.png
@@ -68,6 +86,10 @@ grab_centred 643 442 main_window.png
 main_x=$(( (screen_w - 643) / 2 )) main_y=$(( (screen_h - 442) / 2 ))
 click $(( main_x + 8 + 10 + 37 )) $(( main_y + 52 + 9 + 26 ))
 sleep 2
+# The maker search: a few letters pick the maker, its first type and the information panel.
+click $(( main_x + 8 + 90 )) $(( main_y + 52 + 40 ))
+type_text SA
+sleep 1
 import -window root -crop "536x368+$(( main_x + 8 ))+$(( main_y + 52 ))" +repage "$out/select_dialog.png"
 stop
 
