@@ -149,6 +149,18 @@ IoResult ChunkSeries::Write(uint64_t address, std::span<const uint8_t> data) {
     return {};
 }
 
+IoResult ChunkSeries::Reserve(uint64_t length) {
+    if (auto r = CheckRange(0, length); !r) return r;
+    for (uint64_t file = 0; file * layout_.FileBytes() < length; ++file) {
+        const uint64_t bytes = std::min(layout_.FileBytes(), length - file * layout_.FileBytes());
+        const auto path = FilePath(file);
+        PosixFile out;
+        if (!out.Open(path, PosixFile::Mode::Update)) return IoResult::Fail(FileErrorText("Cannot open file", path));
+        if (!out.Reserve(bytes)) return IoResult::Fail(FileErrorText("Cannot write file", path));
+    }
+    return {};
+}
+
 IoResult ChunkSeries::Fill(uint64_t address, uint64_t length, uint8_t value) {
     std::vector<uint8_t> piece(static_cast<size_t>(std::min(length, kPieceBytes)), value);
     while (length > 0) {

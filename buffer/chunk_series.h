@@ -52,6 +52,9 @@ public:
     // Refused before anything is written when the range passes the last file the layout allows.
     IoResult Write(uint64_t address, std::span<const uint8_t> data);
     IoResult Fill(uint64_t address, uint64_t length, uint8_t value);
+    // Sets aside disk space for the image's first length bytes, so a full disk is found before any
+    // copying and the files are laid out in one piece.
+    IoResult Reserve(uint64_t length);
     // Deletes every file of the series.
     IoResult RemoveFiles() const;
     // Renames every file of this series to the other prefix, after deleting that prefix's files.

@@ -116,8 +116,9 @@ Stage StageBinary(const LoadRequest& request, FileFormat format, uint64_t length
         return Report(IoResult::Fail("The image would need more than " + std::to_string(staging.Layout().maxFiles) +
                                      " temp files !"));
     ProgressScope scope(progress, "Copy Data", (d0 + count + blockBytes - 1) / blockBytes);
+    IoResult io = staging.Reserve((d0 + count + blockBytes - 1) / blockBytes * blockBytes);
     // The destination start's lead-in first, so the files grow in order.
-    IoResult io = d0 > 0 ? staging.Fill(0, d0, request.fill) : IoResult{};
+    if (io && d0 > 0) io = staging.Fill(0, d0, request.fill);
     uint64_t written = 0;
     if (io) io = CopyFileBytes(request.fileName, offset, count, staging, d0, written, staged.sum, progress);
     // Bytes the file did not supply inside the range count as the tail byte.

@@ -66,6 +66,11 @@ bool PosixFile::WriteAt(uint64_t offset, std::span<const uint8_t> data) const {
     return true;
 }
 
+bool PosixFile::Reserve(uint64_t bytes) const {
+    if (::fallocate(fd_, FALLOC_FL_KEEP_SIZE, 0, static_cast<off_t>(bytes)) == 0) return true;
+    return errno == EOPNOTSUPP || errno == ENOSYS;
+}
+
 int64_t PosixFile::Size() const {
     struct stat st {};
     if (::fstat(fd_, &st) != 0) return -1;

@@ -26,6 +26,9 @@ public:
     int64_t ReadAt(uint64_t offset, std::span<uint8_t> dest) const;
     bool WriteAt(uint64_t offset, std::span<const uint8_t> data) const;
     int64_t Size() const;
+    // Allocates disk space for the first bytes without changing the size; true also where the file
+    // system cannot (the writes then find a full disk themselves).
+    bool Reserve(uint64_t bytes) const;
     bool Close();  // false when the close reported a failed write
     int Descriptor() const { return fd_; }
 
