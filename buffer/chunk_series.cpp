@@ -149,6 +149,53 @@ IoResult ChunkSeries::Write(uint64_t address, std::span<const uint8_t> data) {
     return {};
 }
 
+ChunkStreamWriter::ChunkStreamWriter(ChunkSeries& series) : series_(series) {}
+
+ChunkStreamWriter::~ChunkStreamWriter() = default;
+
+IoResult ChunkStreamWriter::Close() {
+    if (!file_) return {};
+    const bool closed = file_->Close();
+    file_.reset();
+    if (!closed) return IoResult::Fail(FileErrorText("Cannot write file", series_.FilePath(fileIndex_)));
+    return {};
+}
+
+IoResult ChunkStreamWriter::Write(uint64_t address, std::span<const uint8_t> data) {
+    const ChunkLayout& layout = series_.Layout();
+    if (address >= layout.ImageLimit() || data.size() > layout.ImageLimit() - address)
+        return IoResult::Fail("The image would need more than " + std::to_string(layout.maxFiles) + " temp files !");
+    while (!data.empty()) {
+        const ChunkPlace place = series_.Locate(address);
+        if (!file_ || place.file != fileIndex_) {
+            if (auto r = Close(); !r) return r;
+            file_ = std::make_unique<PosixFile>();
+            fileIndex_ = place.file;
+            if (auto r = OpenForWrite(series_.FilePath(fileIndex_), place.offset, *file_); !r) return r;
+            const int64_t size = file_->Size();
+            fileSize_ = size < 0 ? 0 : static_cast<uint64_t>(size);
+        }
+        const auto path = series_.FilePath(fileIndex_);
+        // A gap inside the file holds what a hole reads as.
+        if (fileSize_ < place.offset) {
+            std::vector<uint8_t> pad(static_cast<size_t>(std::min<uint64_t>(kPieceBytes, place.offset - fileSize_)),
+                                     kErasedByte);
+            while (fileSize_ < place.offset) {
+                const size_t m = static_cast<size_t>(std::min<uint64_t>(pad.size(), place.offset - fileSize_));
+                if (!file_->WriteAt(fileSize_, std::span(pad).first(m)))
+                    return IoResult::Fail(FileErrorText("Cannot write file", path));
+                fileSize_ += m;
+            }
+        }
+        const size_t n = static_cast<size_t>(std::min<uint64_t>(data.size(), layout.FileBytes() - place.offset));
+        if (!file_->WriteAt(place.offset, data.first(n))) return IoResult::Fail(FileErrorText("Cannot write file", path));
+        fileSize_ = std::max<uint64_t>(fileSize_, place.offset + n);
+        data = data.subspan(n);
+        address += n;
+    }
+    return {};
+}
+
 IoResult ChunkSeries::Reserve(uint64_t length) {
     if (auto r = CheckRange(0, length); !r) return r;
     for (uint64_t file = 0; file * layout_.FileBytes() < length; ++file) {

@@ -3,6 +3,7 @@
 // image "temp", the block tool's scratch series, the editor's staging file. Bytes no file holds read 0xFF.
 #include <cstdint>
 #include <filesystem>
+#include <memory>
 #include <span>
 #include <string>
 
@@ -69,6 +70,24 @@ private:
     std::filesystem::path folder_;
     std::string prefix_;
     ChunkLayout layout_;
+};
+
+// Writes a series front to back through one open file at a time, for long sequential copies: no open
+// per piece. Close reports what the last file's close found.
+class ChunkStreamWriter {
+public:
+    explicit ChunkStreamWriter(ChunkSeries& series);
+    ~ChunkStreamWriter();
+    ChunkStreamWriter(const ChunkStreamWriter&) = delete;
+    ChunkStreamWriter& operator=(const ChunkStreamWriter&) = delete;
+    IoResult Write(uint64_t address, std::span<const uint8_t> data);
+    IoResult Close();
+
+private:
+    ChunkSeries& series_;
+    std::unique_ptr<class PosixFile> file_;
+    uint64_t fileIndex_ = 0;
+    uint64_t fileSize_ = 0;
 };
 
 // The block tool's and the editor's primitives. Each moves whole blocks, advances the progress bar by

@@ -14,7 +14,7 @@
 namespace {
 
 constexpr const char* kLoadStagingPrefix = "LoadTemp";  // the new image until it has fully loaded
-constexpr size_t kCopyPiece = 8u << 20;
+constexpr size_t kCopyPiece = 256u << 10;  // stays in the cache between read, sum and write
 
 uint64_t SettingU32(const std::filesystem::path& ini, const char* key) {
     return static_cast<uint32_t>(LenientInt(ReadProfileString(ini, kLoadSection, key, "0"), 0));
@@ -38,6 +38,7 @@ uint8_t TailByte(const LoadRequest& request) { return request.fillUnused ? reque
 IoResult CopyFileBytes(const std::string& fileName, uint64_t offset, uint64_t count, ChunkSeries& series,
                        uint64_t dest, uint64_t& copied, uint64_t& sum, Progress& progress) {
     copied = 0;
+    ChunkStreamWriter out(series);
     PosixFile file;
     if (!file.Open(fileName, PosixFile::Mode::Read)) return IoResult::Fail(FileErrorText("Cannot open file", fileName));
     std::vector<uint8_t> piece(static_cast<size_t>(std::min<uint64_t>(count, kCopyPiece)));
@@ -48,11 +49,11 @@ IoResult CopyFileBytes(const std::string& fileName, uint64_t offset, uint64_t co
         if (got == 0) break;
         const auto data = std::span<const uint8_t>(piece).first(static_cast<size_t>(got));
         sum += SumBytes(data);
-        if (auto r = series.Write(dest + copied, data); !r) return r;
+        if (auto r = out.Write(dest + copied, data); !r) return r;
         copied += static_cast<uint64_t>(got);
         progress.SetPosition((dest + copied) / series.Layout().blockBytes);
     }
-    return {};
+    return out.Close();
 }
 
 struct Staged {
