@@ -107,21 +107,25 @@ IoResult ChunkSeries::Read(uint64_t address, std::span<uint8_t> dest) const {
 
 namespace {
 
-// Opens a chunk file for writing at offset, padding a shorter file with 0xFF up to it.
-IoResult OpenForWrite(const std::filesystem::path& path, uint64_t offset, PosixFile& file) {
-    if (!file.Open(path, PosixFile::Mode::Update)) return IoResult::Fail(FileErrorText("Cannot open file", path));
-    const int64_t size = file.Size();
-    if (size < 0) return IoResult::Fail(FileErrorText("Cannot read file", path));
-    // A gap inside a file holds what a hole reads as.
-    if (static_cast<uint64_t>(size) < offset) {
-        std::vector<uint8_t> pad(std::min<uint64_t>(kPieceBytes, offset - size), kErasedByte);
-        for (uint64_t at = static_cast<uint64_t>(size); at < offset;) {
-            const size_t m = static_cast<size_t>(std::min<uint64_t>(pad.size(), offset - at));
-            if (!file.WriteAt(at, std::span(pad).first(m))) return IoResult::Fail(FileErrorText("Cannot write file", path));
-            at += m;
-        }
+// Fills [from, to) of a file with what a hole reads as.
+IoResult PadFile(const PosixFile& file, const std::filesystem::path& path, uint64_t from, uint64_t to) {
+    if (from >= to) return {};
+    std::vector<uint8_t> pad(static_cast<size_t>(std::min<uint64_t>(kPieceBytes, to - from)), kErasedByte);
+    for (uint64_t at = from; at < to;) {
+        const size_t m = static_cast<size_t>(std::min<uint64_t>(pad.size(), to - at));
+        if (!file.WriteAt(at, std::span(pad).first(m))) return IoResult::Fail(FileErrorText("Cannot write file", path));
+        at += m;
     }
     return {};
+}
+
+// Opens a chunk file for writing at offset, padding a shorter file up to it; size is its size then.
+IoResult OpenForWrite(const std::filesystem::path& path, uint64_t offset, PosixFile& file, uint64_t& size) {
+    if (!file.Open(path, PosixFile::Mode::Update)) return IoResult::Fail(FileErrorText("Cannot open file", path));
+    const int64_t found = file.Size();
+    if (found < 0) return IoResult::Fail(FileErrorText("Cannot read file", path));
+    size = std::max(static_cast<uint64_t>(found), offset);
+    return PadFile(file, path, static_cast<uint64_t>(found), offset);
 }
 
 }  // namespace
@@ -140,7 +144,8 @@ IoResult ChunkSeries::Write(uint64_t address, std::span<const uint8_t> data) {
         const size_t n = static_cast<size_t>(std::min<uint64_t>(data.size(), layout_.FileBytes() - place.offset));
         const auto path = FilePath(place.file);
         PosixFile file;
-        if (auto r = OpenForWrite(path, place.offset, file); !r) return r;
+        uint64_t size = 0;
+        if (auto r = OpenForWrite(path, place.offset, file, size); !r) return r;
         if (!file.WriteAt(place.offset, data.first(n)) || !file.Close())
             return IoResult::Fail(FileErrorText("Cannot write file", path));
         data = data.subspan(n);
@@ -162,32 +167,20 @@ IoResult ChunkStreamWriter::Close() {
 }
 
 IoResult ChunkStreamWriter::Write(uint64_t address, std::span<const uint8_t> data) {
-    const ChunkLayout& layout = series_.Layout();
-    if (address >= layout.ImageLimit() || data.size() > layout.ImageLimit() - address)
-        return IoResult::Fail("The image would need more than " + std::to_string(layout.maxFiles) + " temp files !");
+    if (auto r = series_.CheckRange(address, data.size()); !r) return r;
     while (!data.empty()) {
         const ChunkPlace place = series_.Locate(address);
+        const auto path = series_.FilePath(place.file);
         if (!file_ || place.file != fileIndex_) {
             if (auto r = Close(); !r) return r;
             file_ = std::make_unique<PosixFile>();
             fileIndex_ = place.file;
-            if (auto r = OpenForWrite(series_.FilePath(fileIndex_), place.offset, *file_); !r) return r;
-            const int64_t size = file_->Size();
-            fileSize_ = size < 0 ? 0 : static_cast<uint64_t>(size);
+            if (auto r = OpenForWrite(path, place.offset, *file_, fileSize_); !r) return r;
+        } else if (auto r = PadFile(*file_, path, fileSize_, place.offset); !r) {
+            return r;
         }
-        const auto path = series_.FilePath(fileIndex_);
-        // A gap inside the file holds what a hole reads as.
-        if (fileSize_ < place.offset) {
-            std::vector<uint8_t> pad(static_cast<size_t>(std::min<uint64_t>(kPieceBytes, place.offset - fileSize_)),
-                                     kErasedByte);
-            while (fileSize_ < place.offset) {
-                const size_t m = static_cast<size_t>(std::min<uint64_t>(pad.size(), place.offset - fileSize_));
-                if (!file_->WriteAt(fileSize_, std::span(pad).first(m)))
-                    return IoResult::Fail(FileErrorText("Cannot write file", path));
-                fileSize_ += m;
-            }
-        }
-        const size_t n = static_cast<size_t>(std::min<uint64_t>(data.size(), layout.FileBytes() - place.offset));
+        const size_t n =
+            static_cast<size_t>(std::min<uint64_t>(data.size(), series_.Layout().FileBytes() - place.offset));
         if (!file_->WriteAt(place.offset, data.first(n))) return IoResult::Fail(FileErrorText("Cannot write file", path));
         fileSize_ = std::max<uint64_t>(fileSize_, place.offset + n);
         data = data.subspan(n);

@@ -65,8 +65,10 @@ public:
     // Unsigned byte sum of [start, start + length); missing bytes count 0xFF each.
     IoResult Sum(uint64_t start, uint64_t length, uint64_t& sum, Progress& progress = NoProgress()) const;
 
-private:
+    // Refuses a range that passes the last file the layout allows.
     IoResult CheckRange(uint64_t address, uint64_t length) const;
+
+private:
     std::filesystem::path folder_;
     std::string prefix_;
     ChunkLayout layout_;

@@ -113,9 +113,8 @@ Stage StageBinary(const LoadRequest& request, FileFormat format, uint64_t length
     }
     staged.dataBytes = count;
     const uint64_t limit = staging.Layout().ImageLimit();
-    if (d0 > limit || count > limit - d0 || (d0 + count + blockBytes - 1) / blockBytes * blockBytes > limit)
-        return Report(IoResult::Fail("The image would need more than " + std::to_string(staging.Layout().maxFiles) +
-                                     " temp files !"));
+    if (auto r = staging.CheckRange(std::min(d0, limit), count); !r) return Report(r);
+    if (auto r = staging.CheckRange(0, (d0 + count + blockBytes - 1) / blockBytes * blockBytes); !r) return Report(r);
     ProgressScope scope(progress, "Copy Data", (d0 + count + blockBytes - 1) / blockBytes);
     IoResult io = staging.Reserve((d0 + count + blockBytes - 1) / blockBytes * blockBytes);
     // The destination start's lead-in first, so the files grow in order.

@@ -16,12 +16,10 @@ HexImageWriter::HexImageWriter(ChunkSeries& series, uint64_t base, uint8_t fill)
 }
 
 bool HexImageWriter::Data(uint64_t address, std::span<const uint8_t> bytes) {
+    // Refused before anything is written beyond what the chunk files may hold.
     const uint64_t limit = series_.Layout().ImageLimit();
-    if (base_ >= limit || address >= limit - base_ || bytes.size() > limit - base_ - address) {
-        error_ = IoResult::Fail("The image would need more than " + std::to_string(series_.Layout().maxFiles) +
-                                " temp files !");
-        return false;
-    }
+    error_ = series_.CheckRange(address < limit ? base_ + address : limit, bytes.size());
+    if (!error_) return false;
     if (address < end_) inOrder_ = false;
     if (inOrder_) sum_ += SumBytes(bytes);
     if (run_.empty() || address != runStart_ + run_.size() || run_.size() + bytes.size() > kRunBytes) {

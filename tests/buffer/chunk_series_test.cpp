@@ -123,6 +123,26 @@ TEST(ChunkSeries, WriteIntoAFolderThatCannotHoldFilesReportsTheFile) {
     EXPECT_NE(r.message.find("temp0.bin"), std::string::npos) << r.message;
 }
 
+TEST(ChunkSeries, StreamWriterPadsGapsAndSplitsAtFileEnds) {
+    TempDir dir;
+    ChunkSeries series(dir.Path(), "temp", kSmall);
+    FlatImage model;
+    ChunkStreamWriter writer(series);
+    const std::pair<uint64_t, size_t> pieces[] = {{3, 4}, {10, 15}, {40, 30}, {41, 2}, {100, 3}};
+    uint8_t value = 1;
+    for (const auto& [at, len] : pieces) {
+        const std::vector<uint8_t> data(len, value++);
+        ASSERT_TRUE(writer.Write(at, data));
+        std::copy(data.begin(), data.end(), model.bytes.begin() + static_cast<long>(at));
+    }
+    ASSERT_TRUE(writer.Close());
+    std::vector<uint8_t> all(kSmall.ImageLimit());
+    ASSERT_TRUE(series.Read(0, all));
+    EXPECT_EQ(all, model.bytes);
+    EXPECT_EQ(std::filesystem::file_size(series.FilePath(1)), 21u) << "the gap is written, not left sparse";
+    EXPECT_FALSE(writer.Write(kSmall.ImageLimit() - 1, std::vector<uint8_t>(2, 0)));
+}
+
 TEST(ChunkSeries, ScratchCopyStartsAtZeroAndReplacesLeftovers) {
     TempDir dir;
     ChunkSeries image(dir.Path(), "temp", kSmall);
