@@ -9,6 +9,7 @@
 
 #include "platform/message_box.h"
 #include "ui/aled.h"
+#include "ui/main_form_copy.h"
 #include "ui/picture_stack.h"
 
 namespace {
@@ -38,8 +39,10 @@ TMainForm::TMainForm(QWidget* parent) : QWidget(parent) {
     setWindowTitle("Tolvaren");
     CreateComponents();
     BindSkin();
+    BindCopySteps();
     FormCreate();
     ReadStartSettings();
+    BindRangeControls();
 }
 
 void TMainForm::FormCreate() {
@@ -144,8 +147,6 @@ void TMainForm::BindSkin() {
     Setup_Hint->OnClick = [this] { Setup_HintClick(); };
     Help_Hint->OnClick = [this] { Help_HintClick(); };
     for (TImage* exit : {Exit, Exit_Hint, Exit_Down}) exit->OnClick = [this] { ExitClick(); };
-    // The Type step's chip selection (the step's own handler adds its reset around it).
-    for (TImage* type : {type_n, type_h}) type->OnClick = [this] { Image14Click(); };
     new LabelClick(Label21, [this] { Setup_HintClick(); });
     new LabelClick(Label23, [this] { Help_HintClick(); });
     new LabelClick(Label24, [this] { ExitClick(); });

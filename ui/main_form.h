@@ -4,10 +4,12 @@
 #include <QWidget>
 #include <filesystem>
 #include <functional>
+#include <memory>
 #include <string>
 
 #include "chiplib/chip_record.h"
 #include "chiplib/main_window_state.h"
+#include "operations/engine_inputs.h"
 #include "link/operation_feedback.h"
 #include "ui/process_mode.h"
 #include "ui/skin_engine.h"
@@ -21,6 +23,12 @@ class QProgressBar;
 class TALed;
 class TImage;
 class TPictureStack;
+class TScanDeviceForm;
+class DeviceEngines;
+struct CopyPage;
+struct CopyPageWindows;
+struct InsertTestHost;
+struct LoadOutcome;
 
 class TMainForm : public QWidget, public OperationView {
     Q_OBJECT
@@ -173,6 +181,51 @@ public:
     void ShowChipBlocks(const std::string& chipFile);
     std::filesystem::path SettingsFile() const;
 
+    // ---- Copy page steps ----
+    // Start-up hands over the windows and the buffer the steps use; until then the steps do nothing.
+    void AttachCopyPage(const CopyPageWindows& windows);
+    // What the Insert Test window changes on this window while it shows.
+    InsertTestHost InsertTestHostForMainWindow();
+    // The step handlers by picture state. Each returns 1 when its step ran and passed, 0 otherwise,
+    // including when the chip does not offer the step or another operation is running.
+    int type_hClick();
+    int load_hClick();
+    void save_nClick();
+    int erace_nClick();
+    int erace_pClick();
+    int erace_fClick();
+    int check_nClick();
+    int check_pClick();
+    int check_fClick();
+    int check_1Click();  // the Scan Device window; 1 when a scan completed in that showing
+    int prog_pClick();
+    int prog_fClick();
+    int verify_nClick();
+    int read_nClick();
+    int readClick();
+    int read_pClick();
+    int read_fClick();
+    int confirm_nClick();
+    int confirm_pClick();
+    int confirm_fClick();
+    int secur_nClick();
+    int secur_pClick();
+    int secur_fClick();
+    bool OperationRunning() const { return operationRunning_; }
+    TScanDeviceForm* ScanDeviceForm() const;
+    DeviceEngines* Engines() const;
+
+    // ---- block range and spare area ----
+    void StartBlockEditChange();
+    void ProcessBlockEditChange();
+    void SpareAreaCheckBoxClick();
+    void ProgramNoGenEccCheckBoxClick();
+    void ReadWithEccCheckBoxClick();
+    void IncludeSpareCheckBoxChanged(bool on);  // the load dialog's spare box
+    QLineEdit* CountEdit(std::string_view name) const;  // TotalBlockEdit, BadBlockEdit or ValidBlockEdit
+    // The byte range as the dump editor's buffer information shows it (start, end, size, no "0x").
+    std::function<void(const QString&, const QString&, const QString&)> OnBlockRangeShown;
+
     // ---- operation feedback ----
     void SetPictureVisible(StatusPicture picture, bool visible) override;
     void SetStepPicture(StepButton step, StepPicture picture) override;
@@ -196,6 +249,28 @@ private:
     // Runs `work` on the window's thread, waiting for it when called from another thread.
     void OnWindowThread(const std::function<void()>& work) const;
 
+    static constexpr std::size_t kEveryChip = SIZE_MAX;  // steps every chip offers
+    void BindCopySteps();
+    void BindRangeControls();
+    // Runs one step when the chip offers `capability` and no other operation runs.
+    int RunStep(std::size_t capability, const std::function<int()>& step);
+    EngineControls Controls() const;
+    void PicturesBack(std::string_view step);
+    int PassSoundIfPassed();
+    bool PinContactGate();
+    bool ReadyForChip(bool reloadChip);
+    int ReadSteps();
+    int ConfirmByTable(int mainMode);
+    int ProgrammerSideVerify();
+    bool ProgrammerSideLoad();
+    void ShowLoadOutcome(const LoadOutcome& outcome, const QString& fileName);
+    void CoverForInsertTest(bool cover);
+    QCheckBox* IncludeSpareBox() const;
+    bool SpareInBuffer() const;
+    void ShowBlockRange();
+
+    std::unique_ptr<CopyPage> copy_;
+    bool operationRunning_ = false;
     SkinEngine skin_;
     QPoint dragOrigin_;
     bool closing_ = false;  // the exit procedure has run; the window may close

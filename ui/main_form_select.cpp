@@ -31,6 +31,8 @@ void TMainForm::Image14Click() {
     LoadChipIni(Chip, State, 0, 0, 0);
     if (Chip.IC_Information1 != "None") ShowMessage(Chip.NoteText);
     ShowSelectionInList(*this);
+    // The new chip's steps show at once, not only at the next step click.
+    RefreshOperationButtons(0);
 }
 
 void TMainForm::CopyTypeBtnClick() {

@@ -19,6 +19,7 @@
 #include "ui/load_dialog.h"
 #include "ui/logo_form.h"
 #include "ui/main_form.h"
+#include "ui/main_form_copy.h"
 #include "ui/qt_services.h"
 #include "ui/select_ic_dialog.h"
 
@@ -84,7 +85,8 @@ Application::Application() {
     selectDialog_ = std::make_unique<TSelectICDialog>(form, &form);
     SelectICDialog = selectDialog_.get();
     loadDialog_ = std::make_unique<TLoadDlg>(HostPath(appDir + "\\History_1.ini"), &form);
-    insertTest_ = std::make_unique<TPin_Scan_Message>(&form);
+    insertTest_ = std::make_unique<TPin_Scan_Message>(&form, form.InsertTestHostForMainWindow());
+    form.AttachCopyPage({loadDialog_.get(), insertTest_.get(), buffer_.get()});  // engines and Scan Device
 
     QComboBox* history = loadDialog_->NameEdit;
     form.SetLoadFileHistory = [history](const std::vector<std::string>& files) {

@@ -1,0 +1,376 @@
+// The Copy page's steps on the simulated programmer: each step's pictures after pass and fail on a NAND
+// and a linear chip, the pin-contact gate's answers, one operation at a time, steps the chip does not
+// offer, and the programmer-side verify and checksum.
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QPushButton>
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <algorithm>
+#include <functional>
+#include <numeric>
+
+#include "buffer/chunk_series.h"
+#include "buffer/data_buffer.h"
+#include "link/device_backend.h"
+#include "link/operation_feedback.h"
+#include "link/usb_transport.h"
+#include "platform/message_box.h"
+#include "platform/paths.h"
+#include "platform/profile.h"
+#include "sim/sim_environment.h"
+#include "sim/sim_programmer.h"
+#include "ui/insert_test.h"
+#include "ui/load_dialog.h"
+#include "ui/main_form.h"
+#include "ui/main_form_copy.h"
+#include "ui/modal.h"
+#include "ui/picture_stack.h"
+#include "ui/scan_device.h"
+#include "ui/select_ic_dialog.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+struct Chip {
+    const char* maker;
+    const char* type;
+};
+constexpr Chip kNand{"SAMSUNG", "K9F1G08U0E"};
+constexpr Chip kLinear{"AMD", "AM29F040B"};
+constexpr Chip kFuseChip{"AMD", "FUSE1"};  // the linear chip, verified by the programmer
+
+using Handler = int (TMainForm::*)();
+using Answer = QPushButton* TPin_Scan_Message::*;
+
+// A program folder copied from the shipped library, the simulated programmer whose socket follows the
+// loaded chip, and the main window with the windows its steps open.
+class CopyPageTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        dir = fs::temp_directory_path() / ("tolvaren_copy_page_" + std::to_string(::getpid()));
+        fs::remove_all(dir);
+        fs::copy(TOLVAREN_DATA_DIR, dir, fs::copy_options::recursive);
+        WriteFuseChip();
+        previous = fs::current_path();
+        fs::current_path(dir);
+        SetAppDir(dir);
+        ASSERT_TRUE(EnsureTempFolder());
+
+        sim.SetStrict(true, [](const std::string& violation) { ADD_FAILURE() << violation; });
+        SetDeviceBackend(&sim);
+        form = std::make_unique<TMainForm>();
+        sim.SetChipSource([this] { return std::optional(HintFromChip(form->Chip, form->State)); });
+        select = std::make_unique<TSelectICDialog>(*form);
+        SelectICDialog = select.get();
+        insertTest = std::make_unique<TPin_Scan_Message>(form.get(), form->InsertTestHostForMainWindow());
+        loadDialog = std::make_unique<TLoadDlg>(dir / "History_1.ini", form.get());
+        form->AttachCopyPage({loadDialog.get(), insertTest.get(), &buffer});
+        SetOperationView(form.get());
+        SetModalRunner([this](QDialog& dialog) { return Operate(dialog); });
+    }
+    void TearDown() override {
+        SetModalRunner({});
+        SetOperationView(nullptr);
+        SelectICDialog = nullptr;
+        select.reset();
+        insertTest.reset();
+        loadDialog.reset();
+        form.reset();
+        UsbCloseDevice();
+        SetDeviceBackend(nullptr);
+        fs::current_path(previous);
+        SetAppDir({});
+        fs::remove_all(dir);
+    }
+
+    void WriteFuseChip() {
+        std::ifstream in(dir / "INI" / "AMD" / "AM29F040B.INI", std::ios::binary);
+        std::ofstream out(dir / "INI" / "AMD" / "FUSE1.INI", std::ios::binary);
+        for (std::string line; std::getline(in, line);)
+            out << (line.rfind("Option_Fuse_Type=", 0) == 0 ? "Option_Fuse_Type=0x01\r" : line) << "\n";
+        const fs::path index = dir / "Select.ini";
+        ASSERT_TRUE(WriteProfileString(index, "AMD", "Value", "3") && WriteProfileString(index, "AMD", "0003", "FUSE1") &&
+                    WriteProfileString(index, "AMD", "FUSE1", "AMD\\FUSE1.INI"));
+    }
+
+    // The chip chosen by the Type step, as the operator chooses it.
+    void UseChip(const Chip& chip) {
+        chosen = chip;
+        ASSERT_EQ(form->type_hClick(), 1);
+        ASSERT_EQ(form->Chip.IcFileName, AppDirText() + "\\INI\\" + chip.maker + "\\" + chip.type + ".INI");
+        messages.shown.clear();
+    }
+
+    // Stands in for the operator at each modal window.
+    int Operate(QDialog& dialog) {
+        dialog.show();
+        if (&dialog == form->ScanDeviceForm()) {
+            if (duringModal) duringModal();
+            form->ScanDeviceForm()->StartButton->click();
+            if (dialog.isVisible()) form->ScanDeviceForm()->ExitButton->click();
+        } else if (&dialog == insertTest.get()) {
+            ++insertShowings;
+            if (duringModal) duringModal();
+            if (answers.empty()) {
+                ADD_FAILURE() << "Insert Test shown once more than expected";
+                insertTest->P_Close->click();
+            } else {
+                const Answer answer = answers.front();
+                answers.erase(answers.begin());
+                if (answer == &TPin_Scan_Message::P_Retry) sim.SetSocketEmpty(!seatOnRetry);
+                (insertTest.get()->*answer)->click();
+            }
+        } else if (&dialog == select.get()) {
+            select->ManuEdit->setText(chosen.maker);
+            select->IcTypeEdit->setText(chosen.type);
+            select->OKBtnClick();
+        } else if (&dialog == loadDialog.get()) {
+            loadDialog->NameEdit->setCurrentText(QString::fromStdString(loadFile.string()));
+            loadDialog->SetFormatIndex(int(FileFormat::Binary));
+            loadDialog->BitBtn2Click();
+        }
+        dialog.hide();
+        return dialog.result();
+    }
+
+    // The picture on top of a step's stack, by its suffix.
+    std::string Top(const std::string& step) const {
+        TImage* top = static_cast<TPictureStack*>(Picture(step + "_o")->Stack())->Top();
+        return top->Name().substr(step.size() + 1);
+    }
+    TImage* Picture(const std::string& name) const {
+        for (TPictureStack* stack : form->findChildren<TPictureStack*>())
+            for (const auto& p : stack->Pictures())
+                if (p->Name() == name) return p.get();
+        ADD_FAILURE() << "no picture " << name;
+        return form->Pass;
+    }
+    int Count(const std::string& text) const {
+        int n = 0;
+        for (const SimTransfer& t : sim.Transcript()) n += t.Text() == text;
+        return n;
+    }
+
+    fs::path dir, previous, loadFile;
+    ScopedMessages messages;
+    ScopedSounds sounds;
+    SimProgrammer sim;
+    DataBufferStore buffer;
+    std::unique_ptr<TMainForm> form;
+    std::unique_ptr<TSelectICDialog> select;
+    Chip chosen = kNand;
+    std::unique_ptr<TPin_Scan_Message> insertTest;
+    std::unique_ptr<TLoadDlg> loadDialog;
+    std::vector<Answer> answers;
+    bool seatOnRetry = true;
+    int insertShowings = 0;
+    std::function<void()> duringModal;
+};
+
+struct StepCase {
+    Chip chip;
+    Handler step;
+    const char* stack;
+    bool passes;
+};
+
+// Each step through its engine on a fresh socket: pass shows _p and Pass, fail shows _f and Fail. The
+// linear chip has no page geometry, so the block engine's steps refuse it.
+TEST_F(CopyPageTest, EachStepShowsItsPassOrFailPicture) {
+    const StepCase cases[] = {
+        {kNand, &TMainForm::erace_nClick, "erace", true},    {kNand, &TMainForm::check_nClick, "check", true},
+        {kNand, &TMainForm::prog_fClick, "prog", true},      {kNand, &TMainForm::verify_nClick, "verify", true},
+        {kNand, &TMainForm::read_nClick, "read", true},      {kNand, &TMainForm::confirm_nClick, "confirm", true},
+        {kLinear, &TMainForm::prog_fClick, "prog", true},    {kLinear, &TMainForm::confirm_nClick, "confirm", true},
+        {kLinear, &TMainForm::erace_nClick, "erace", false}, {kLinear, &TMainForm::read_nClick, "read", false},
+        {kLinear, &TMainForm::verify_nClick, "verify", false},
+    };
+    for (const StepCase& c : cases) {
+        SCOPED_TRACE(std::string(c.chip.type) + " " + c.stack);
+        UseChip(c.chip);
+        EXPECT_EQ((form.get()->*c.step)(), c.passes ? 1 : 0);
+        EXPECT_EQ(Top(c.stack), c.passes ? "p" : "f");
+        EXPECT_EQ(form->Pass->Visible(), c.passes);
+        EXPECT_EQ(form->Fail->Visible() && !form->Wait->Visible(), !c.passes);
+        EXPECT_FALSE(form->OperationRunning());
+        // The only message: the block engine's refusal of a chip without page geometry.
+        EXPECT_EQ(messages.shown.size(), c.passes ? 0u : 1u);
+    }
+}
+
+struct FaultCase {
+    const char* name;
+    Handler first, again;  // the step from its normal picture, then from its fail picture
+    const char* stack;
+    uint16_t routine;  // the programmer is pulled out when the step starts this routine
+};
+
+// A lost programmer shows the fail picture; clicking the fail picture runs the step again, which passes once the
+// fault is gone.
+TEST_F(CopyPageTest, AFailedStepRunsAgainFromItsFailPicture) {
+    const FaultCase cases[] = {
+        {"erase", &TMainForm::erace_nClick, &TMainForm::erace_fClick, "erace", OpErase},
+        {"program", &TMainForm::prog_fClick, &TMainForm::prog_fClick, "prog", OpProgram},
+        {"read", &TMainForm::read_nClick, &TMainForm::read_fClick, "read", OpRead},
+        {"confirm", &TMainForm::confirm_nClick, &TMainForm::confirm_fClick, "confirm", OpRead},
+    };
+    for (const FaultCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        UseChip(kNand);
+        sim.UnplugAtRequest(ReqRunRoutine, DriverAddress, c.routine);
+        EXPECT_EQ((form.get()->*c.first)(), 0);
+        EXPECT_EQ(Top(c.stack), "f");
+        EXPECT_FALSE(form->Pass->Visible());
+        sim.Replug();
+        EXPECT_EQ((form.get()->*c.again)(), 1);
+        EXPECT_EQ(Top(c.stack), "p");
+        EXPECT_TRUE(form->Pass->Visible());
+    }
+}
+
+TEST_F(CopyPageTest, PictureClicksReachTheirHandlers) {
+    UseChip(kNand);
+    Picture("erace_n")->OnClick();
+    EXPECT_EQ(Top("erace"), "p");
+    Picture("erace_p")->OnClick();  // the finished button clicked again
+    EXPECT_EQ(Count("49 (1000, 0200)") > 1, true);
+    EXPECT_EQ(Top("erace"), "p");
+    Picture("read_h")->OnClick();
+    EXPECT_EQ(Top("read"), "p");
+}
+
+struct GateCase {
+    const char* name;
+    std::vector<Answer> answers;
+    bool seatOnRetry;
+    bool ran;
+};
+
+// The gate before Erase: an empty socket shows the Insert Test window until Ignore, Cancel or a Retry
+// that finds the chip seated.
+TEST_F(CopyPageTest, PinContactGateFollowsTheAnswers) {
+    const GateCase cases[] = {
+        {"retry then seated", {&TPin_Scan_Message::P_Retry}, true, true},
+        {"ignore", {&TPin_Scan_Message::p_Ignore}, false, true},
+        {"cancel", {&TPin_Scan_Message::P_Close}, false, false},
+        {"retry twice then cancel",
+         {&TPin_Scan_Message::P_Retry, &TPin_Scan_Message::P_Retry, &TPin_Scan_Message::P_Close}, false, false},
+    };
+    for (const GateCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        UseChip(kNand);
+        sim.ClearTranscript();
+        sim.SetSocketEmpty(true);
+        answers = c.answers;
+        seatOnRetry = c.seatOnRetry;
+        insertShowings = 0;
+        form->erace_nClick();
+        EXPECT_EQ(insertShowings, int(c.answers.size()));
+        EXPECT_EQ(Count("49 (1000, 0900)") > 0, c.ran);  // the engine's chip ID check: the step started
+        EXPECT_TRUE(answers.empty());
+        EXPECT_FALSE(insertTest->isVisible());
+        sim.SetSocketEmpty(false);
+    }
+}
+
+TEST_F(CopyPageTest, GateEndsOnADeadLinkWithOneMessage) {
+    for (Handler step : {&TMainForm::erace_nClick, &TMainForm::verify_nClick, &TMainForm::read_nClick}) {
+        UseChip(kNand);
+        sim.UnplugAtRequest(ReqStartFpga, FpgaStartAddress, kPinScanFpgaIndex);
+        insertShowings = 0;
+        EXPECT_EQ((form.get()->*step)(), 0);
+        EXPECT_EQ(insertShowings, 0);
+        EXPECT_EQ(messages.shown.size(), 1u);
+        EXPECT_FALSE(form->Pass->Visible());
+        sim.Replug();
+    }
+}
+
+// While a step runs (here, inside its Insert Test window or the Scan Device window), every other step
+// is refused with failure and touches nothing.
+TEST_F(CopyPageTest, ASecondOperationIsRefusedWhileOneRuns) {
+    UseChip(kNand);
+    std::vector<int> refused;
+    duringModal = [&] {
+        const auto before = sim.Transcript().size();
+        for (Handler other : {&TMainForm::verify_nClick, &TMainForm::read_nClick, &TMainForm::prog_fClick,
+                              &TMainForm::check_nClick, &TMainForm::load_hClick, &TMainForm::type_hClick})
+            refused.push_back((form.get()->*other)());
+        EXPECT_EQ(sim.Transcript().size(), before);
+    };
+    sim.SetSocketEmpty(true);
+    answers = {&TPin_Scan_Message::P_Close};
+    form->erace_nClick();
+    sim.SetSocketEmpty(false);
+    form->check_nClick();
+    EXPECT_EQ(refused, std::vector<int>(12, 0));
+    EXPECT_FALSE(form->OperationRunning());
+}
+
+// A step the chip does not offer does nothing, whatever picture is on top; the chip selection shows the
+// new chip's steps at once.
+TEST_F(CopyPageTest, StepsTheChipDoesNotOfferDoNothing) {
+    UseChip(kNand);  // prot_mode 0
+    EXPECT_EQ(Top("secur"), "o");
+    for (TImage* p : {Picture("secur_n"), Picture("secur_p")}) p->Show();  // as a previous chip left them
+    sim.ClearTranscript();
+    for (Handler step : {&TMainForm::secur_nClick, &TMainForm::secur_pClick}) EXPECT_EQ((form.get()->*step)(), 0);
+    EXPECT_TRUE(sim.Transcript().empty());
+
+    UseChip(kNand);
+    EXPECT_EQ(Top("secur"), "o");
+    EXPECT_EQ(Top("erace"), "n");
+    EXPECT_TRUE(Picture("type_n")->Visible());
+    EXPECT_EQ(form->State.AutoRunArmed, 1);
+}
+
+// Chips the programmer verifies itself: Confirm runs the compare routine twice, stopping at the first
+// failure; Load has the programmer sum the image and shows that sum.
+TEST_F(CopyPageTest, ProgrammerSideConfirmRunsTheCompareTwice) {
+    struct Case {
+        const char* name;
+        bool failFirst;
+        int runs;
+        const char* top;
+    } cases[] = {{"both pass", false, 2, "p"}, {"first fails", true, 1, "f"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        UseChip(kFuseChip);
+        form->State.SoundOn = 1;
+        EXPECT_EQ(form->prog_fClick(), 1);
+        sim.ClearTranscript();
+        sounds.played.clear();
+        if (c.failFirst) sim.OverrideStatus(OpVerify, {0x01}, false);
+        EXPECT_EQ(form->confirm_nClick(), c.failFirst ? 0 : 1);
+        EXPECT_EQ(Count("49 (1000, 0600)"), c.runs);
+        EXPECT_EQ(Top("confirm"), c.top);
+        EXPECT_EQ(std::count(sounds.played.begin(), sounds.played.end(), Beep::Default), c.failFirst ? 0 : 1);
+        sim.ClearFaults();
+    }
+}
+
+TEST_F(CopyPageTest, ProgrammerSideLoadShowsTheProgrammersSum) {
+    UseChip(kFuseChip);
+    loadFile = dir / "data.bin";
+    std::vector<uint8_t> bytes(3000);
+    for (std::size_t i = 0; i < bytes.size(); ++i) bytes[i] = uint8_t(i * 7);
+    std::ofstream(loadFile, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
+    EXPECT_EQ(form->load_hClick(), 1);
+    // The programmer sums the whole 512 KB download image; unloaded bytes are 0xFF.
+    const uint64_t sum = std::accumulate(bytes.begin(), bytes.end(), uint64_t{0}) + 0xFFull * (0x80000 - bytes.size());
+    char expected[9];
+    std::snprintf(expected, sizeof expected, "%08X", unsigned(sum & 0xFFFF));
+    EXPECT_EQ(form->SumEdit->text().toStdString(), expected);
+    EXPECT_EQ(form->State.ProgrammerBufferLoaded, 1u);
+    EXPECT_EQ(Count("46 (0E00, 0100)"), 1);
+    EXPECT_EQ(form->FileBlockEdit->text(), "1");
+    EXPECT_EQ(form->LoadPathEdit->text().toStdString(), loadFile.string());
+}
+
+}  // namespace
