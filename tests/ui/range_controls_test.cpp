@@ -1,0 +1,201 @@
+// The block range edits and the spare-area check boxes of the main window: range corrections with their
+// message, the byte-range display, the digit filter, the pending fill, and the boxes kept in one state.
+#include <QApplication>
+#include <QCheckBox>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+
+#include "buffer/data_buffer.h"
+#include "platform/message_box.h"
+#include "platform/paths.h"
+#include "ui/load_dialog.h"
+#include "ui/main_form.h"
+#include "ui/main_form_copy.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+const QColor kRed(0xFF, 0, 0);
+const QColor kBlue(0, 0, 0xFF);
+
+// The main window on a 2048 x 64 NAND chip of the shipped library (8-bit bus), with the load dialog
+// whose spare box moves with the main window's.
+class RangeControlsTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        dir = fs::temp_directory_path() / ("tolvaren_range_" + std::to_string(::getpid()));
+        fs::remove_all(dir);
+        fs::copy(TOLVAREN_DATA_DIR, dir, fs::copy_options::recursive);
+        SetAppDir(dir);
+        form = std::make_unique<TMainForm>();
+        loadDialog = std::make_unique<TLoadDlg>(dir / "History_1.ini", form.get());
+        form->AttachCopyPage({loadDialog.get(), nullptr, &buffer});
+        form->SizeBufferForChip = [this] { ++sized; };
+        form->Chip.SelectedIcFile = AppDirText() + "\\INI\\SAMSUNG\\K9F1G08U0E.INI";
+        ASSERT_EQ(LoadChipIni(form->Chip, form->State), 1);
+        form->ShowChipBlocks(form->Chip.IcFileName);
+        messages.shown.clear();
+    }
+    void TearDown() override {
+        loadDialog.reset();
+        form.reset();
+        SetAppDir({});
+        fs::remove_all(dir);
+    }
+
+    // Valid blocks, start and count as they stand before the operator's edit.
+    void Range(int valid, int start, int count) {
+        form->ValidBlockEdit->setText(QString::number(valid));
+        form->ProcessBlockEdit->setText("0");
+        form->StartBlockEdit->setText(QString::number(start));
+        form->ProcessBlockEdit->setText(QString::number(count));
+        messages.shown.clear();
+    }
+    static QColor Font(const QLineEdit* edit) { return edit->palette().color(QPalette::Text); }
+    std::string Texts(std::initializer_list<const QLineEdit*> edits) {
+        std::string all;
+        for (const QLineEdit* e : edits) all += e->text().toStdString() + " ";
+        return all;
+    }
+
+    fs::path dir;
+    ScopedMessages messages;
+    DataBufferStore buffer;
+    std::unique_ptr<TMainForm> form;
+    std::unique_ptr<TLoadDlg> loadDialog;
+    int sized = 0;
+};
+
+TEST_F(RangeControlsTest, OutOfRangeValuesAreCorrectedWithTheirMessage) {
+    struct Case {
+        const char* name;
+        int valid, start, count;
+        bool editStart;  // which edit the operator changes
+        const char* typed;
+        const char* start_after;
+        const char* count_after;
+        std::size_t messages;
+        bool startRed, countRed;
+    } cases[] = {
+        {"count pushes the start back", 100, 10, 1, false, "95", "5", "95", 1, true, false},
+        {"whole chip from block 0", 100, 0, 1, false, "100", "0", "100", 0, false, false},
+        {"count above the valid blocks", 100, 10, 1, false, "101", "10", "90", 1, false, true},
+        {"start pushes the count back", 100, 0, 20, true, "90", "90", "10", 1, false, true},
+        {"start at the valid block count", 100, 0, 1, true, "100", "0", "1", 1, true, false},
+        // No valid block: the correction to "0" runs the rule once more, which still finds it out of range.
+        {"no valid block", 0, 0, 0, true, "5", "0", "0", 2, true, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Range(c.valid, c.start, c.count);
+        (c.editStart ? form->StartBlockEdit : form->ProcessBlockEdit)->setText(c.typed);
+        EXPECT_EQ(form->StartBlockEdit->text(), c.start_after);
+        EXPECT_EQ(form->ProcessBlockEdit->text(), c.count_after);
+        ASSERT_EQ(messages.shown.size(), c.messages);
+        for (const RecordedMessage& m : messages.shown) {
+            EXPECT_EQ(m.text, "Out of Range !");
+            EXPECT_EQ(m.caption, "Error !");
+        }
+        if (c.messages == 0) {
+            EXPECT_EQ(Font(form->StartBlockEdit), kBlue);
+            EXPECT_EQ(Font(form->ProcessBlockEdit), kBlue);
+        }
+        if (c.startRed) EXPECT_EQ(Font(form->StartBlockEdit), kRed);
+        if (c.countRed) EXPECT_EQ(Font(form->ProcessBlockEdit), kRed);
+    }
+}
+
+// Both edits show the same byte range, bus width and spare bytes included.
+TEST_F(RangeControlsTest, ByteRangeFollowsEitherEdit) {
+    struct Case {
+        bool spare;
+        bool editStart;
+        const char* shown;  // Process Size, Start Address, End Address
+    } cases[] = {
+        {false, false, "0x0000060000 0x0000040000 0x000009FFFF "},
+        {false, true, "0x0000060000 0x0000040000 0x000009FFFF "},
+        {true, false, "0x0000063000 0x0000042000 0x00000A4FFF "},
+        {true, true, "0x0000063000 0x0000042000 0x00000A4FFF "},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.spare ? "spare " : "") + (c.editStart ? "start" : "count"));
+        form->ReadWithEccCheckBox->setChecked(c.spare);
+        Range(1024, 0, 0);
+        if (c.editStart) {
+            form->ProcessBlockEdit->setText("3");
+            form->StartBlockEdit->setText("2");
+        } else {
+            form->StartBlockEdit->setText("2");
+            form->ProcessBlockEdit->setText("3");
+        }
+        EXPECT_EQ(Texts({form->ProcessSizeEdit, form->StartAddressEdit, form->EndAddressEdit}), c.shown);
+    }
+}
+
+TEST_F(RangeControlsTest, OnlyDigitsCanBeTyped) {
+    Range(1024, 1, 2);
+    struct Key {
+        int key;
+        const char* text;
+    } keys[] = {{Qt::Key_A, "a"}, {Qt::Key_Backspace, "\b"}, {Qt::Key_Minus, "-"}, {Qt::Key_V, "\x16"}, {Qt::Key_5, "5"}};
+    for (QLineEdit* edit : {form->StartBlockEdit, form->ProcessBlockEdit}) {
+        edit->setFocus();
+        edit->end(false);
+        for (const Key& k : keys) {
+            QKeyEvent press(QEvent::KeyPress, k.key, Qt::NoModifier, QString::fromLatin1(k.text));
+            QApplication::sendEvent(edit, &press);
+        }
+    }
+    EXPECT_EQ(form->StartBlockEdit->text(), "15");
+    EXPECT_EQ(form->ProcessBlockEdit->text(), "25");
+}
+
+// A load leaves a pending fill: the next count edit fills one buffer block with 0xFF, once.
+TEST_F(RangeControlsTest, PendingFillFollowsTheNextCountEdit) {
+    Range(1024, 0, 1);
+    ASSERT_TRUE(buffer.ResizeBuffer(0x20000));
+    std::fill(buffer.Bytes().begin(), buffer.Bytes().end(), 0x00);
+    form->State.FillBlockPending = 1;
+    form->ProcessBlockEdit->setText("4");
+    EXPECT_EQ(form->State.FillBlockPending, 0);
+    EXPECT_TRUE(std::all_of(buffer.Bytes().begin(), buffer.Bytes().end(), [](uint8_t b) { return b == 0xFF; }));
+    std::fill(buffer.Bytes().begin(), buffer.Bytes().end(), 0x00);
+    form->ProcessBlockEdit->setText("5");
+    EXPECT_EQ(buffer.Bytes()[0], 0x00);
+}
+
+// Whichever box the operator (or code) ticks, the three spare-data boxes end in one state and the
+// generating box is never ticked with them.
+TEST_F(RangeControlsTest, SpareBoxesSettleIntoOneState) {
+    struct Case {
+        const char* name;
+        QCheckBox* ticked;
+        bool startWithSpare;
+        bool spareData, generate, resized;
+    } cases[] = {
+        {"with spare area data", form->ReadWithEccCheckBox, false, true, false, true},
+        {"buffer includes spare", form->ProgramNoGenEccCheckBox, false, true, false, true},
+        {"file includes spare", loadDialog->IncludeSpareCheckBox, false, true, false, true},
+        {"generate ECC", form->SpareAreaCheckBox, true, false, true, true},
+        {"generate ECC without spare data", form->SpareAreaCheckBox, false, false, true, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        form->SpareAreaCheckBox->setChecked(false);
+        form->ReadWithEccCheckBox->setChecked(c.startWithSpare);
+        sized = 0;
+        c.ticked->setChecked(true);
+        EXPECT_EQ(form->ReadWithEccCheckBox->isChecked(), c.spareData);
+        EXPECT_EQ(form->ProgramNoGenEccCheckBox->isChecked(), c.spareData);
+        EXPECT_EQ(loadDialog->IncludeSpareCheckBox->isChecked(), c.spareData);
+        EXPECT_EQ(form->SpareAreaCheckBox->isChecked(), c.generate);
+        EXPECT_EQ(sized > 0, c.resized);
+    }
+}
+
+}  // namespace
