@@ -10,7 +10,9 @@ uint64_t ChipGeometry::DataBytes() const {
 
 uint64_t ChipGeometry::SpareBytes() const {
     if (!HasPageGeometry() || !includeSpare) return 0;
-    return pageOfBlock * (pageSize / kSpareUnitData) * kSparePerUnit;
+    // Counted per 512 data bytes, so a 16-bit chip's page of words carries its full spare.
+    const uint64_t pageBytes = pageSize * (bytesPerWord == 0 ? 1 : bytesPerWord);
+    return pageOfBlock * (pageBytes / kSpareUnitData) * kSparePerUnit;
 }
 
 uint64_t ChipGeometry::BlocksFor(uint64_t bytes) const {

@@ -30,7 +30,7 @@ struct ChipGeometry {
 
     bool HasPageGeometry() const { return pageSize != 0 && pageOfBlock != 0; }
     uint64_t DataBytes() const;   // page_size x PageOfBlock x BytesPerWord, or 64 KB
-    uint64_t SpareBytes() const;  // 16 per 512 page bytes when spare data is included
+    uint64_t SpareBytes() const;  // 16 per 512 data bytes when spare data is included
     uint64_t BlockBytes() const { return DataBytes() + SpareBytes(); }
     uint64_t BlocksPerChunkFile() const { return kChunkDataBytes / DataBytes(); }
     ChunkLayout Layout() const { return {BlockBytes(), BlocksPerChunkFile(), ChunkLayout::kMaxChunkFiles}; }

@@ -33,6 +33,5 @@ enum class LayoutError { None, Geometry };
 LayoutError MakeBlockLayout(const BlockKeys& keys, uint32_t bytesPerWord, bool moveSpare, bool imageCarriesSpare,
                             BlockLayout& layout);
 
-// Whether the spare of a page has room for the ECC of every sector (it has not for 16-bit pages, whose
-// spare the image counts per 512 words).
+// Whether the spare of a page has room for the ECC of every sector.
 bool SpareHoldsEcc(const BlockLayout& layout);

@@ -21,7 +21,7 @@ TEST(DataBufferStore, SizedForTheChipHoldsOneErasedBlock) {
     };
     const Case cases[] = {
         {2048, 64, 1, false, 131072}, {2048, 64, 1, true, 135168}, {512, 32, 1, false, 16384},
-        {512, 32, 1, true, 16896},    {2048, 64, 2, true, 266240}, {0, 0, 1, false, 0x10000},
+        {512, 32, 1, true, 16896},    {2048, 64, 2, true, 270336}, {0, 0, 1, false, 0x10000},
     };
     for (const auto& c : cases) {
         DataBufferStore store;

@@ -19,7 +19,7 @@ TEST(ChipGeometry, BlockAndChunkSizesFollowTheChip) {
         {2048, 64, 1, true, 135168, 8192, 0x42000000},
         {512, 32, 1, false, 16384, 65536, 0x40000000},
         {512, 32, 1, true, 16896, 65536, 0x42000000},
-        {2048, 64, 2, true, 262144 + 4096, 4096, 4096ull * (262144 + 4096)},  // spare not doubled
+        {2048, 64, 2, true, 262144 + 8192, 4096, 4096ull * (262144 + 8192)},  // 16 spare bytes per 512 data bytes
         {2048, 32, 1, true, 67584, 16384, 16384ull * 67584},
         {256, 32, 1, true, 8192, 131072, 0x40000000},  // pages below 512 bytes carry no spare
         {0, 64, 1, true, 0x10000, 16384, 0x40000000},  // no page geometry: 64 KB blocks
@@ -45,7 +45,7 @@ TEST(ChipGeometry, ComesFromTheChipFileAndTheBusWidth) {
     chip.IcFileName = chipFile.string();
     MainWindowState state;
     state.BytesPerWord = 2;
-    EXPECT_EQ(GeometryForChip(chip, state, true).BlockBytes(), 262144u + 4096u);
+    EXPECT_EQ(GeometryForChip(chip, state, true).BlockBytes(), 262144u + 8192u);
     WriteText(chipFile, "[QX_37ExternValue]\r\npage_size=-5\r\n");
     EXPECT_EQ(GeometryForChip(chip, state, true).BlockBytes(), 0x10000u);
 }

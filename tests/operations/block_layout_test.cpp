@@ -18,7 +18,7 @@ TEST(MakeBlockLayout, CutsBlocksIntoWholeWindowPiecesOrRefuses) {
         {"2 KB pages, 64 per block", 2048, 64, 1, LayoutError::None, 131072, 4096, 1, true},
         {"4 KB pages: two pieces", 4096, 64, 1, LayoutError::None, 262144, 8192, 2, true},
         {"small pages", 512, 32, 1, LayoutError::None, 16384, 512, 1, true},
-        {"16-bit pages", 1024, 64, 2, LayoutError::None, 131072, 2048, 1, false},
+        {"16-bit pages", 1024, 64, 2, LayoutError::None, 131072, 4096, 1, true},
         {"block under one window page", 256, 32, 1, LayoutError::Geometry, 0, 0, 0, false},
         {"no page size", 0, 64, 1, LayoutError::Geometry, 0, 0, 0, false},
         {"negative pages", 2048, -1, 1, LayoutError::Geometry, 0, 0, 0, false},
