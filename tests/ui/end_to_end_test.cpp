@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <random>
 
 #include "buffer/chunk_series.h"
@@ -94,12 +95,14 @@ protected:
         SetAppDir({});
         fs::remove_all(dir);
     }
+    void OperateAndCompare(const std::function<void(TMainForm&, const std::string&)>& afterStep);
     fs::path dir, previous;
     ScopedMessages messages;
     ScopedSounds sounds;
 };
 
-TEST_F(EndToEndTest, LoadCheckEraseProgramVerifyRead) {
+// Runs the operator's whole sequence; `afterStep` sees the window after each Copy page step.
+void EndToEndTest::OperateAndCompare(const std::function<void(TMainForm&, const std::string&)>& afterStep) {
     // A little over two 128 KB blocks of the chip, so the last block is only partly the file's.
     std::vector<uint8_t> data(0x41234);
     std::mt19937 random(7);
@@ -164,6 +167,7 @@ TEST_F(EndToEndTest, LoadCheckEraseProgramVerifyRead) {
         Press(s.button);
         EXPECT_EQ(s.button->Top()->Name(), std::string(s.name) + "_p");
         EXPECT_TRUE(form.Pass->Visible());
+        if (afterStep) afterStep(form, s.name);
     }
     EXPECT_EQ(insertShowings, 0);
     // The read covers the three blocks: the file's bytes and the erased rest.
@@ -179,6 +183,19 @@ TEST_F(EndToEndTest, LoadCheckEraseProgramVerifyRead) {
     const ChunkSeries image(kImagePrefix, GeometryForChip(form.Chip, form.State, false).Layout());
     ASSERT_TRUE(image.Read(0, reread));
     EXPECT_EQ(reread, data);
+}
+
+TEST_F(EndToEndTest, LoadCheckEraseProgramVerifyRead) { OperateAndCompare({}); }
+
+// Draws the Copy page after a passed Program for tools/screenshots.sh; not part of the test run.
+TEST_F(EndToEndTest, DISABLED_Screenshot) {
+    const char* out = std::getenv("TOLVAREN_SCREENSHOT_DIR");
+    if (!out) GTEST_SKIP();
+    OperateAndCompare([out](TMainForm& form, const std::string& step) {
+        if (step != "prog") return;
+        QApplication::processEvents();
+        EXPECT_TRUE(form.grab().save(QString(out) + "/copy_page_program.png"));
+    });
 }
 
 }  // namespace
