@@ -270,9 +270,9 @@ void TMainForm::CreateComponents() {
         {&StartBlockEdit, "StartBlockEdit", "IC Start Block", "0", false, {154, 190, 104, 18}, {260, 190, 40, 18}},
         {&ProcessBlockEdit, "ProcessBlockEdit", "Process Blocks", "1", false, {154, 212, 104, 18}, {260, 212, 40, 18}},
         {&FileBlockEdit, "FileBlockEdit", "File Needed Blocks", "", true, {154, 234, 104, 18}, {260, 234, 40, 18}},
-        {&ProcessSizeEdit, "ProcessSizeEdit", "Process Size", "", true, {12, 286, 80, 18}, {94, 286, 110, 18}},
-        {&StartAddressEdit, "StartAddressEdit", "Start Address", "", true, {12, 308, 80, 18}, {94, 308, 110, 18}},
-        {&EndAddressEdit, "EndAddressEdit", "End Address", "", true, {12, 330, 80, 18}, {94, 330, 110, 18}},
+        {&ProcessSizeEdit, "ProcessSizeEdit", "Process Size", "0x0000000000", true, {12, 286, 80, 18}, {94, 286, 110, 18}},
+        {&StartAddressEdit, "StartAddressEdit", "Start Address", "0x0000000000", true, {12, 308, 80, 18}, {94, 308, 110, 18}},
+        {&EndAddressEdit, "EndAddressEdit", "End Address", "0x0000000000", true, {12, 330, 80, 18}, {94, 330, 110, 18}},
     };
     for (const Field& f : fields) {
         label(Copy_Panel, "", f.caption, f.captionAt, Qt::AlignLeft | Qt::AlignVCenter);
