@@ -15,6 +15,7 @@
 #include "ui/load_dialog.h"
 #include "ui/main_form.h"
 #include "ui/picture_stack.h"
+#include "ui/progress_window.h"
 #include "ui/scan_device.h"
 
 namespace {
@@ -295,7 +296,9 @@ int TMainForm::load_hClick() {
         const CopyPageWindows& w = copy_->windows;
         if (!w.loadDialog || !w.buffer) return 0;
         LoadOutcome outcome;
-        if (w.loadDialog->LoadFileClick(Chip, State, *w.buffer, 0, outcome) != 1) return 0;  // cancelled or refused
+        Progress& progress = ProgressWindow ? static_cast<Progress&>(*ProgressWindow) : NoProgress();
+        if (w.loadDialog->LoadFileClick(Chip, State, *w.buffer, 0, outcome, progress) != 1)
+            return 0;  // cancelled or refused
         ShowLoadOutcome(outcome, w.loadDialog->FileName());
         if (Chip.Option_Fuse_Type == kProgrammerSideFuse && !ProgrammerSideLoad()) return 0;
         EnableCopyButtons();
