@@ -44,6 +44,7 @@ struct Chip {
 constexpr Chip kNand{"SAMSUNG", "K9F1G08U0E"};
 constexpr Chip kLinear{"AMD", "AM29F040B"};
 constexpr Chip kFuseChip{"AMD", "FUSE1"};  // the linear chip, verified by the programmer
+constexpr Chip kProtectable{"AMD", "PROT1"};  // the linear chip with its Security step
 
 using Handler = int (TMainForm::*)();
 using Answer = QPushButton* TPin_Scan_Message::*;
@@ -56,7 +57,7 @@ protected:
         dir = fs::temp_directory_path() / ("tolvaren_copy_page_" + std::to_string(::getpid()));
         fs::remove_all(dir);
         fs::copy(TOLVAREN_DATA_DIR, dir, fs::copy_options::recursive);
-        WriteFuseChip();
+        WriteChipVariants();
         previous = fs::current_path();
         fs::current_path(dir);
         SetAppDir(dir);
@@ -89,14 +90,25 @@ protected:
         fs::remove_all(dir);
     }
 
-    void WriteFuseChip() {
-        std::ifstream in(dir / "INI" / "AMD" / "AM29F040B.INI", std::ios::binary);
-        std::ofstream out(dir / "INI" / "AMD" / "FUSE1.INI", std::ios::binary);
-        for (std::string line; std::getline(in, line);)
-            out << (line.rfind("Option_Fuse_Type=", 0) == 0 ? "Option_Fuse_Type=0x01\r" : line) << "\n";
+    // Variants of the shipped linear chip, listed under AMD: one the programmer verifies itself, one
+    // that can be protected.
+    void WriteChipVariants() {
+        const std::pair<const char*, const char*> variants[] = {{"FUSE1", "Option_Fuse_Type=0x01"},
+                                                                {"PROT1", "prot_mode=1"}};
         const fs::path index = dir / "Select.ini";
-        ASSERT_TRUE(WriteProfileString(index, "AMD", "Value", "3") && WriteProfileString(index, "AMD", "0003", "FUSE1") &&
-                    WriteProfileString(index, "AMD", "FUSE1", "AMD\\FUSE1.INI"));
+        int listed = 2;
+        for (const auto& [name, setting] : variants) {
+            const std::string key = std::string(setting).substr(0, std::string(setting).find('=') + 1);
+            std::ifstream in(dir / "INI" / "AMD" / "AM29F040B.INI", std::ios::binary);
+            std::ofstream out(dir / "INI" / "AMD" / (std::string(name) + ".INI"), std::ios::binary);
+            for (std::string line; std::getline(in, line);)
+                out << (line.rfind(key, 0) == 0 ? std::string(setting) + "\r" : line) << "\n";
+            char number[5];
+            std::snprintf(number, sizeof number, "%04d", ++listed);
+            ASSERT_TRUE(WriteProfileString(index, "AMD", number, name) &&
+                        WriteProfileString(index, "AMD", name, std::string("AMD\\") + name + ".INI"));
+        }
+        ASSERT_TRUE(WriteProfileString(index, "AMD", "Value", std::to_string(listed)));
     }
 
     // The chip chosen by the Type step, as the operator chooses it.
@@ -189,7 +201,7 @@ TEST_F(CopyPageTest, EachStepShowsItsPassOrFailPicture) {
         {kNand, &TMainForm::read_nClick, "read", true},      {kNand, &TMainForm::confirm_nClick, "confirm", true},
         {kLinear, &TMainForm::prog_fClick, "prog", true},    {kLinear, &TMainForm::confirm_nClick, "confirm", true},
         {kLinear, &TMainForm::erace_nClick, "erace", false}, {kLinear, &TMainForm::read_nClick, "read", false},
-        {kLinear, &TMainForm::verify_nClick, "verify", false},
+        {kLinear, &TMainForm::verify_nClick, "verify", false}, {kProtectable, &TMainForm::secur_nClick, "secur", true},
     };
     for (const StepCase& c : cases) {
         SCOPED_TRACE(std::string(c.chip.type) + " " + c.stack);
