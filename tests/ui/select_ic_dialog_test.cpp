@@ -195,12 +195,14 @@ TEST_F(SelectDialogTest, OkWritesTheChoiceAndPrimesTheMainWindow) {
         const char* type;
         uint32_t checkPos, eccPos;
         const char* blockSize;
-    } cases[] = {{"HY27UA", 5, 6, "16384"}, {"HY27UF", 0, 8, "65536"}, {"HY27SS", 0, 8, "0"}};
+        bool quiet;  // a chip file without a block count makes the range check refuse the reset range
+    } cases[] = {{"HY27UA", 5, 6, "16384", true}, {"HY27UF", 0, 8, "65536", true}, {"HY27SS", 0, 8, "0", false}};
     for (const Case& c : cases) {
         form->State.SpareCheckValue = 1;
         form->State.SpareFillValue = 2;
         form->State.ProgrammerBufferLoaded = 1;
         form->StartBlockEdit->setText("7");
+        messages.shown.clear();  // the range check may answer the edit itself; only OK's boxes count here
         int sized = 0;
         form->SizeBufferForChip = [&] { ++sized; };
         Choose("HYNIX", c.type);
@@ -225,8 +227,9 @@ TEST_F(SelectDialogTest, OkWritesTheChoiceAndPrimesTheMainWindow) {
         EXPECT_EQ(form->State.SpareCheckValue, 0xFFu);
         EXPECT_EQ(form->State.SpareFillValue, 0xFFu);
         EXPECT_EQ(sized, 1);
+        EXPECT_EQ(messages.shown.empty(), c.quiet) << c.type;
+        messages.shown.clear();
     }
-    EXPECT_TRUE(messages.shown.empty());
 }
 
 TEST_F(SelectDialogTest, OkRefusals) {
