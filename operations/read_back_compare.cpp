@@ -141,7 +141,9 @@ uint8_t DeviceEngines::RunReadBack(const ReadBackPlan& plan) {
             if (!link_.Request(ReqRunRoutine, DriverAddress, plan.routine))
                 return fail(text::kCommand49Fail, true);
             ProgrammerStatus status;
-            if (link_.ReadStatus(status) && (!status.Passed())) {
+            // Without the status nothing says the routine read the chip: the window may hold old data.
+            if (!link_.ReadStatus(status)) return fail(nullptr, false);
+            if (!status.Passed()) {
                 const bool last = !wide || half == 1;
                 const bool isProtected = status.StatusCode() == 0 && status.SystemCode() == kProtectedSystemCode;
                 const char* message = byReadBack ? text::kProtectedCantRead
@@ -171,7 +173,6 @@ uint8_t DeviceEngines::RunReadBack(const ReadBackPlan& plan) {
                 if (byReadBack || !(wide && half == 1)) state_.AutoRunArmed = 1;
                 return 0;
             }
-            // A status request that fails is not judged here: the window reads below tell.
             for (int piece = 0; piece < 2 && remaining > 0; ++piece) {
                 uint8_t* into = unit.data() + piece * kPiece;
                 if (!link_.Request(ReqReadWindow, DataWindow, kPiece)) return fail(text::kReadWindowFail, false);

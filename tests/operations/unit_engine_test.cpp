@@ -168,6 +168,8 @@ TEST_F(UnitEngine, CompareFailuresShowTheirTextsInTheirOrder) {
         {"window read", false, false, [](SimProgrammer& s) { s.FailRequest(0x4B); },
          {"tail", "Error 4b! Read Command Fail"}, "f"},
         {"short bulk read", false, false, [](SimProgrammer& s) { s.ShortBulk(2); }, {"tail", " Read Data Fail"}, "f"},
+        {"status read", false, false, [](SimProgrammer& s) { s.FailRequest(0x42); }, {"tail"}, "f"},
+        {"status read, by read-back", false, true, [](SimProgrammer& s) { s.FailRequest(0x42); }, {"tail"}, "f"},
         // An unreadable chip hands the other steps back: Confirm shows its normal picture again.
         {"unreadable, 8-bit", false, false, [](SimProgrammer& s) { s.OverrideStatus(0x100, {0x00, 0x05}); },
          {"tail", "IC Error!!, Can't read!", "tail"}, "n"},
