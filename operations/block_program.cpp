@@ -56,6 +56,12 @@ uint8_t DeviceEngines::erase_1Click(int /*mode*/) {
     if (!LayoutFor("erace", false, false, layout)) return 0;
     UseImageLayout(layout);
     const uint64_t blocks = layout.chipBlocks;
+    if (blocks == 0) {
+        // Erasing no block and reporting a pass would leave the chip as it was behind a green light.
+        ShowMessage(text::kNoBlockCount);
+        Failed("erace");
+        return 0;
+    }
     if (blocks * layout.blockBytes > kAddressFieldLimit) {
         ShowMessage(text::kAddressTooLarge);
         Failed("erace");

@@ -27,5 +27,6 @@ inline constexpr const char* kCheckStateFail = "Error ! Check 42 State Fail";
 inline constexpr const char* kUnknownDataWidth = "Data_Width is neither 8-bit (0x00FF) nor 16-bit (0xFFFF): operation refused";
 inline constexpr const char* kBadBlockGeometry = "page_size and PageOfBlock of this chip give no whole 16 KB piece: operation refused";
 inline constexpr const char* kAddressTooLarge = "Byte addresses of this chip go beyond 4 GiB: operation refused";
+inline constexpr const char* kNoBlockCount = "BlockCount of this chip is missing or 0: erase refused";
 inline constexpr const char* kPastChipEnd = "The block range runs past the chip's last block";
 }  // namespace text

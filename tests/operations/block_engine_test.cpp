@@ -271,6 +271,19 @@ TEST_F(BlockEngine, RefusalsBeforeTheProgrammerIsTouched) {
     messages.shown.clear();
     EXPECT_EQ(Engines().ProgramBlocks(), 0);
     EXPECT_EQ(Texts(messages), (std::vector<std::string>{"The block range runs past the chip's last block"}));
+
+    // A chip file without a block count gives erase nothing to cover: that is no erased chip.
+    for (const char* count : {"0", "-3", ""}) {
+        SCOPED_TRACE(std::string("BlockCount=") + count);
+        WriteChipFile({{"page_size", "2048"}, {"PageOfBlock", "64"}, {"BlockCount", count}, {"ManCode", "00AD"},
+                       {"DevCode", "00F1"}});
+        messages.shown.clear();
+        view.passSounds = 0;
+        EXPECT_EQ(Engines().erase_1Click(0), 0);
+        EXPECT_EQ(view.Top("erace"), "f");
+        EXPECT_EQ(Texts(messages), (std::vector<std::string>{"BlockCount of this chip is missing or 0: erase refused"}));
+        EXPECT_EQ(view.passSounds, 0);
+    }
 }
 
 TEST_F(BlockEngine, FinishingRoutineFailureIsTheOneWithMessageAndTail) {
