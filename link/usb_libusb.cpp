@@ -160,7 +160,7 @@ bool LibusbBackend::control(DeviceHandle h, std::uint8_t type, std::uint8_t requ
     if (length != 0 && buffer == nullptr) return false;
     int r = libusb_control_transfer(AsOpen(h)->handle, type, request, value, index,
                                     static_cast<unsigned char*>(buffer), length, timeoutMs_);
-    return r >= 0;
+    return ControlTransferComplete(r, length);
 }
 
 bool LibusbBackend::bulkRead(DeviceHandle h, void* buffer, std::uint32_t length, std::uint32_t& done) {

@@ -10,6 +10,10 @@
 
 struct libusb_context;
 
+// Whether a control transfer that returned result (bytes moved, or a negative error) moved all length
+// bytes: a short status or identity answer would leave the rest of the caller's record unset.
+inline bool ControlTransferComplete(int result, std::uint16_t length) { return result == length; }
+
 class LibusbBackend : public DeviceBackend {
 public:
     static constexpr std::chrono::milliseconds kDefaultTimeout{30000};

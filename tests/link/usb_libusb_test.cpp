@@ -21,4 +21,23 @@ TEST(LibusbBackend, EnumeratesWithoutFindingAProgrammer) {
     SetDeviceBackend(nullptr);
 }
 
+TEST(LibusbBackend, AControlTransferCountsOnlyWhenItMovedEveryByte) {
+    const struct {
+        int result;
+        std::uint16_t length;
+        bool complete;
+    } cases[] = {
+        {0, 0, true},     // no data stage
+        {16, 16, true},   // a whole status answer
+        {4, 16, false},   // a short answer leaves the status record partly unset
+        {0, 16, false},   // an empty answer
+        {-7, 16, false},  // time-out
+        {-4, 0, false},   // device gone
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::to_string(c.result) + " of " + std::to_string(c.length));
+        EXPECT_EQ(ControlTransferComplete(c.result, c.length), c.complete);
+    }
+}
+
 }  // namespace
