@@ -43,7 +43,6 @@ void TMainForm::CreateComponents() {
     setObjectName("MainForm");
     setWindowFlags(Qt::Window | Qt::FramelessWindowHint);
     setFixedSize(kClientWidth, kClientHeight);
-    setStyleSheet(kControlStyle);
     setAutoFillBackground(true);
     QPalette frame = palette();
     frame.setColor(QPalette::Window, QColor(0x4A, 0x55, 0x62));
@@ -52,6 +51,9 @@ void TMainForm::CreateComponents() {
     Main_Panel = new QWidget(this);
     Main_Panel->setObjectName("Main_Panel");
     Main_Panel->setGeometry(0, 0, kClientWidth, kClientHeight);
+    // The skin's colours stay on the window's own panel: the windows opened over it (load dialog, Scan
+    // Device, Insert Test) are its children too and keep their own legible look.
+    Main_Panel->setStyleSheet(kControlStyle);
 
     auto stack = [](QWidget* parent, const char* name, int x, int y) {
         auto* s = new TPictureStack(parent, name);
