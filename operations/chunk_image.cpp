@@ -19,9 +19,9 @@ bool Told(const IoResult& result) {
 
 class ScratchWriter : public ImageWriter {
 public:
-    explicit ScratchWriter(ChunkLayout layout) : scratch_(kDestScratchPrefix, layout) {
-        scratch_.RemoveFiles();
-    }
+    // Files of an earlier scratch that cannot be deleted would join the new image at the commit.
+    explicit ScratchWriter(const ChunkLayout& layout)
+        : scratch_(kDestScratchPrefix, layout), cleared_(scratch_.RemoveFiles()) {}
     ~ScratchWriter() override {
         if (!committed_) scratch_.RemoveFiles();  // a failed read leaves the old image alone
     }
@@ -29,9 +29,11 @@ public:
     ScratchWriter& operator=(const ScratchWriter&) = delete;
 
     bool Write(uint64_t address, const uint8_t* data, size_t length) override {
+        if (!cleared_) return Told(cleared_);
         return Told(scratch_.Write(address, std::span<const uint8_t>(data, length)));
     }
     bool Commit() override {
+        if (!cleared_) return Told(cleared_);
         // Renaming deletes the old image's files first, so an empty read still leaves an empty image.
         committed_ = Told(scratch_.RenameTo(kImagePrefix));
         return committed_;
@@ -39,6 +41,7 @@ public:
 
 private:
     ChunkSeries scratch_;
+    IoResult cleared_;
     bool committed_ = false;
 };
 

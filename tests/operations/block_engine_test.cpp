@@ -89,6 +89,24 @@ TEST_F(BlockEngine, ReadAndVerifyFetchEachPieceAfterItsStatus) {
     }
 }
 
+TEST_F(BlockEngine, ReadKeepsTheOldImageWhenALeftoverScratchCannotBeCleared) {
+    UseNand({2048, 64, 8});
+    controls.ProcessBlockEdit = "2";
+    FillImage(2 * 2048 * 64, 5, 2048 * 64);
+    const auto before = ImageFiles();
+    // A leftover the read cannot delete: it would become part of the image at the commit.
+    const auto leftover = dir_ / "temp" / "DestTemp1.bin";
+    std::filesystem::create_directories(leftover / "held");
+    EXPECT_EQ(Engines().ReadBlocks(), 0);
+    EXPECT_TRUE(std::filesystem::is_directory(leftover));
+    std::filesystem::remove_all(leftover);
+    EXPECT_EQ(ImageFiles(), before);
+    ASSERT_EQ(messages.shown.size(), 1u);
+    EXPECT_EQ(messages.shown[0].text.rfind("Cannot delete file ", 0), 0u) << messages.shown[0].text;
+    EXPECT_EQ(view.Top("read"), "f");
+    EXPECT_EQ(view.passSounds, 0);
+}
+
 TEST_F(BlockEngine, EraseCoversTheChipInGroupsOf256Blocks) {
     UseNand({2048, 64, 300});
     sim.ClearTranscript();
