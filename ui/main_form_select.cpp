@@ -4,6 +4,7 @@
 #include <QListWidget>
 
 #include "platform/message_box.h"
+#include "platform/profile.h"
 #include "ui/main_form.h"
 #include "ui/modal.h"
 #include "ui/picture_stack.h"
@@ -27,8 +28,23 @@ static void ShowSelectionInList(TMainForm& form) {
 }
 
 void TMainForm::Image14Click() {
+    const std::string inUse = Chip.IcFileName, selected = Chip.SelectedIcFile, last = State.LastIcFileName;
     if (!ShowSelectionDialog(*this)) return;
-    LoadChipIni(Chip, State, 0, 0, 0);
+    if (LoadChipIni(Chip, State, 0, 0, 0) != 1 && !inUse.empty()) {
+        // The refused file has told the operator why; the chip in use stays in use, and the steps, the
+        // block counts and the next start go on naming it, not the file that could not be loaded.
+        Chip.IcFileName = inUse;
+        Chip.SelectedIcFile = selected;
+        State.LastIcFileName = last;
+        ShowChipBlocks(inUse);
+        const std::filesystem::path settings = SettingsFile();
+        WriteProfileString(settings, "SelectDlg", "Manufacturer", SelectedType->item(0)->text().toStdString());
+        WriteProfileString(settings, "SelectDlg", "TypeNum", SelectedType->item(1)->text().toStdString());
+        if (!WriteProfileString(settings, "SelectDlg", "IcFileName", inUse))
+            ShowMessage("Can't Write File", "ERROR", MsgIcon::Error);
+        if (SizeBufferForChip) SizeBufferForChip();
+        return;
+    }
     if (Chip.IC_Information1 != "None") ShowMessage(Chip.NoteText);
     ShowSelectionInList(*this);
     // The new chip's steps show at once, not only at the next step click.
