@@ -221,13 +221,54 @@ IoResult ChunkSeries::RemoveFiles() const {
     return {};
 }
 
-IoResult ChunkSeries::RenameTo(const std::string& prefix) const {
-    const ChunkSeries target(folder_, prefix, layout_);
-    if (auto r = target.RemoveFiles(); !r) return r;
-    for (const auto& [index, path] : SeriesFiles(folder_, prefix_)) {
+namespace {
+
+constexpr const char* kAsideSuffix = "Old";  // the replaced image's files until the new ones are in place
+
+std::filesystem::path SeriesPath(const std::filesystem::path& folder, const std::string& prefix, uint64_t index) {
+    return folder / (prefix + std::to_string(index) + ".bin");
+}
+
+// Renames every file of one series to the other prefix; moved lists what went, so it can be undone.
+IoResult MoveSeriesFiles(const std::filesystem::path& folder, const std::string& from, const std::string& to,
+                         std::vector<uint64_t>& moved) {
+    for (const auto& [index, path] : SeriesFiles(folder, from)) {
         std::error_code ec;
-        std::filesystem::rename(path, target.FilePath(index), ec);
+        std::filesystem::rename(path, SeriesPath(folder, to, index), ec);
         if (ec) return IoResult::Fail("Cannot rename file " + path.string() + " : " + ec.message() + " !");
+        moved.push_back(index);
+    }
+    return {};
+}
+
+void UndoMove(const std::filesystem::path& folder, const std::string& from, const std::string& to,
+              const std::vector<uint64_t>& moved) {
+    for (uint64_t index : moved) {
+        std::error_code ec;
+        std::filesystem::rename(SeriesPath(folder, to, index), SeriesPath(folder, from, index), ec);
+    }
+}
+
+}  // namespace
+
+IoResult ChunkSeries::RenameTo(const std::string& prefix) const {
+    // The old files go aside first and are deleted last, so a failure part-way puts them back instead of
+    // leaving neither image.
+    const std::string aside = prefix + kAsideSuffix;
+    ChunkSeries(folder_, aside, layout_).RemoveFiles();  // an earlier replacement's leftovers, where it can
+    std::vector<uint64_t> old, fresh;
+    if (auto r = MoveSeriesFiles(folder_, prefix, aside, old); !r) {
+        UndoMove(folder_, prefix, aside, old);
+        return r;
+    }
+    if (auto r = MoveSeriesFiles(folder_, prefix_, prefix, fresh); !r) {
+        UndoMove(folder_, prefix_, prefix, fresh);
+        UndoMove(folder_, prefix, aside, old);
+        return r;
+    }
+    for (uint64_t index : old) {
+        std::error_code ec;
+        std::filesystem::remove(SeriesPath(folder_, aside, index), ec);  // one left is cleared next time
     }
     return {};
 }

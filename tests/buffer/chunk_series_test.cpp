@@ -163,6 +163,37 @@ TEST(ChunkSeries, ScratchCopyStartsAtZeroAndReplacesLeftovers) {
     EXPECT_EQ(image.ImageEnd(), 60u);  // another prefix is left alone
 }
 
+TEST(ChunkSeries, ReplacingAnImageLeavesTheNewOrTheOldNeverNeither) {
+    struct Case {
+        const char* name;
+        const char* blocker;  // a non-empty folder under this name that nothing can delete or rename over
+        bool replaced;
+    } cases[] = {
+        {"an old image file that cannot be deleted", "temp1.bin", true},
+        {"a leftover that the old file cannot be set aside over", "tempOld0.bin", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempDir dir;
+        ChunkSeries image(dir.Path(), "temp", kSmall);
+        ChunkSeries staging(dir.Path(), "LoadTemp", kSmall);
+        const std::vector<uint8_t> before(21, 0x11), after(30, 0x22);
+        ASSERT_TRUE(image.Write(0, before));
+        ASSERT_TRUE(staging.Write(0, after));
+        std::filesystem::create_directories(dir.Path() / c.blocker / "held");
+        const IoResult r = staging.RenameTo("temp");
+        EXPECT_EQ(r.ok, c.replaced) << r.message;
+        std::vector<uint8_t> got(30);
+        ASSERT_TRUE(image.Read(0, got));
+        if (c.replaced) {
+            EXPECT_EQ(got, after);
+        } else {
+            EXPECT_TRUE(std::equal(before.begin(), before.end(), got.begin()));
+            EXPECT_EQ(staging.ImageEnd(), after.size()) << "the new image stays for another try";
+        }
+    }
+}
+
 TEST(ChunkSeries, SumTextIsTheLow32BitsInUpperCaseHex) {
     EXPECT_EQ(SumText(0x1A), "0000001A");
     EXPECT_EQ(SumText(0x1ABCDEF012ull), "BCDEF012");
