@@ -70,18 +70,19 @@ bool WriteLines(const fs::path& file, const std::vector<std::string>& lines) {
         std::ofstream out(temp, std::ios::binary | std::ios::trunc);
         if (!out) return false;
         for (const std::string& line : lines) out << line << "\r\n";
-        out.flush();
+        out.close();  // a full disk may show only at the close
         if (!out) {
-            out.close();
-            std::error_code ec;
-            fs::remove(temp, ec);
+            std::error_code ignored;
+            fs::remove(temp, ignored);
             return false;
         }
     }
     std::error_code ec;
     fs::rename(temp, file, ec);
-    if (ec) fs::remove(temp, ec);
-    return !ec;
+    if (!ec) return true;
+    std::error_code ignored;  // the rename's failure is the answer, whatever the clean-up finds
+    fs::remove(temp, ignored);
+    return false;
 }
 
 std::string KeyLine(std::string_view key, std::string_view value) {
