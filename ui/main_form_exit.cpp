@@ -21,6 +21,8 @@ void TMainForm::SetStepBoxStates(const StepBoxes& boxes) {
 
 void TMainForm::ExitClick() {
     if (State.Busy) return;  // the question is already open, or the program is ending
+    // A running step still uses the image files and the programmer: the window stays until it ends.
+    if (operationRunning_) return;
     State.Busy = 1;
     if (Messages().Show("Do you want to exit ?", "Exit:", MsgIcon::Question, MsgButtons::YesNo) != MsgAnswer::Yes) {
         State.Busy = 0;
