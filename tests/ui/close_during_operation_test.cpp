@@ -1,101 +1,36 @@
 // Closing the main window while a step runs: the step is not cut from under itself (its image files
 // stay until it ends) and the window stays until the operator can be asked.
-#include <QApplication>
-#include <QLineEdit>
-#include <QMouseEvent>
-#include <QPushButton>
 #include <QTimer>
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <fstream>
-#include <random>
 
-#include "buffer/data_buffer.h"
-#include "link/device_backend.h"
 #include "link/programmer_setup.h"
-#include "platform/message_box.h"
-#include "platform/paths.h"
-#include "sim/sim_environment.h"
-#include "sim/sim_programmer.h"
-#include "ui/insert_test.h"
-#include "ui/load_dialog.h"
-#include "ui/main_form.h"
-#include "ui/modal.h"
-#include "ui/picture_stack.h"
-#include "ui/scan_device.h"
-#include "ui/select_ic_dialog.h"
-#include "ui/startup.h"
-
-namespace fs = std::filesystem;
+#include "tests/ui/operator_fixture.h"
 
 namespace {
 
-void Press(TPictureStack* button) {
-    for (auto [type, b, held] : {std::tuple{QEvent::MouseMove, Qt::NoButton, Qt::MouseButtons(Qt::NoButton)},
-                                 std::tuple{QEvent::MouseButtonPress, Qt::LeftButton, Qt::MouseButtons(Qt::LeftButton)},
-                                 std::tuple{QEvent::MouseButtonRelease, Qt::LeftButton, Qt::MouseButtons(Qt::NoButton)}}) {
-        const QPointF at(button->width() / 2.0, button->height() / 2.0);
-        QMouseEvent event(type, at, button->mapToGlobal(at), b, held, Qt::NoModifier);
-        QApplication::sendEvent(button, &event);
-    }
-}
-
-class CloseDuringOperationTest : public ::testing::Test {
+// Steps pump messages while they run, as in the program.
+class CloseDuringOperationTest : public OperatorTest {
 protected:
     void SetUp() override {
-        dir = fs::temp_directory_path() / ("tolvaren_close_during_" + std::to_string(::getpid()));
-        fs::remove_all(dir);
-        fs::copy(TOLVAREN_DATA_DIR, dir, fs::copy_options::recursive);
-        previous = fs::current_path();
-        fs::current_path(dir);
-        SetAppDir(dir);
-        ::setenv(kProgrammerVariable, "sim", 1);
+        OperatorTest::SetUp();
+        SetEventPump([] { QCoreApplication::processEvents(); });
     }
     void TearDown() override {
-        SetModalRunner({});
         SetEventPump({});
-        ::unsetenv(kProgrammerVariable);
-        fs::current_path(previous);
-        SetAppDir({});
-        fs::remove_all(dir);
+        OperatorTest::TearDown();
     }
-    fs::path dir, previous;
-    ScopedMessages messages;
-    ScopedSounds sounds;
 };
 
 TEST_F(CloseDuringOperationTest, ProgramRunsToItsEnd) {
-    SetEventPump([] { QCoreApplication::processEvents(); });  // as the program runs: steps pump messages
     Application application;
     application.Show();
     TMainForm& form = application.MainForm();
-    auto* sim = dynamic_cast<SimProgrammer*>(CurrentDeviceBackend());
+    const std::vector<uint8_t> data = RandomBytes(0x80000, 3);
+    OperatorChoices choices{"SAMSUNG", "K9F1G08U0E", dir / "image.bin", FileFormat::Binary, 0};
+    SimProgrammer* sim = ChooseAndLoad(application, choices, data);
     ASSERT_NE(sim, nullptr);
-    const fs::path file = dir / "image.bin";
-    std::vector<uint8_t> data(0x80000);
-    std::mt19937 random(3);
-    for (uint8_t& b : data) b = uint8_t(random());
-    std::ofstream(file, std::ios::binary).write(reinterpret_cast<const char*>(data.data()), std::streamsize(data.size()));
-    SetModalRunner([&](QDialog& dialog) {
-        dialog.show();
-        if (&dialog == &application.SelectDialog()) {
-            application.SelectDialog().ManuEdit->setText("SAMSUNG");
-            application.SelectDialog().IcTypeEdit->setText("K9F1G08U0E");
-            application.SelectDialog().OKBtn->click();
-        } else if (&dialog == &application.LoadDialog()) {
-            application.LoadDialog().NameEdit->setCurrentText(QString::fromStdString(file.string()));
-            application.LoadDialog().SetFormatIndex(int(FileFormat::Binary));
-            application.LoadDialog().BitBtn2->click();
-        } else if (&dialog == &application.InsertTest()) {
-            application.InsertTest().P_Close->click();
-        }
-        dialog.hide();
-        return dialog.result();
-    });
-    Press(form.CopyTypeBtn);
-    Press(form.Panel7);
-    messages.shown.clear();
 
     // The operator closes the window (and says Yes, were they asked) while Program runs.
     bool closedDuring = false;

@@ -1,23 +1,14 @@
 // The windows the main window opens over itself (load dialog, Scan Device, Insert Test) are drawn
 // with their own look, not the main window's dark-skin colours: every caption an operator must read
 // stands out from the background it is drawn on.
-#include <QApplication>
 #include <QLabel>
 #include <gtest/gtest.h>
 
-#include <filesystem>
+#include <algorithm>
+#include <cmath>
+#include <map>
 
-#include "link/device_backend.h"
-#include "platform/message_box.h"
-#include "platform/paths.h"
-#include "sim/sim_environment.h"
-#include "ui/insert_test.h"
-#include "ui/load_dialog.h"
-#include "ui/main_form.h"
-#include "ui/scan_device.h"
-#include "ui/startup.h"
-
-namespace fs = std::filesystem;
+#include "tests/ui/operator_fixture.h"
 
 namespace {
 
@@ -46,27 +37,7 @@ double CaptionContrast(const QImage& picture) {
     return best;
 }
 
-class WindowLegibilityTest : public ::testing::Test {
-protected:
-    void SetUp() override {
-        dir = fs::temp_directory_path() / ("tolvaren_legibility_" + std::to_string(::getpid()));
-        fs::remove_all(dir);
-        fs::copy(TOLVAREN_DATA_DIR, dir, fs::copy_options::recursive);
-        previous = fs::current_path();
-        fs::current_path(dir);
-        SetAppDir(dir);
-        ::setenv(kProgrammerVariable, "sim", 1);
-    }
-    void TearDown() override {
-        ::unsetenv(kProgrammerVariable);
-        fs::current_path(previous);
-        SetAppDir({});
-        fs::remove_all(dir);
-    }
-    fs::path dir, previous;
-    ScopedMessages messages;
-    ScopedSounds sounds;
-};
+using WindowLegibilityTest = OperatorTest;
 
 TEST_F(WindowLegibilityTest, CaptionsOfTheCopyPageWindowsStandOut) {
     Application application;
