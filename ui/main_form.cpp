@@ -114,19 +114,23 @@ void TMainForm::BindSkin() {
 
     // Copy page steps: Erase, Check and Read on every picture, Program on all but its hover picture,
     // Verify on its normal picture; each brings its hover picture on top.
+    // A step the chip does not offer keeps its off picture: the mouse never makes it look available.
     struct StepHover {
         std::vector<TImage*> bound;
         TImage *normal, *hint;
+        std::size_t capability;
     } stepHovers[] = {
-        {{erace_o, erace_f, erace_p, erace_w, erace_h, erace_n}, erace_n, erace_h},
-        {{check_o, check_f, check_p, check_w, check_h, check_n}, check_n, check_h},
-        {{read_o, read_f, read_p, read_w, read_h, read_n}, read_n, read_h},
-        {{prog_o, prog_f, prog_p, prog_w, prog_n}, prog_n, prog_h},
-        {{verify_n}, verify_n, verify_h},
+        {{erace_o, erace_f, erace_p, erace_w, erace_h, erace_n}, erace_n, erace_h, param::erase_mode},
+        {{check_o, check_f, check_p, check_w, check_h, check_n}, check_n, check_h, param::blank_mode},
+        {{read_o, read_f, read_p, read_w, read_h, read_n}, read_n, read_h, param::read_mode},
+        {{prog_o, prog_f, prog_p, prog_w, prog_n}, prog_n, prog_h, param::prog_mode},
+        {{verify_n}, verify_n, verify_h, param::verify_mode},
     };
     for (const StepHover& s : stepHovers) {
         for (TImage* picture : s.bound) {
-            picture->OnMouseMove = [normal = s.normal, hint = s.hint](Qt::MouseButtons, QPoint) {
+            picture->OnMouseMove = [this, normal = s.normal, hint = s.hint, field = s.capability](Qt::MouseButtons,
+                                                                                               QPoint) {
+                if (!StepOffered(field)) return;
                 normal->Hide();
                 hint->Show();
             };
@@ -177,7 +181,16 @@ void TMainForm::MainMouseMove(Qt::MouseButtons held, QPoint at) {
 void TMainForm::Copy_PageMouseMove() {
     HoverImage(Copy_Page, kPage);
     // The Space hot key is not grabbed system-wide: the registration point stays without effect.
-    for (TImage* normal : {read_n, prog_n, erace_n, check_n, verify_n, Stop, Run}) normal->Show();
+    const std::pair<TImage*, std::size_t> steps[] = {{read_n, param::read_mode},   {prog_n, param::prog_mode},
+                                                     {erace_n, param::erase_mode}, {check_n, param::blank_mode},
+                                                     {verify_n, param::verify_mode}};
+    for (const auto& [normal, field] : steps)
+        if (StepOffered(field)) normal->Show();
+    for (TImage* normal : {Stop, Run}) normal->Show();
+}
+
+bool TMainForm::StepOffered(std::size_t capability) const {
+    return GetParam16(Chip.DeviceParamBlock, capability) != 0;
 }
 
 void TMainForm::Copy_PanelExit() {}  // releases the hot key, which is never grabbed

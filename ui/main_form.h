@@ -54,6 +54,7 @@ public:
     void MainMouseDown(QPoint at);
     void MainMouseMove(Qt::MouseButtons held, QPoint at);
     void Copy_PageMouseMove();
+    bool StepOffered(std::size_t capability) const;  // the chip offers the step (its capability field)
     void Copy_PanelExit();
     void Setup_HintClick();
     void Help_HintClick();

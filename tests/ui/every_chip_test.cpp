@@ -67,7 +67,10 @@ TEST_P(EveryChipTest, EveryOfferedStepPasses) {
         Press(s.button);
         const std::string after = s.button->Top()->Name();
         if (!offered) {
-            EXPECT_NE(after.substr(after.size() - 2), "_p");
+            // It keeps its off picture, under the mouse and after it has moved on over the page.
+            EXPECT_EQ(after, std::string(s.name) + "_o");
+            form.Copy_PageMouseMove();
+            EXPECT_EQ(s.button->Top()->Name(), std::string(s.name) + "_o");
             EXPECT_TRUE(messages.shown.empty());
         } else if (form.Chip.NFLASH != 0 || after == std::string(s.name) + "_p") {
             // A passed step shows its pass picture and nothing else to answer.

@@ -13,6 +13,7 @@
 
 #include <filesystem>
 
+#include "chiplib/param_block.h"
 #include "platform/message_box.h"
 #include "platform/paths.h"
 #include "platform/profile.h"
@@ -44,6 +45,12 @@ protected:
         form.reset();
         std::filesystem::remove_all(dir);
         SetAppDir({});
+    }
+    // As a chip that offers every step (the window starts with no chip, which offers none).
+    void OfferEveryStep() {
+        for (std::size_t field : {param::read_mode, param::erase_mode, param::blank_mode, param::prog_mode,
+                                  param::verify_mode})
+            SetParam16(form->Chip.DeviceParamBlock, field, 1);
     }
     std::filesystem::path dir;
     std::unique_ptr<TMainForm> form;
@@ -119,6 +126,7 @@ TEST_F(MainFormTest, MovingFromButtonToButtonOrBackgroundRestoresTheFirst) {
 }
 
 TEST_F(MainFormTest, CopyPageBackgroundPutsTheStepPicturesBackOnTop) {
+    OfferEveryStep();
     form->erace_n->Hide();  // a pass look left by a step
     form->erace_h->Hide();
     form->erace_w->Hide();
@@ -141,6 +149,7 @@ TEST_F(MainFormTest, StepHoverBringsTheHoverPictureOverPassAndFail) {
         {{form->read_n, form->read_h, form->read_w, form->read_p}, form->read_f, form->read_h},
         {{form->prog_n, form->prog_h, form->prog_w}, form->prog_p, form->prog_h},
     };
+    OfferEveryStep();
     for (const Case& c : cases) {
         for (TImage* p : c.hidden) p->Hide();
         TPictureStack* stack = c.shown->Stack();
