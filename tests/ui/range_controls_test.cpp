@@ -105,8 +105,12 @@ TEST_F(RangeControlsTest, OutOfRangeValuesAreCorrectedWithTheirMessage) {
             EXPECT_EQ(Font(form->StartBlockEdit), kBlue);
             EXPECT_EQ(Font(form->ProcessBlockEdit), kBlue);
         }
-        if (c.startRed) EXPECT_EQ(Font(form->StartBlockEdit), kRed);
-        if (c.countRed) EXPECT_EQ(Font(form->ProcessBlockEdit), kRed);
+        if (c.startRed) {
+            EXPECT_EQ(Font(form->StartBlockEdit), kRed);
+        }
+        if (c.countRed) {
+            EXPECT_EQ(Font(form->ProcessBlockEdit), kRed);
+        }
     }
 }
 
