@@ -43,12 +43,15 @@ void TMainForm::Image14Click() {
         if (!WriteProfileString(settings, "SelectDlg", "IcFileName", inUse))
             ShowMessage("Can't Write File", "ERROR", MsgIcon::Error);
         if (SizeBufferForChip) SizeBufferForChip();
+        ShowBlockRange();
         return;
     }
     if (Chip.IC_Information1 != "None") ShowMessage(Chip.NoteText);
     ShowSelectionInList(*this);
     // The new chip's steps show at once, not only at the next step click.
     RefreshOperationButtons(0);
+    // A count that stayed "1" ran no handler: the byte range must still follow the new block size.
+    ShowBlockRange();
 }
 
 void TMainForm::CopyTypeBtnClick() {

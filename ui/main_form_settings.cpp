@@ -140,6 +140,7 @@ void TMainForm::RestoreLastChip() {
     LoadChipIni(Chip, State, 0, 0, 0);
     ResetChipFlags(true);
     State.ChipRestored = 0;  // on every path, whatever the load did
+    ShowBlockRange();        // the construction showed the count before the chip was loaded
 
     SetStepBoxStates(ApplyProcessMode(processMode, StepBoxStates()));
     if (SizeBufferForChip) SizeBufferForChip();

@@ -12,6 +12,7 @@
 #include "buffer/data_buffer.h"
 #include "platform/message_box.h"
 #include "platform/paths.h"
+#include "platform/profile.h"
 #include "ui/load_dialog.h"
 #include "ui/main_form.h"
 #include "ui/main_form_copy.h"
@@ -203,3 +204,16 @@ TEST_F(RangeControlsTest, SpareBoxesSettleIntoOneState) {
 }
 
 }  // namespace
+
+TEST_F(RangeControlsTest, TheByteRangeFollowsARestoredChipWhenTheCountStaysOne) {
+    // The count reads "1" before and after, so no edit handler runs; the display must still change
+    // from the 2048 x 64 chip's 128 KB blocks to the 512 x 32 chip's 16 KB blocks.
+    form->ProcessBlockEdit->setText("2");
+    form->ProcessBlockEdit->setText("1");  // as the operator types it
+    ASSERT_EQ(form->ProcessSizeEdit->text(), "0x0000020000");
+    ASSERT_TRUE(WriteProfileString(dir / "History_1.ini", "SelectDlg", "IcFileName",
+                                   AppDirText() + "\\INI\\HYNIX\\HY27UA081G1M(FBGA).INI"));
+    form->RestoreLastChip();
+    EXPECT_EQ(form->ProcessSizeEdit->text(), "0x0000004000");
+    EXPECT_EQ(form->EndAddressEdit->text(), "0x0000003FFF");
+}
