@@ -29,53 +29,11 @@
 #include "ui/scan_device.h"
 #include "ui/select_ic_dialog.h"
 #include "ui/startup.h"
+#include "tests/ui/operator_fixture.h"
 
 namespace fs = std::filesystem;
 
 namespace {
-
-// Intel HEX with CR LF line ends: 32-byte data records, an extended linear address record at every
-// 64 KB, the end record.
-void WriteIntelHex(const fs::path& file, const std::vector<uint8_t>& data) {
-    std::ofstream out(file, std::ios::binary);
-    auto record = [&out](uint8_t type, uint16_t address, const uint8_t* bytes, std::size_t n) {
-        char head[16];
-        std::snprintf(head, sizeof head, ":%02X%04X%02X", unsigned(n), unsigned(address), unsigned(type));
-        out << head;
-        unsigned sum = unsigned(n) + (address >> 8) + (address & 0xFF) + type;
-        for (std::size_t i = 0; i < n; ++i) {
-            char byte[3];
-            std::snprintf(byte, sizeof byte, "%02X", unsigned(bytes[i]));
-            out << byte;
-            sum += bytes[i];
-        }
-        char check[3];
-        std::snprintf(check, sizeof check, "%02X", (0x100 - (sum & 0xFF)) & 0xFF);
-        out << check << "\r\n";
-    };
-    constexpr std::size_t kRecord = 32;
-    for (std::size_t at = 0; at < data.size(); at += kRecord) {
-        if (at % 0x10000 == 0) {
-            const uint8_t upper[2] = {uint8_t(at >> 24), uint8_t(at >> 16)};
-            record(0x04, 0, upper, 2);
-        }
-        record(0x00, uint16_t(at & 0xFFFF), data.data() + at, std::min(kRecord, data.size() - at));
-    }
-    record(0x01, 0, nullptr, 0);
-}
-
-void Mouse(QWidget* w, QEvent::Type type, Qt::MouseButton button, Qt::MouseButtons held) {
-    const QPointF at(w->width() / 2.0, w->height() / 2.0);
-    QMouseEvent event(type, at, w->mapToGlobal(at), button, held, Qt::NoModifier);
-    QApplication::sendEvent(w, &event);
-}
-
-// The operator moves onto a step button (its hover picture comes up) and clicks it.
-void Press(TPictureStack* button) {
-    Mouse(button, QEvent::MouseMove, Qt::NoButton, Qt::NoButton);
-    Mouse(button, QEvent::MouseButtonPress, Qt::LeftButton, Qt::LeftButton);
-    Mouse(button, QEvent::MouseButtonRelease, Qt::LeftButton, Qt::NoButton);
-}
 
 class EndToEndTest : public ::testing::Test {
 protected:
@@ -108,7 +66,7 @@ void EndToEndTest::OperateAndCompare(const std::function<void(TMainForm&, const 
     std::mt19937 random(7);
     for (uint8_t& b : data) b = uint8_t(random());
     const fs::path hex = dir / "image.hex";
-    WriteIntelHex(hex, data);
+    WriteIntelHex(hex, data, 32);
 
     Application application;
     application.Show();

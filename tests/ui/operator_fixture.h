@@ -54,9 +54,10 @@ inline void WriteBytes(const std::filesystem::path& file, const std::vector<uint
     std::ofstream(file, std::ios::binary).write(reinterpret_cast<const char*>(data.data()), std::streamsize(data.size()));
 }
 
-// Intel HEX with CR LF line ends: 16-byte data records, an extended linear address record at every
-// 64 KB, the end record.
-inline void WriteIntelHex(const std::filesystem::path& file, const std::vector<uint8_t>& data) {
+// Intel HEX with CR LF line ends: data records of `recordBytes`, an extended linear address record at
+// every 64 KB, the end record.
+inline void WriteIntelHex(const std::filesystem::path& file, const std::vector<uint8_t>& data,
+                          std::size_t recordBytes = 16) {
     std::ofstream out(file, std::ios::binary);
     auto record = [&out](unsigned type, unsigned address, const uint8_t* bytes, std::size_t n) {
         char text[16];
@@ -71,12 +72,12 @@ inline void WriteIntelHex(const std::filesystem::path& file, const std::vector<u
         std::snprintf(text, sizeof text, "%02X", (0x100 - (sum & 0xFF)) & 0xFF);
         out << text << "\r\n";
     };
-    for (std::size_t at = 0; at < data.size(); at += 16) {
+    for (std::size_t at = 0; at < data.size(); at += recordBytes) {
         if (at % 0x10000 == 0) {
             const uint8_t upper[2] = {uint8_t(at >> 24), uint8_t(at >> 16)};
             record(0x04, 0, upper, 2);
         }
-        record(0x00, unsigned(at & 0xFFFF), data.data() + at, std::min<std::size_t>(16, data.size() - at));
+        record(0x00, unsigned(at & 0xFFFF), data.data() + at, std::min(recordBytes, data.size() - at));
     }
     record(0x01, 0, nullptr, 0);
 }
