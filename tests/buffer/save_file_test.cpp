@@ -1,0 +1,177 @@
+#include "buffer/save_file.h"
+
+#include <gtest/gtest.h>
+#include <sys/resource.h>
+
+#include <csignal>
+#include <cstdlib>
+
+#include "buffer/hex_image.h"
+#include "tool_fixture.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// 64 KB blocks, 1 MiB files, 64 MiB in all: room for ranges past 64 KB and 16 MiB.
+constexpr ChunkLayout kMiB{0x10000, 16, 64};
+
+bool HaveSrecCat() { return std::system("command -v srec_cat >/dev/null 2>&1") == 0; }
+
+std::vector<uint8_t> RandomBytes(std::size_t n, unsigned seed) {
+    std::mt19937 rng(seed);
+    std::vector<uint8_t> bytes(n);
+    for (auto& b : bytes) b = static_cast<uint8_t>(rng());
+    return bytes;
+}
+
+TEST(SaveFile, BinarySavesTheBlocksFromZeroOneOutputPerChunkFile) {
+    TempDir dir;
+    std::mt19937 rng(11);
+    constexpr ChunkLayout kSmall{7, 3, 6};
+    ModelImage image(dir / "temp", kSmall, rng);
+    const std::string name = (dir / "image.bin").string();
+    // The end lies in block 7: blocks 0..7 over three outputs of 3, 3 and 2 blocks, whatever the start.
+    ASSERT_TRUE(SaveImage(image.series, SaveFormat::Binary, name, {30, 7 * 7 + 2}));
+    const std::vector<std::pair<std::string, std::size_t>> expected = {{"image.bin", 21}, {"image.bin1", 21}, {"image.bin2", 14}};
+    std::size_t at = 0;
+    for (const auto& [file, size] : expected) {
+        EXPECT_EQ(ReadAll(dir / file), std::vector<uint8_t>(image.bytes.begin() + long(at), image.bytes.begin() + long(at + size)))
+            << file;
+        at += size;
+    }
+    EXPECT_FALSE(fs::exists(dir / "image.bin3"));
+    EXPECT_EQ(SaveOutputs(name, SaveFormat::Binary, kSmall, 7 * 7 + 2).size(), 3u);
+    EXPECT_EQ(SaveOutputs(name, SaveFormat::IntelHex, kSmall, 7 * 7 + 2).size(), 1u);
+}
+
+TEST(SaveFile, ARangeEndingInsideABlockSavesTheWholeBlock) {
+    TempDir dir;
+    const ChunkSeries image(dir / "temp", kImagePrefix, MakeGeometry(2048, 64, 1, true).Layout());
+    ASSERT_TRUE(SaveImage(image, SaveFormat::Binary, (dir / "one.bin").string(), {0, 0x1FFFF}));
+    EXPECT_EQ(ReadAll(dir / "one.bin"), std::vector<uint8_t>(135168, 0xFF));
+    // 8193 blocks of 2048 x 64 span two chunk files.
+    EXPECT_EQ(SaveOutputs("x.bin", SaveFormat::Binary, MakeGeometry(2048, 64, 1, false).Layout(), 8193ull * 131072 - 1),
+              (std::vector<fs::path>{"x.bin", "x.bin1"}));
+}
+
+struct HexCase {
+    SaveFormat format;
+    const char* srecFormat;  // srec_cat's name of it
+    HexFormat ours;
+    ToolRange range;
+};
+
+TEST(SaveFile, HexOutputsReadBackAsTheRangeBySrecCatAndOurLoader) {
+    if (!HaveSrecCat()) GTEST_SKIP() << "srec_cat missing";
+    const HexCase cases[] = {
+        {SaveFormat::IntelHex, "-intel", HexFormat::Intel, {0xFFE3, 0x2003A}},  // crosses two 64 KB pages
+        {SaveFormat::IntelHex, "-intel", HexFormat::Intel, {0, 0x1F}},           // one whole record
+        {SaveFormat::MotorolaS1, "-motorola", HexFormat::Motorola, {0xFF00, 0xFFFF}},
+        {SaveFormat::MotorolaS2, "-motorola", HexFormat::Motorola, {0xFEFFF0, 0xFF0100}},
+        {SaveFormat::MotorolaS3, "-motorola", HexFormat::Motorola, {0x1000005, 0x1004000}},
+        {SaveFormat::Tektronix, "-tektronix", HexFormat::Tektronix, {0x10, 0x0FFF}},
+        {SaveFormat::Tektronix, "-tektronix", HexFormat::Tektronix, {0xFFE1, 0xFFFF}},
+    };
+    for (const HexCase& c : cases) {
+        SCOPED_TRACE(std::string(c.srecFormat) + " " + std::to_string(c.range.start));
+        TempDir dir;
+        ChunkSeries image(dir / "temp", kImagePrefix, kMiB);
+        const auto data = RandomBytes(c.range.Length(), unsigned(c.range.start));
+        ASSERT_TRUE(image.Write(c.range.start, data));
+        const fs::path out = dir / "out.hex";
+        ASSERT_TRUE(SaveImage(image, c.format, out.string(), c.range));
+
+        const fs::path back = dir / "back.bin";
+        char command[512];
+        std::snprintf(command, sizeof command, "srec_cat '%s' %s -crop 0x%llX 0x%llX -offset -0x%llX -o '%s' -binary",
+                      out.c_str(), c.srecFormat, (unsigned long long)c.range.start, (unsigned long long)c.range.end + 1,
+                      (unsigned long long)c.range.start, back.c_str());
+        ASSERT_EQ(std::system(command), 0) << command;
+        EXPECT_EQ(ReadAll(back), data) << "srec_cat";
+
+        ChunkSeries loaded(dir.Path(), "loaded", kMiB);
+        DecodeResult result;
+        ASSERT_EQ(DecodeHexFile(c.ours, 0xFF, fs::file_size(out), out.string(), 0, loaded, 0, result), 1);
+        std::vector<uint8_t> ours(data.size());
+        ASSERT_TRUE(loaded.Read(c.range.start, ours));
+        EXPECT_EQ(ours, data) << "our loader";
+    }
+}
+
+TEST(SaveFile, RefusesWhatTheFormatOrTheFolderCannotTake) {
+    TempDir dir;
+    const ChunkSeries image(dir / "temp", kImagePrefix, kMiB);
+    const struct {
+        SaveFormat format;
+        ToolRange range;
+        fs::path name;
+        const char* message;
+    } cases[] = {
+        {SaveFormat::MotorolaS1, {0, 0x10000}, dir / "a.s19", "Motorola S1 records reach address 000000FFFF at most; the range ends at 0000010000 !"},
+        {SaveFormat::Tektronix, {0xFFFF, 0x10000}, dir / "a.tek", "Tektronix HEX records reach address 000000FFFF at most"},
+        {SaveFormat::MotorolaS2, {5, 0x1000000}, dir / "a.s28", "Motorola S2 records reach address 0000FFFFFF at most"},
+        {SaveFormat::IntelHex, {0, 0x100000000}, dir / "a.hex", "Intel Hex records reach address 00FFFFFFFF at most"},
+        {SaveFormat::Binary, {0, 10}, dir / "temp" / "temp0.bin", "Cannot save into the temp folder"},
+        {SaveFormat::Binary, {0, 10}, dir / "temp" / ".." / "temp" / "x", "Cannot save into the temp folder"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name.string());
+        const auto before = Snapshot(dir / "temp");
+        const IoResult r = SaveImage(image, c.format, c.name.string(), c.range);
+        EXPECT_FALSE(r);
+        EXPECT_EQ(r.message.rfind(c.message, 0), 0u) << r.message;
+        EXPECT_FALSE(fs::exists(c.name));
+        EXPECT_EQ(Snapshot(dir / "temp"), before);
+    }
+}
+
+// A file-size limit on the process stands for a full device: writes past it fail.
+class FileSizeLimit {
+public:
+    explicit FileSizeLimit(rlim_t bytes) {
+        getrlimit(RLIMIT_FSIZE, &old_);
+        oldHandler_ = std::signal(SIGXFSZ, SIG_IGN);
+        rlimit limit{bytes, old_.rlim_max};
+        setrlimit(RLIMIT_FSIZE, &limit);
+    }
+    ~FileSizeLimit() {
+        setrlimit(RLIMIT_FSIZE, &old_);
+        std::signal(SIGXFSZ, oldHandler_);
+    }
+
+private:
+    rlimit old_{};
+    void (*oldHandler_)(int) = nullptr;
+};
+
+TEST(SaveFile, AFailingWriteLeavesNoOutput) {
+    const struct {
+        const char* what;
+        SaveFormat format;
+        uint64_t dataAt;  // the image holds 3 MiB from here on
+        ToolRange range;
+    } cases[] = {
+        {"chunk files copied in the kernel", SaveFormat::Binary, 0, {0, (3u << 20) - 1}},
+        {"missing chunk files padded", SaveFormat::Binary, 1u << 20, {0, (3u << 20) - 1}},
+        {"hex text", SaveFormat::MotorolaS3, 0, {0x100, (1u << 20)}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        TempDir dir;
+        ChunkSeries image(dir / "temp", kImagePrefix, kMiB);
+        ASSERT_TRUE(image.Write(c.dataAt, RandomBytes(3u << 20, 5)));
+        const fs::path name = dir / "out.bin";
+        IoResult r;
+        {
+            const FileSizeLimit limit(200 << 10);
+            r = SaveImage(image, c.format, name.string(), c.range);
+        }
+        EXPECT_FALSE(r);
+        EXPECT_NE(r.message.find("Cannot write file " + name.string()), std::string::npos) << r.message;
+        EXPECT_NE(r.message.find("its output files were removed"), std::string::npos) << r.message;
+        for (const char* suffix : {"", "1", "2"}) EXPECT_FALSE(fs::exists(name.string() + suffix)) << suffix;
+    }
+}
+
+}  // namespace
