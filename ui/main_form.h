@@ -213,6 +213,10 @@ public:
     int secur_pClick();
     int secur_fClick();
     bool OperationRunning() const { return operationRunning_; }
+    // The check-sum box: red when told so, else in the window-text colour; ShowSumText is red when the
+    // text changed.
+    void SetSumEdit(const std::string& text, bool red);
+    void ShowSumText(const std::string& text);
     TScanDeviceForm* ScanDeviceForm() const;
     DeviceEngines* Engines() const;
 

@@ -119,12 +119,16 @@ void MainFormEngineView::OperationFailed() {
 void MainFormEngineView::PlayPassSound() { ::PlayPassSound(); }
 std::string MainFormEngineView::SumText() const { return form_.SumEdit->text().toStdString(); }
 
-void MainFormEngineView::SetSumText(const std::string& text, bool red) {
-    QPalette palette = form_.SumEdit->palette();
-    palette.setColor(QPalette::Text, red ? QColor(Qt::red) : form_.palette().color(QPalette::WindowText));
-    form_.SumEdit->setPalette(palette);
-    form_.SumEdit->setText(QString::fromStdString(text));
+void MainFormEngineView::SetSumText(const std::string& text, bool red) { form_.SetSumEdit(text, red); }
+
+void TMainForm::SetSumEdit(const std::string& text, bool red) {
+    QPalette colours = SumEdit->palette();
+    colours.setColor(QPalette::Text, red ? QColor(Qt::red) : palette().color(QPalette::WindowText));
+    SumEdit->setPalette(colours);
+    SumEdit->setText(QString::fromStdString(text));
 }
+
+void TMainForm::ShowSumText(const std::string& text) { SetSumEdit(text, SumEdit->text().toStdString() != text); }
 
 // ---- the parts ----
 
@@ -315,8 +319,7 @@ void TMainForm::ShowLoadOutcome(const LoadOutcome& outcome, const QString& fileN
     State.FillBlockPending = 1;
     ProcessBlockEdit->setText(blocks);
     if (!fileName.isEmpty()) LoadPathEdit->setText(fileName);
-    const std::string sum = outcome.sumText;
-    copy_->view.SetSumText(sum, SumEdit->text().toStdString() != sum);
+    ShowSumText(outcome.sumText);
 }
 
 // The programmer holds the whole image and sums it itself; its security block is read back.

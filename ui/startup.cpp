@@ -15,6 +15,9 @@
 #include "platform/paths.h"
 #include "platform/profile.h"
 #include "sim/sim_environment.h"
+#include "ui/block_dialog.h"
+#include "ui/fill_data_dialog.h"
+#include "ui/get_sum_dialog.h"
 #include "ui/insert_test.h"
 #include "ui/load_dialog.h"
 #include "ui/logo_form.h"
@@ -84,6 +87,13 @@ Application::Application() {
     // The other windows, in the order the program creates them.
     selectDialog_ = std::make_unique<TSelectICDialog>(form, &form);
     SelectICDialog = selectDialog_.get();
+    toolHost_ = MakeBufferToolHost(form, [this] { return loadDialog_.get(); });
+    fillDialog_ = std::make_unique<TFillDataDialog>(toolHost_, &form);
+    FillDataDialog = fillDialog_.get();
+    sumDialog_ = std::make_unique<TGetSumDialog>(toolHost_, &form);
+    GetSumDialog = sumDialog_.get();
+    blockDialog_ = std::make_unique<TBlockDialog>(toolHost_, &form);
+    BlockDialog = blockDialog_.get();
     loadDialog_ = std::make_unique<TLoadDlg>(HostPath(appDir + "\\History_1.ini"), &form);
     insertTest_ = std::make_unique<TPin_Scan_Message>(&form, form.InsertTestHostForMainWindow());
     form.AttachCopyPage({loadDialog_.get(), insertTest_.get(), buffer_.get()});  // engines and Scan Device
@@ -112,6 +122,9 @@ void Application::Show() {
 
 Application::~Application() {
     SelectICDialog = nullptr;
+    FillDataDialog = nullptr;
+    GetSumDialog = nullptr;
+    BlockDialog = nullptr;
     SetOperationView(nullptr);
     SetEventPump({});
 }

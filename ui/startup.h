@@ -5,11 +5,16 @@
 #include <memory>
 #include <string>
 
+#include "ui/buffer_tool_host.h"
+
 class QApplication;
 class TLogo;
 class TMainForm;
 class TSelectICDialog;
 class TLoadDlg;
+class TFillDataDialog;
+class TGetSumDialog;
+class TBlockDialog;
 class TPin_Scan_Message;
 class DataBufferStore;
 class InstalledBackend;
@@ -31,6 +36,11 @@ public:
     TMainForm& MainForm() { return *mainForm_; }
     TSelectICDialog& SelectDialog() { return *selectDialog_; }
     TLoadDlg& LoadDialog() { return *loadDialog_; }
+    TFillDataDialog& FillTool() { return *fillDialog_; }
+    TGetSumDialog& SumTool() { return *sumDialog_; }
+    TBlockDialog& BlockTool() { return *blockDialog_; }
+    // What the buffer tools' dialogs work with; the save dialog is made from it at each Save.
+    const BufferToolHost& ToolHost() const { return toolHost_; }
     TPin_Scan_Message& InsertTest() { return *insertTest_; }
     TLogo* Splash() { return splash_.get(); }
 
@@ -39,6 +49,10 @@ private:
     std::unique_ptr<TMainForm> mainForm_;
     std::unique_ptr<TLogo> splash_;
     std::unique_ptr<TSelectICDialog> selectDialog_;
+    BufferToolHost toolHost_;
+    std::unique_ptr<TFillDataDialog> fillDialog_;
+    std::unique_ptr<TGetSumDialog> sumDialog_;
+    std::unique_ptr<TBlockDialog> blockDialog_;
     std::unique_ptr<TLoadDlg> loadDialog_;
     std::unique_ptr<TPin_Scan_Message> insertTest_;
     std::unique_ptr<DataBufferStore> buffer_;

@@ -9,6 +9,9 @@
 #include <map>
 
 #include "tests/ui/operator_fixture.h"
+#include "ui/block_dialog.h"
+#include "ui/fill_data_dialog.h"
+#include "ui/get_sum_dialog.h"
 
 namespace {
 
@@ -47,7 +50,10 @@ TEST_F(WindowLegibilityTest, CaptionsOfTheCopyPageWindowsStandOut) {
         QWidget* widget;
     } windows[] = {{"load dialog", &application.LoadDialog()},
                    {"Scan Device", application.MainForm().ScanDeviceForm()},
-                   {"Insert Test", &application.InsertTest()}};
+                   {"Insert Test", &application.InsertTest()},
+                   {"Fill Data", &application.FillTool()},
+                   {"Get Check Sum", &application.SumTool()},
+                   {"Block Process", &application.BlockTool()}};
     for (const Window& w : windows) {
         SCOPED_TRACE(w.name);
         ASSERT_NE(w.widget, nullptr);
