@@ -32,18 +32,11 @@ QLabel* EndLabel(QWidget* panel, const char* name, int column) {
 
 TBlockDialog::TBlockDialog(BufferToolHost host, QWidget* parent) : TBufferToolDialog(std::move(host), "BlockDlg", parent) {
     BuildLayout();
-    SetRangeEdits(StardAddEdit, EndAddEdit, StartAddEdit16, EndStartAdd16);
-    PairAddressEdits(StardAddEdit, StartAddEdit16);
-    PairAddressEdits(EndAddEdit, EndStartAdd16);
     PairAddressEdits(DistSAdd8, DistSAdd16);
     InstallHexEdit(MoveEdit, kByteDigits);
     connect(MoveEdit, &QLineEdit::textChanged, this, [this] { MoveEditChange(); });
     connect(ActionButtons, &QButtonGroup::idClicked, this, [this] { ActionGroupClick(); });
-    connect(FillICSizeBB, &QPushButton::clicked, this, [this] { FillICSizeBBClick(); });
-    connect(FillMaxRange, &QPushButton::clicked, this, [this] { FillMaxRangeClick(); });
-    connect(FillFileRange, &QPushButton::clicked, this, [this] { FillFileRangeClick(); });
     connect(GetSumBtn, &QPushButton::clicked, this, [this] { GetSumBtnClick(); });
-    connect(ExitBtn, &QPushButton::clicked, this, [this] { ExitBtnClick(); });
     ActionGroupClick();
 }
 
@@ -51,12 +44,12 @@ void TBlockDialog::BuildLayout() {
     setObjectName("BlockDialog");
     setWindowTitle("Block Process");
     setFixedSize(540, 262);
-    QGroupBox* source = AddressPanel(this, "Source Range :", QRect(8, 8, 364, 100), "8 Bit :", "16 Bit :",
-                                     "Start Address :", "End Address :");
-    StardAddEdit = AddressEdit(source, "StardAddEdit", 0, 0);
-    StartAddEdit16 = AddressEdit(source, "StartAddEdit16", 0, 1);
-    EndAddEdit = AddressEdit(source, "EndAddEdit", 1, 0);
-    EndStartAdd16 = AddressEdit(source, "EndStartAdd16", 1, 1);
+    const RangeEdits range = RangePanel("Source Range :", QRect(8, 8, 364, 100), "8 Bit :", "16 Bit :", "StardAddEdit",
+                                        "StartAddEdit16", "EndAddEdit", "EndStartAdd16");
+    StardAddEdit = range.byteStart;
+    StartAddEdit16 = range.wordStart;
+    EndAddEdit = range.byteEnd;
+    EndStartAdd16 = range.wordEnd;
     QGroupBox* dest = AddressPanel(this, "Destination Range:", QRect(8, 114, 364, 100), "8 Bit :", "16 Bit :",
                                    "Start Address :", "End Address :");
     DistSAdd8 = AddressEdit(dest, "DistSAdd8", 0, 0);
@@ -93,12 +86,12 @@ void TBlockDialog::BuildLayout() {
     ResizeBtn = Button(size, "ResizeBtn", "Resize", QRect(84, 10, 64, 22));
     ResizeBtn->setEnabled(false);
 
-    FillICSizeBB = Button(this, "FillICSizeBB", "IC", QRect(8, 224, 56, 28));
-    FillMaxRange = Button(this, "FillMaxRange", "Max", QRect(70, 224, 56, 28));
-    FillFileRange = Button(this, "FillFileRange", "File ", QRect(132, 224, 56, 28));
-    GetSumBtn = Button(this, "GetSumBtn", "OK", QRect(388, 224, 70, 28));
-    GetSumBtn->setDefault(true);
-    ExitBtn = Button(this, "ExitBtn", "Cancel", QRect(462, 224, 70, 28));
+    const ButtonRow buttons = ToolButtons(224, "FillICSizeBB", "FillMaxRange", "FillFileRange", "File ", "GetSumBtn", "ExitBtn");
+    FillICSizeBB = buttons.ic;
+    FillMaxRange = buttons.max;
+    FillFileRange = buttons.file;
+    GetSumBtn = buttons.ok;
+    ExitBtn = buttons.cancel;
 }
 
 void TBlockDialog::showEvent(QShowEvent* event) {

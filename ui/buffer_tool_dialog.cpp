@@ -146,6 +146,34 @@ QLineEdit* TBufferToolDialog::AddressEdit(QWidget* panel, const char* name, int 
     return edit;
 }
 
+TBufferToolDialog::RangeEdits TBufferToolDialog::RangePanel(const char* title, QRect at, const char* byteHead,
+                                                            const char* wordHead, const char* byteStart,
+                                                            const char* wordStart, const char* byteEnd,
+                                                            const char* wordEnd) {
+    QGroupBox* panel = AddressPanel(this, title, at, byteHead, wordHead, "Start Address :", "End Address :");
+    const RangeEdits edits{AddressEdit(panel, byteStart, 0, 0), AddressEdit(panel, wordStart, 0, 1),
+                           AddressEdit(panel, byteEnd, 1, 0), AddressEdit(panel, wordEnd, 1, 1)};
+    SetRangeEdits(edits.byteStart, edits.byteEnd, edits.wordStart, edits.wordEnd);
+    PairAddressEdits(edits.byteStart, edits.wordStart);
+    PairAddressEdits(edits.byteEnd, edits.wordEnd);
+    return edits;
+}
+
+TBufferToolDialog::ButtonRow TBufferToolDialog::ToolButtons(int y, const char* icName, const char* maxName,
+                                                            const char* fileName, const char* fileText,
+                                                            const char* okName, const char* cancelName) {
+    const ButtonRow row{Button(this, icName, "IC", QRect(8, y, 56, 28)), Button(this, maxName, "Max", QRect(70, y, 56, 28)),
+                        Button(this, fileName, fileText, QRect(132, y, 56, 28)),
+                        Button(this, okName, "OK", QRect(width() - 152, y, 70, 28)),
+                        Button(this, cancelName, "Cancel", QRect(width() - 78, y, 70, 28))};
+    row.ok->setDefault(true);
+    connect(row.ic, &QPushButton::clicked, this, [this] { PutICRange(); });
+    connect(row.max, &QPushButton::clicked, this, [this] { PutMaxRange(); });
+    connect(row.file, &QPushButton::clicked, this, [this] { PutFileRange(); });
+    connect(row.cancel, &QPushButton::clicked, this, [this] { CancelClick(); });
+    return row;
+}
+
 QLabel* TBufferToolDialog::Caption(QWidget* parent, const char* text, QPoint at) {
     auto* label = new QLabel(text, parent);
     label->move(at);

@@ -61,6 +61,20 @@ protected:
     static QGroupBox* AddressPanel(QWidget* parent, const char* title, QRect at, const char* byteHead,
                                    const char* wordHead, const char* startCaption, const char* endCaption);
     static QLineEdit* AddressEdit(QWidget* panel, const char* name, int row, int column);
+    // The range panel of the block, fill and checksum tools: its four edits, paired, are the ones the
+    // range buttons fill.
+    struct RangeEdits {
+        QLineEdit *byteStart, *wordStart, *byteEnd, *wordEnd;
+    };
+    RangeEdits RangePanel(const char* title, QRect at, const char* byteHead, const char* wordHead,
+                          const char* byteStart, const char* wordStart, const char* byteEnd, const char* wordEnd);
+    // The button row under the panels: "IC", "Max" and "File" on the left, bound to the range fillers;
+    // OK (the default button) and Cancel (bound to CancelClick) on the right.
+    struct ButtonRow {
+        QPushButton *ic, *max, *file, *ok, *cancel;
+    };
+    ButtonRow ToolButtons(int y, const char* icName, const char* maxName, const char* fileName, const char* fileText,
+                          const char* okName, const char* cancelName);
     static QLabel* Caption(QWidget* parent, const char* text, QPoint at);
     static QPushButton* Button(QWidget* parent, const char* name, const char* text, QRect at);
 

@@ -40,19 +40,12 @@ TFillDataDialog::TFillDataDialog(BufferToolHost host, QWidget* parent)
     : TBufferToolDialog(std::move(host), kSection, parent) {
     BuildLayout();
     Seed = [] { return uint64_t(std::time(nullptr)); };
-    SetRangeEdits(SAddEdit8, EAddEdit8, SAddEdit16, EAddEdit16);
-    PairAddressEdits(SAddEdit8, SAddEdit16);
-    PairAddressEdits(EAddEdit8, EAddEdit16);
     InstallHexEdit(UserDefineByteEdit, kByteDigits);
     InstallHexEdit(UserDefineWordEdit, kWordDigits);
     // Ticked or cleared from code or by the operator, the box runs its handler.
     connect(UserDefineCheckBox, &QCheckBox::toggled, this, [this] { UserDefineCheckBoxClick(); });
     connect(UserDefineButtons, &QButtonGroup::idClicked, this, [this] { UserDefineRadioGroupClick(); });
-    connect(FillICSizeBtn, &QPushButton::clicked, this, [this] { FillICSizeBtnClick(); });
-    connect(FillMaxRangeBtn, &QPushButton::clicked, this, [this] { FillMaxRangeBtnClick(); });
-    connect(FillFileRangeBtn, &QPushButton::clicked, this, [this] { FillFileRangeBtnClick(); });
     connect(FillBtn, &QPushButton::clicked, this, [this] { FillBtnClick(); });
-    connect(CancelBtn, &QPushButton::clicked, this, [this] { CancelBtnClick(); });
 }
 
 void TFillDataDialog::BuildLayout() {
@@ -80,19 +73,19 @@ void TFillDataDialog::BuildLayout() {
     UserDefineWordEdit->setObjectName("UserDefineWordEdit");
     UserDefineWordEdit->setGeometry(84, 50, 56, 22);
 
-    QGroupBox* range =
-        AddressPanel(this, "Range :", QRect(8, 164, 364, 94), "8 Bit", "16 Bit", "Start Address :", "End Address :");
-    SAddEdit8 = AddressEdit(range, "SAddEdit8", 0, 0);
-    SAddEdit16 = AddressEdit(range, "SAddEdit16", 0, 1);
-    EAddEdit8 = AddressEdit(range, "EAddEdit8", 1, 0);
-    EAddEdit16 = AddressEdit(range, "EAddEdit16", 1, 1);
-
-    FillICSizeBtn = Button(this, "FillICSizeBtn", "IC", QRect(8, 266, 56, 28));
-    FillMaxRangeBtn = Button(this, "FillMaxRangeBtn", "Max", QRect(70, 266, 56, 28));
-    FillFileRangeBtn = Button(this, "FillFileRangeBtn", "File", QRect(132, 266, 56, 28));
-    FillBtn = Button(this, "FillBtn", "OK", QRect(228, 266, 70, 28));
-    FillBtn->setDefault(true);
-    CancelBtn = Button(this, "CancelBtn", "Cancel", QRect(302, 266, 70, 28));
+    const RangeEdits range = RangePanel("Range :", QRect(8, 164, 364, 94), "8 Bit", "16 Bit", "SAddEdit8", "SAddEdit16",
+                                        "EAddEdit8", "EAddEdit16");
+    SAddEdit8 = range.byteStart;
+    SAddEdit16 = range.wordStart;
+    EAddEdit8 = range.byteEnd;
+    EAddEdit16 = range.wordEnd;
+    const ButtonRow buttons =
+        ToolButtons(266, "FillICSizeBtn", "FillMaxRangeBtn", "FillFileRangeBtn", "File", "FillBtn", "CancelBtn");
+    FillICSizeBtn = buttons.ic;
+    FillMaxRangeBtn = buttons.max;
+    FillFileRangeBtn = buttons.file;
+    FillBtn = buttons.ok;
+    CancelBtn = buttons.cancel;
 }
 
 void TFillDataDialog::showEvent(QShowEvent* event) {

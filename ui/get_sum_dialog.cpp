@@ -1,6 +1,5 @@
 #include "ui/get_sum_dialog.h"
 
-#include <QGroupBox>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QShowEvent>
@@ -15,27 +14,19 @@ TGetSumDialog::TGetSumDialog(BufferToolHost host, QWidget* parent)
     setObjectName("GetSumDialog");
     setWindowTitle("Get Check Sum");
     setFixedSize(380, 146);
-    QGroupBox* range =
-        AddressPanel(this, "Range :", QRect(8, 8, 364, 94), "8 Bit :", "16 Bit :", "Start Address :", "End Address :");
-    StardAddEdit = AddressEdit(range, "StardAddEdit", 0, 0);
-    StartAddEdit16 = AddressEdit(range, "StartAddEdit16", 0, 1);
-    EndAddEdit = AddressEdit(range, "EndAddEdit", 1, 0);
-    EndStartAdd16 = AddressEdit(range, "EndStartAdd16", 1, 1);
-    FillICSizeBB = Button(this, "FillICSizeBB", "IC", QRect(8, 110, 56, 28));
-    FillMaxRange = Button(this, "FillMaxRange", "Max", QRect(70, 110, 56, 28));
-    FillFileRange = Button(this, "FillFileRange", "File ", QRect(132, 110, 56, 28));
-    GetSumBtn = Button(this, "GetSumBtn", "OK", QRect(228, 110, 70, 28));
-    GetSumBtn->setDefault(true);
-    ExitBtn = Button(this, "ExitBtn", "Cancel", QRect(302, 110, 70, 28));
-
-    SetRangeEdits(StardAddEdit, EndAddEdit, StartAddEdit16, EndStartAdd16);
-    PairAddressEdits(StardAddEdit, StartAddEdit16);
-    PairAddressEdits(EndAddEdit, EndStartAdd16);
-    connect(FillICSizeBB, &QPushButton::clicked, this, [this] { FillICSizeBBClick(); });
-    connect(FillMaxRange, &QPushButton::clicked, this, [this] { FillMaxRangeClick(); });
-    connect(FillFileRange, &QPushButton::clicked, this, [this] { FillFileRangeClick(); });
+    const RangeEdits range = RangePanel("Range :", QRect(8, 8, 364, 94), "8 Bit :", "16 Bit :", "StardAddEdit",
+                                        "StartAddEdit16", "EndAddEdit", "EndStartAdd16");
+    StardAddEdit = range.byteStart;
+    StartAddEdit16 = range.wordStart;
+    EndAddEdit = range.byteEnd;
+    EndStartAdd16 = range.wordEnd;
+    const ButtonRow buttons = ToolButtons(110, "FillICSizeBB", "FillMaxRange", "FillFileRange", "File ", "GetSumBtn", "ExitBtn");
+    FillICSizeBB = buttons.ic;
+    FillMaxRange = buttons.max;
+    FillFileRange = buttons.file;
+    GetSumBtn = buttons.ok;
+    ExitBtn = buttons.cancel;
     connect(GetSumBtn, &QPushButton::clicked, this, [this] { GetSumBtnClick(); });
-    connect(ExitBtn, &QPushButton::clicked, this, [this] { ExitBtnClick(); });
 }
 
 void TGetSumDialog::showEvent(QShowEvent* event) {

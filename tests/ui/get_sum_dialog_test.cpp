@@ -14,8 +14,9 @@ TEST_F(GetSumDialogTest, TypingInOneEditOfAPairWritesItsTwin) {
         edit->clear();
     Type(dialog.StardAddEdit, "10");
     EXPECT_EQ(dialog.StartAddEdit16->text(), "0000000008");
-    Type(dialog.EndStartAdd16, "7");
-    EXPECT_EQ(dialog.EndAddEdit->text(), "000000000E");
+    Type(dialog.EndStartAdd16, "13");
+    EXPECT_EQ(dialog.EndAddEdit->text(), "0000000026");
+    EXPECT_EQ(dialog.EndStartAdd16->text(), "13") << "the twin did not write back";
     // Only hexadecimal keys pass, a-f as A-F; the twin does not write back into the edit being typed.
     Retype(dialog.StardAddEdit, "1g-c");
     EXPECT_EQ(dialog.StardAddEdit->text(), "1C");
