@@ -120,9 +120,9 @@ void TFillDataDialog::FormShow() {
         UserDefineCheckBoxClick();
         SetUserWord(Setting("UserByteWordSel", 0) == kWord);
     } else {
-        UserDefineByteEdit->setEnabled(false);
-        UserDefineRadioGroup->setEnabled(false);
-        UserDefineWordEdit->setEnabled(false);
+        // The box keeps the state the last showing left; the controls it governs follow it, so a ticked
+        // box never sits beside a value that cannot be edited.
+        UserDefineCheckBoxClick();
     }
 }
 

@@ -46,6 +46,19 @@ TEST_F(FillDataDialogTest, FormShowTakesItsChoicesFromTheSettings) {
     }
 }
 
+TEST_F(FillDataDialogTest, ABoxLeftTickedKeepsItsValueEditable) {
+    TFillDataDialog dialog(Host());
+    WhileShown([&dialog](QDialog&) {
+        dialog.UserDefineCheckBox->setChecked(true);
+        dialog.CancelBtn->click();
+    });
+    dialog.Execute();
+    dialog.show();
+    EXPECT_TRUE(dialog.UserDefineCheckBox->isChecked());
+    EXPECT_TRUE(dialog.UserDefineByteEdit->isEnabled());
+    EXPECT_FALSE(dialog.FillDataRadioGroup->isEnabled());
+}
+
 TEST_F(FillDataDialogTest, OkFillsOnlyTheRangeThenSumsIt) {
     const std::vector<uint8_t> around(0x300, 0x5A);
     ASSERT_TRUE(Image().Write(0, around));
