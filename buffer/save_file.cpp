@@ -29,6 +29,17 @@ HexOutput HexOf(SaveFormat format) {
 
 uint64_t BlocksUpTo(const ChunkLayout& layout, uint64_t end) { return end / layout.blockBytes + 1; }
 
+// A file of the temp folder under another name (a hard link) would be emptied before it is read.
+bool SameAsATempFile(const fs::path& path) {
+    std::error_code ec;
+    if (!fs::is_regular_file(path, ec)) return false;
+    for (fs::directory_iterator it(TempFolder(), ec), end; !ec && it != end; it.increment(ec)) {
+        std::error_code same;
+        if (fs::equivalent(path, it->path(), same)) return true;
+    }
+    return false;
+}
+
 bool Inside(const fs::path& path, const fs::path& folder) {
     std::error_code ec;
     const fs::path p = fs::weakly_canonical(fs::absolute(path, ec), ec);
@@ -179,7 +190,7 @@ IoResult CheckSaveTarget(SaveFormat format, const ToolRange& range, const std::v
                                   " at most; the range ends at " + IntToHex10(range.end) + " !");
     }
     for (const fs::path& output : outputs) {
-        if (Inside(output, TempFolder()))
+        if (Inside(output, TempFolder()) || SameAsATempFile(output))
             return IoResult::Fail("Cannot save into the temp folder " + TempFolder().string() +
                                   " : it holds the image itself !");
     }

@@ -114,14 +114,18 @@ TEST(SaveFile, RefusesWhatTheFormatOrTheFolderCannotTake) {
         {SaveFormat::IntelHex, {0, 0x100000000}, dir / "a.hex", "Intel Hex records reach address 00FFFFFFFF at most"},
         {SaveFormat::Binary, {0, 10}, dir / "temp" / "temp0.bin", "Cannot save into the temp folder"},
         {SaveFormat::Binary, {0, 10}, dir / "temp" / ".." / "temp" / "x", "Cannot save into the temp folder"},
+        {SaveFormat::Binary, {0, 10}, dir / "linked.bin", "Cannot save into the temp folder"},
     };
+    WriteAll(image.FilePath(0), std::vector<uint8_t>(100, 7));
+    fs::create_hard_link(image.FilePath(0), dir / "linked.bin");
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name.string());
         const auto before = Snapshot(dir / "temp");
+        const bool existed = fs::exists(c.name);
         const IoResult r = SaveImage(image, c.format, c.name.string(), c.range);
         EXPECT_FALSE(r);
         EXPECT_EQ(r.message.rfind(c.message, 0), 0u) << r.message;
-        EXPECT_FALSE(fs::exists(c.name));
+        EXPECT_EQ(fs::exists(c.name), existed);
         EXPECT_EQ(Snapshot(dir / "temp"), before);
     }
 }
