@@ -23,6 +23,10 @@ TEST_F(GetSumDialogTest, TypingInOneEditOfAPairWritesItsTwin) {
     EXPECT_EQ(dialog.StartAddEdit16->text(), "000000000E");
     Retype(dialog.StardAddEdit, "123456789ABC");
     EXPECT_EQ(dialog.StardAddEdit->text(), "123456789A");
+    // A paste (the edit's own context menu offers one) is cut at its first character that is no digit.
+    dialog.StardAddEdit->clear();
+    dialog.StardAddEdit->insert("12G4");
+    EXPECT_EQ(dialog.StardAddEdit->text(), "12");
 }
 
 TEST_F(GetSumDialogTest, TheRangeButtonsFillBothViews) {
