@@ -131,14 +131,15 @@ public:
     // createIfMissing: make an empty file to lock (removed again when the update fails).
     bool Lock(const fs::path& file, bool createIfMissing) {
         for (;;) {
+            int fd = ::open(file.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
             created_ = false;
-            fd_.Reset(::open(file.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
-            if (fd_.get() < 0 && errno == ENOENT && createIfMissing) {
-                fd_.Reset(::open(file.c_str(), O_RDONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666));
-                if (fd_.get() < 0 && errno == EEXIST) continue;  // another writer made it first
-                created_ = true;
+            if (fd < 0 && errno == ENOENT && createIfMissing) {
+                fd = ::open(file.c_str(), O_RDONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+                if (fd < 0 && errno == EEXIST) continue;  // another writer made it first
+                created_ = fd >= 0;
             }
-            if (fd_.get() < 0) return false;
+            fd_.Reset(fd);
+            if (fd < 0) return false;
             while (::flock(fd_.get(), LOCK_EX) != 0)
                 if (errno != EINTR) return false;
             struct stat held {}, named {};
