@@ -135,6 +135,15 @@ TEST_F(RangeControlsTest, OutOfRangeValuesAreCorrectedWithTheirMessage) {
     }
 }
 
+// The sum's red for a mismatch is drawn too (the skin's style sheet hid it like the range colours).
+TEST_F(RangeControlsTest, AMismatchedSumIsDrawnRed) {
+    MainFormEngineView view(*form);
+    view.SetSumText("0001ABCD", true);
+    EXPECT_EQ(Font(form->SumEdit), kRed);
+    view.SetSumText("0001ABCD", false);
+    EXPECT_EQ(Font(form->SumEdit), Ink::Other);
+}
+
 // Both edits show the same byte range, bus width and spare bytes included.
 TEST_F(RangeControlsTest, ByteRangeFollowsEitherEdit) {
     struct Case {
