@@ -11,6 +11,7 @@
 #include "link/programmer_setup.h"
 #include "link/usb_transport.h"
 #include "platform/message_box.h"
+#include "ui/application_look.h"
 #include "ui/insert_test.h"
 #include "ui/load_dialog.h"
 #include "ui/main_form.h"
@@ -122,9 +123,7 @@ std::string MainFormEngineView::SumText() const { return form_.SumEdit->text().t
 void MainFormEngineView::SetSumText(const std::string& text, bool red) { form_.SetSumEdit(text, red); }
 
 void TMainForm::SetSumEdit(const std::string& text, bool red) {
-    QPalette colours = SumEdit->palette();
-    colours.setColor(QPalette::Text, red ? QColor(Qt::red) : palette().color(QPalette::WindowText));
-    SumEdit->setPalette(colours);
+    SetTextColour(SumEdit, red ? QColor(Qt::red) : QColor());
     SumEdit->setText(QString::fromStdString(text));
 }
 

@@ -15,6 +15,7 @@
 #include "platform/paths.h"
 #include "platform/profile.h"
 #include "sim/sim_environment.h"
+#include "ui/application_look.h"
 #include "ui/block_dialog.h"
 #include "ui/fill_data_dialog.h"
 #include "ui/get_sum_dialog.h"
@@ -135,6 +136,7 @@ int WinMain(int argc, char** argv) {
     std::filesystem::current_path(GetAppDir(), ignored);
     QApplication app(argc, argv);
     QApplication::setApplicationName("Tolvaren");
+    ApplyApplicationLook();
     QtMessageService messages;
     QtSoundService sounds;
     SetMessageService(&messages);

@@ -126,10 +126,4 @@ TEST_F(BlockDialogTest, IsDrawnWhole) {
     ExpectDrawnWhole(dialog, QSize(540, 262));
 }
 
-// Draws the window for tools/screenshots_tools.sh; not part of the test run.
-TEST_F(BlockDialogTest, DISABLED_Screenshot) {
-    TBlockDialog dialog(Host());
-    SaveScreenshot(dialog, "block_dialog.png");
-}
-
 }  // namespace

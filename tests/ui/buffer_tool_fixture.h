@@ -12,7 +12,6 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <filesystem>
 #include <functional>
 #include <string>
@@ -161,15 +160,6 @@ protected:
             }
         }
         window.hide();
-    }
-
-    // Saves a picture of the window for the screenshot folder, when one is given.
-    static void SaveScreenshot(QWidget& window, const char* file) {
-        const char* out = std::getenv("TOLVAREN_SCREENSHOT_DIR");
-        if (!out) GTEST_SKIP();
-        window.show();
-        QApplication::processEvents();
-        EXPECT_TRUE(window.grab().save(QString(out) + "/" + file));
     }
 
     QTemporaryDir dir_;

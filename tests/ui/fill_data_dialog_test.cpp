@@ -161,10 +161,4 @@ TEST_F(FillDataDialogTest, IsDrawnWhole) {
     ExpectDrawnWhole(dialog, QSize(380, 302));
 }
 
-// Draws the window for tools/screenshots_tools.sh; not part of the test run.
-TEST_F(FillDataDialogTest, DISABLED_Screenshot) {
-    TFillDataDialog dialog(Host());
-    SaveScreenshot(dialog, "fill_data_dialog.png");
-}
-
 }  // namespace

@@ -133,10 +133,4 @@ TEST_F(GetSumDialogTest, IsDrawnWhole) {
     ExpectDrawnWhole(dialog, QSize(380, 146));
 }
 
-// Draws the window for tools/screenshots_tools.sh; not part of the test run.
-TEST_F(GetSumDialogTest, DISABLED_Screenshot) {
-    TGetSumDialog dialog(Host());
-    SaveScreenshot(dialog, "get_sum_dialog.png");
-}
-
 }  // namespace

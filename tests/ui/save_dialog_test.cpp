@@ -184,11 +184,4 @@ TEST_F(SaveDialogTest, IsDrawnWhole) {
     ExpectDrawnWhole(dialog, QSize(424, 262));
 }
 
-// Draws the window for tools/screenshots_tools.sh; not part of the test run.
-TEST_F(SaveDialogTest, DISABLED_Screenshot) {
-    WriteProfileString(Settings(), "SaveDlg", "Name", "/home/bench/dumps/K9F1G08U0E.bin");
-    TLoadSaveDlg dialog(Host());
-    SaveScreenshot(dialog, "save_dialog.png");
-}
-
 }  // namespace
