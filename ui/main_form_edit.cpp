@@ -39,9 +39,10 @@ void TMainForm::AttachDumpEditor(DataBufferStore& buffer) {
     bind({Fill_Down, Fill_Hint, Fill}, [this] { FillClick(); });
     bind({v_Hint}, [this] { v_HintClick(); });
     bind({x_Hint}, [this] { x_HintClick(); });
-    // The window's creation once more, now that the editor can be made: it is created on the Edit page,
+    // As the window's creation does, now that the editor can be made: it is created on the Edit page,
     // then the Copy page shows and hides it.
-    FormCreate();
+    ShowDumpEditor();
+    CopyBtnClick();
 }
 
 void TMainForm::CreateDumpEditor(const QString& caption) {
