@@ -236,9 +236,9 @@ void TMainEdit::BufferReplaced() {
     }
 }
 
-void TMainEdit::ShowCheckSum(const std::string& sumText, const std::string& startText, const std::string& endText) {
-    CheckSumLabel->setText(QString::fromStdString("Check Sum : " + sumText + "H"));
-    SumSaddLabel->setText(QString::fromStdString("Range :" + startText + "~" + endText));
+void TMainEdit::ShowCheckSum(const std::string& checkSumText, const std::string& rangeText) {
+    CheckSumLabel->setText(QString::fromStdString(checkSumText));
+    SumSaddLabel->setText(QString::fromStdString(rangeText));
 }
 
 void TMainEdit::ShowBufferRange(const QString& start, const QString& end, const QString& size) {

@@ -55,7 +55,8 @@ public:
     bool StoreBufferBlock();
     // The buffer was resized or filled by someone else (chip selection, spare switch).
     void BufferReplaced();
-    void ShowCheckSum(const std::string& sumText, const std::string& startText, const std::string& endText);
+    // The checksum tool's result: "Check Sum : <sum>H" and "Range :<start>~<end>".
+    void ShowCheckSum(const std::string& checkSumText, const std::string& rangeText);
     void ShowBufferRange(const QString& start, const QString& end, const QString& size);
 
     // ---- the "Action" menu ----
