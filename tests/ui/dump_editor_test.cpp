@@ -323,6 +323,15 @@ TEST_F(DumpEditorTest, EscapeInACellDropsItsTextAndTheEditorStays) {
     Key(editor->HexCodeSG8bit, Qt::Key_Escape);  // and on the grid itself: nothing closes
     EXPECT_TRUE(editor->isVisible());
     EXPECT_TRUE(form->DumpEdit_Panel->isVisible());
+    // A right-click shows no menu: it puts the page's grids on the cell's line, like any click.
+    const QPoint cell = editor->HexCodeSG8bit->visualRect(editor->HexCodeSG8bit->model()->index(6, 3)).center();
+    QMouseEvent press(QEvent::MouseButtonPress, cell, editor->HexCodeSG8bit->viewport()->mapToGlobal(cell),
+                      Qt::RightButton, Qt::RightButton, Qt::NoModifier);
+    QApplication::sendEvent(editor->HexCodeSG8bit->viewport(), &press);
+    EXPECT_EQ(editor->ASCIICode8bitSG->Row(), 7);
+    EXPECT_EQ(editor->ASCIICode8bitSG->Col(), 3);
+    EXPECT_EQ(editor->AddressGB8bit->Row(), 7);
+    EXPECT_EQ(QApplication::activePopupWidget(), nullptr);
 }
 
 TEST_F(DumpEditorTest, ClosingTheEditorAsksOnceAValueWasTyped) {
