@@ -17,6 +17,7 @@
 #include "sim/sim_environment.h"
 #include "ui/application_look.h"
 #include "ui/block_dialog.h"
+#include "ui/dump_edit.h"
 #include "ui/fill_data_dialog.h"
 #include "ui/get_sum_dialog.h"
 #include "ui/insert_test.h"
@@ -25,6 +26,7 @@
 #include "ui/main_form.h"
 #include "ui/main_form_copy.h"
 #include "ui/qt_services.h"
+#include "ui/save_dialog.h"
 #include "ui/select_ic_dialog.h"
 
 namespace {
@@ -68,9 +70,12 @@ Application::Application() {
     buffer_ = std::make_unique<DataBufferStore>();
     form.DeleteTempFiles = DeleteTempFiles;
     form.SizeBufferForChip = [this, &form] {
+        // Values typed in the editor go to the image they were typed over, in its own layout, first.
+        form.SettleDumpEdits();
         const bool spare = form.ReadWithEccCheckBox->isChecked();
         if (!buffer_->SizeBufferForChip(GeometryForChip(form.Chip, form.State, spare)))
             ShowMessage("Not enough memory for the data buffer", "ERROR", MsgIcon::Error);
+        if (form.MainEdit) form.MainEdit->BufferReplaced();
     };
     form.ReloadDevice = [&form] { ::ReloadDevice(form.Chip, form.State); };
     form.ReleaseImages = [&form] {
@@ -98,6 +103,18 @@ Application::Application() {
     loadDialog_ = std::make_unique<TLoadDlg>(HostPath(appDir + "\\History_1.ini"), &form);
     insertTest_ = std::make_unique<TPin_Scan_Message>(&form, form.InsertTestHostForMainWindow());
     form.AttachCopyPage({loadDialog_.get(), insertTest_.get(), buffer_.get()});  // engines and Scan Device
+    form.AttachDumpEditor(*buffer_);
+    // The editor's Save, Sum, Fill and Block commands open the buffer tools' dialogs; the sum shows on the
+    // editor's buffer information too.
+    if (TMainEdit* editor = form.MainEdit) {
+        editor->RunSaveDialog = [this, &form] { TLoadSaveDlg::SaveFileClick(toolHost_, &form); };
+        editor->RunGetSumDialog = [this] { sumDialog_->Execute(); };
+        editor->RunFillDialog = [this] { fillDialog_->Execute(); };
+        editor->RunBlockDialog = [this] { blockDialog_->Execute(); };
+        sumDialog_->ShowEditorSum = [editor](const std::string& sum, const std::string& range) {
+            editor->ShowCheckSum(sum, range);
+        };
+    }
 
     QComboBox* history = loadDialog_->NameEdit;
     form.SetLoadFileHistory = [history](const std::vector<std::string>& files) {
