@@ -165,6 +165,51 @@ TEST_F(BlockEngine, ProgramStepsOverInvalidBlocksAndVerifyAndReadFollowThem) {
     EXPECT_FALSE(view.sumRed);  // the same sum again
 }
 
+// Every piece's result byte counts: on a chip of 256 KB blocks (two pieces) with one piece of chip
+// block 0 failing and the other working, Program puts data block 0 into chip block 1, and Read and Verify
+// step over block 0 as well.
+TEST_F(BlockEngine, OneFailingPieceMakesItsWholeBlockInvalid) {
+    const uint32_t blockBytes = 4096 * 64;
+    for (uint32_t piece : {0u, 1u}) {
+        SCOPED_TRACE("failing piece " + std::to_string(piece));
+        UseNand({4096, 64, 8});
+        controls.ProcessBlockEdit = "2";
+        const auto image = FillImage(2ull * blockBytes, 3, blockBytes);
+        sim.FailPiece(0, piece);
+        ASSERT_EQ(Engines().ProgramBlocks(), 1);
+        for (uint32_t d = 0; d < 2; ++d) {
+            const auto block = sim.NandBlock(d + 1);
+            EXPECT_TRUE(std::equal(image.begin() + d * blockBytes, image.begin() + (d + 1) * blockBytes, block.begin()))
+                << "data block " << d;
+        }
+        EXPECT_EQ(Engines().verify_1Click(0), 1);
+        EXPECT_EQ(view.Top("verify"), "p");
+
+        std::filesystem::remove_all(dir_ / "temp");
+        std::filesystem::create_directories(dir_ / "temp");
+        ASSERT_EQ(Engines().ReadBlocks(), 1);
+        std::vector<uint8_t> back(image.size());
+        ChunkSeries series(kImagePrefix, ChunkLayout{blockBytes, ChipGeometry::kChunkDataBytes / blockBytes, 1024});
+        ASSERT_TRUE(series.Read(0, back).ok);
+        EXPECT_EQ(back, image);
+        sim.ClearFaults();
+    }
+}
+
+// Process Blocks "0" reads nothing: the loaded image stays, and nothing pretends a chip was read.
+TEST_F(BlockEngine, AReadOfNoBlockKeepsTheLoadedImage) {
+    UseNand({2048, 64, 8});
+    FillImage(2 * 2048 * 64, 5, 2048 * 64);
+    const auto before = ImageFiles();
+    controls.ProcessBlockEdit = "0";
+    EXPECT_EQ(Engines().ReadBlocks(), 0);
+    EXPECT_EQ(ImageFiles(), before);
+    EXPECT_EQ(Texts(messages), (std::vector<std::string>{"Process Blocks is 0: nothing to read, the image is kept"}));
+    EXPECT_EQ(view.Top("read"), "f");
+    EXPECT_EQ(view.sum, "None");
+    EXPECT_EQ(view.passSounds, 0);
+}
+
 TEST_F(BlockEngine, SpareAreaFollowsTheCheckBoxes) {
     struct Case {
         const char* name;
