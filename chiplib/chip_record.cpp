@@ -6,7 +6,6 @@
 #include <optional>
 
 #include "chiplib/block_bytes.h"
-
 #include "platform/int_text.h"
 #include "platform/message_box.h"
 #include "platform/paths.h"
