@@ -226,7 +226,7 @@ TEST_F(CopyPageTest, ProgramPlaysThePassSoundOnlyOnALinearChip) {
         sounds.played.clear();
         EXPECT_EQ(form->prog_fClick(), 1);
         EXPECT_EQ(Top("prog"), "p");
-        EXPECT_EQ(std::count(sounds.played.begin(), sounds.played.end(), Beep::Default) > 0, passSound);
+        EXPECT_EQ(std::count(sounds.played.begin(), sounds.played.end(), Beep::Pass) > 0, passSound);
     }
 }
 
