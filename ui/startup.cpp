@@ -20,6 +20,7 @@
 #include "ui/logo_form.h"
 #include "ui/main_form.h"
 #include "ui/main_form_copy.h"
+#include "ui/qt_desktop.h"
 #include "ui/qt_services.h"
 #include "ui/select_ic_dialog.h"
 
@@ -124,8 +125,10 @@ int WinMain(int argc, char** argv) {
     QApplication::setApplicationName("Tolvaren");
     QtMessageService messages;
     QtSoundService sounds;
+    QtDesktopService desktop;
     SetMessageService(&messages);
     SetSoundService(&sounds);
+    SetDesktopService(&desktop);
     SetEventPump([] { QCoreApplication::processEvents(); });
     try {
         Application application;
@@ -136,5 +139,6 @@ int WinMain(int argc, char** argv) {
     }
     SetMessageService(nullptr);
     SetSoundService(nullptr);
+    SetDesktopService(nullptr);
     return 0;
 }
