@@ -14,8 +14,9 @@ inline constexpr std::uint16_t kPanelReceiveBytes = 1076;
 inline constexpr std::uint16_t kControlAreaBytes = 512;
 inline constexpr std::uint16_t kControlWrites = 513;  // word 512 too, as the panel always sent it
 
-// A typed value, read as "%x" reads it (leading blanks, an optional 0x, then hexadecimal digits up to
-// the first other character) and kept to 16 bits; nothing when the text holds no hexadecimal number.
+// A typed value: the whole text, blanks around it aside, is one hexadecimal number (an optional 0x), kept
+// to its low 16 bits. Nothing for any other text: a typo, or the description the box was filled in with
+// ("Buffer起始位址" must not go out as 0xB), never becomes a value.
 std::optional<std::uint16_t> ParseTypedValue(std::string_view text);
 
 // The "0x4B" read length: 20 bytes per component of the version record, from 0 up to the receive buffer.

@@ -9,14 +9,14 @@
 
 namespace {
 
-TEST(TypedValue, ReadsHexadecimalAsScanfDoesAndKeepsSixteenBits) {
+TEST(TypedValue, TheWholeTextIsOneHexadecimalNumberKeptToSixteenBits) {
     struct Case {
         const char* text;
         int value;  // -1: not a number
-    } cases[] = {{"0", 0},       {"E", 0xE},     {"e", 0xE},        {"A000", 0xA000}, {"0x1000", 0x1000},
-                 {"0X1f", 0x1F}, {" 12", 0x12},  {"12G", 0x12},     {"FFFF", 0xFFFF}, {"12345", 0x2345},
-                 {"0x", 0},      {"", -1},       {"   ", -1},       {"G1", -1},       {"-1", -1},
-                 {"程式記憶體選擇", -1}};
+    } cases[] = {{"0", 0},        {"E", 0xE},          {"e", 0xE},     {"A000", 0xA000}, {"0x1000", 0x1000},
+                 {"0X1f", 0x1F},  {" 12 ", 0x12},      {"FFFF", 0xFFFF}, {"12345", 0x2345}, {"12G", -1},
+                 {"0x", -1},      {"", -1},            {"   ", -1},     {"G1", -1},       {"-1", -1},
+                 {"1 2", -1},     {"程式記憶體選擇", -1}, {"Buffer起始位址", -1}, {"FPGA起始位址", -1}};
     for (const Case& c : cases) {
         const auto value = ParseTypedValue(c.text);
         EXPECT_EQ(value ? int{*value} : -1, c.value) << "'" << c.text << "'";
