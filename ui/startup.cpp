@@ -15,11 +15,13 @@
 #include "platform/paths.h"
 #include "platform/profile.h"
 #include "sim/sim_environment.h"
+#include "ui/about_box.h"
 #include "ui/insert_test.h"
 #include "ui/load_dialog.h"
 #include "ui/logo_form.h"
 #include "ui/main_form.h"
 #include "ui/main_form_copy.h"
+#include "ui/modal.h"
 #include "ui/qt_desktop.h"
 #include "ui/qt_services.h"
 #include "ui/select_ic_dialog.h"
@@ -70,6 +72,10 @@ Application::Application() {
             ShowMessage("Not enough memory for the data buffer", "ERROR", MsgIcon::Error);
     };
     form.ReloadDevice = [&form] { ::ReloadDevice(form.Chip, form.State); };
+    form.ShowAboutBox = [&form] {
+        TAboutBox box([&form] { form.ReloadDevice(); }, &form);
+        ShowModal(box);
+    };
     form.ReleaseImages = [&form] {
         form.State.FpgaImage.clear();
         form.State.DriverImage.clear();
