@@ -2,6 +2,7 @@
 #include "chiplib/web_links.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include "tests/platform/temp_dir.h"
 
@@ -37,15 +38,20 @@ TEST(WebLinks, OnlyPlainDocumentsInsideTheUrlFolderAreOpened) {
     fs::permissions(dir / "app/url/run.sh", fs::perms::owner_exec, fs::perm_options::add);
     dir.Write("app/url/Tool.desktop", "[Desktop Entry]\nExec=true\n");
     dir.Write("app/url/sneaky.htm", "\xEF\xBB\xBF# made by hand\n\n[Desktop Entry]\nExec=true\n");
+    dir.Write("app/url/mailto:someone", "not a document either");
+    dir.Write("app/url/Bare.desktop", "Exec=true\n");
+    ASSERT_EQ(::mkfifo((dir / "app/url/pipe.htm").c_str(), 0644), 0);  // neither executable nor a file
     dir.Write("app/Select.ini", "[ITEM]\n");
     dir.Write("outside.htm", "<html></html>");
     fs::create_directories(dir / "app/url/folder");
     fs::create_symlink(dir / "outside.htm", dir / "app/url/out.htm");
     fs::create_symlink(dir / "app/url/HYNIX.htm", dir / "app/url/alias.htm");
+    const std::string absoluteInside = (dir / "app/url/HYNIX.htm").string();
     struct Case {
         const char* name;
         const char* opens;  // relative to the URL folder; nullptr: refused
     } cases[] = {
+        {absoluteInside.c_str(), nullptr},  // even one that names a document inside
         {"HYNIX.htm", "HYNIX.htm"},
         {"hynix.HTM", "HYNIX.htm"},  // the library comes from a file system that ignores case
         {"docs\\K9F.pdf", "docs/K9F.pdf"},
@@ -57,6 +63,8 @@ TEST(WebLinks, OnlyPlainDocumentsInsideTheUrlFolderAreOpened) {
         {"folder", nullptr},
         {"run.sh", nullptr},
         {"Tool.desktop", nullptr},
+        {"Bare.desktop", nullptr},
+        {"pipe.htm", nullptr},
         {"sneaky.htm", nullptr},
         {"missing.htm", nullptr},
         {"", nullptr},
@@ -66,6 +74,7 @@ TEST(WebLinks, OnlyPlainDocumentsInsideTheUrlFolderAreOpened) {
         {"C:\\Windows\\notepad.exe", nullptr},
         {"http://example.com/x.htm", nullptr},
         {"file:HYNIX.htm", nullptr},
+        {"mailto:someone", nullptr},  // a scheme, even where a file of that name lies
     };
     const fs::path folder = fs::canonical(dir / "app/url");
     for (const Case& c : cases) {

@@ -32,10 +32,11 @@ std::string Chip(const std::string& type) {
 }
 
 const char* const kIndex =
-    "[ITEM]\nValue=3\n0001=HYNIX\n0002=SAMSUNG\n0003=ST_MICRO\n"
+    "[ITEM]\nValue=4\n0001=HYNIX\n0002=SAMSUNG\n0003=ST_MICRO\n0004=ST\n"
     "[HYNIX]\nValue=2\n0001=HY27UA\n0002=HY27UF\nHY27UA=HYNIX\\HY27UA.INI\nHY27UF=HYNIX\\HY27UF.INI\n"
     "[SAMSUNG]\nValue=2\n0001=K9F\n0002=PAL16\nK9F=SAMSUNG\\K9F.INI\nPAL16=SAMSUNG\\PAL16.INI\n"
-    "[ST_MICRO]\nValue=1\n0001=M29_W800\nM29_W800=ST\\M29.INI\n";
+    "[ST_MICRO]\nValue=2\n0001=M29_W400\n0002=M29_W800\nM29_W400=ST\\M29.INI\nM29_W800=ST\\M29.INI\n"
+    "[ST]\nValue=1\n0001=M29\nM29=ST\\M29.INI\n";  // a maker whose name starts another's
 
 class HistoryDialogTest : public ::testing::Test {
 protected:
@@ -162,7 +163,7 @@ TEST_F(HistoryDialogTest, TextThatIsNoEntryPutsTheFirstEntryBackAndChoosesNothin
     Commit("HYNIX", "HY27UA");
     Commit("SAMSUNG", "K9F");
     TSelectICDialog& d = NewDialog();
-    d.ManuEdit->setText("ST");
+    d.ManuEdit->setText("ST_");
     d.HistCBox->lineEdit()->setText("HYNIX_IC_NOPE");
     emit d.HistCBox->lineEdit()->textEdited(d.HistCBox->lineEdit()->text());
     EXPECT_EQ(d.HistCBox->currentText(), "HYNIX_IC_HY27UA");
