@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Saves PNG screenshots of the main window, the chip selection dialog, the splash, the Copy page after a
-# passed Program, the load dialog, the Scan Device and the Insert Test window into the folder
+# passed Program, the load dialog, the Scan Device and the Insert Test window, the developer panel and the
+# about box into the folder
 # given as the argument. Runs the staged program (from build/, or $BUILD_DIR) on a copy of its folder
 # under Xvfb with the simulated programmer. Nothing it writes is meant to be committed.
 set -euo pipefail
@@ -102,6 +103,7 @@ stop
 # The Copy page after a passed Program, and the Copy page's own windows, drawn offscreen by the window
 # tests (they need the test programs of the build).
 BUILD_DIR=$build tools/screenshots_copy.sh "$out" >/dev/null
+BUILD_DIR=$build tools/screenshots_panel.sh "$out" >/dev/null
 QT_QPA_PLATFORM=offscreen TOLVAREN_SCREENSHOT_DIR="$out" "$build/tests/ui/ui_end_to_end_test" \
     --gtest_also_run_disabled_tests --gtest_filter='*DISABLED_Screenshot*' >/dev/null
 

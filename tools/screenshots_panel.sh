@@ -1,0 +1,16 @@
+#!/bin/sh
+# Screenshots of the developer panel (below the main window) and the about box, plain and revealed, into
+# a folder. Uses the build in build/ unless BUILD_DIR names another one; the window tests draw the pictures.
+set -eu
+out=${1:?usage: tools/screenshots_panel.sh OUTPUT_FOLDER}
+root=$(cd "$(dirname "$0")/.." && pwd)
+build=${BUILD_DIR:-$root/build}
+case $build in /*) ;; *) build=$root/$build ;; esac
+mkdir -p "$out"
+out=$(cd "$out" && pwd)
+for window in developer_panel about_box; do
+    QT_QPA_PLATFORM=offscreen ASAN_OPTIONS=detect_leaks=0 TOLVAREN_SCREENSHOT_DIR="$out" \
+        "$build/tests/ui/ui_${window}_test" --gtest_also_run_disabled_tests \
+        --gtest_filter='*DISABLED_Screenshot*' >/dev/null
+done
+ls "$out"
