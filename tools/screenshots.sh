@@ -103,7 +103,6 @@ stop
 # The Copy page after a passed Program, and the Copy page's own windows, drawn offscreen by the window
 # tests (they need the test programs of the build).
 BUILD_DIR=$build tools/screenshots_copy.sh "$out" >/dev/null
-BUILD_DIR=$build tools/screenshots_panel.sh "$out" >/dev/null
 QT_QPA_PLATFORM=offscreen TOLVAREN_SCREENSHOT_DIR="$out" "$build/tests/ui/ui_end_to_end_test" \
     --gtest_also_run_disabled_tests --gtest_filter='*DISABLED_Screenshot*' >/dev/null
 

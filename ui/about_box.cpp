@@ -1,6 +1,5 @@
 #include "ui/about_box.h"
 
-#include <QEvent>
 #include <QFrame>
 #include <QLabel>
 #include <QPushButton>
@@ -25,28 +24,11 @@ QLabel { color: #C9D3DD; font-size: 12px; }
 QLabel#Label3, QLabel#tt { color: #E8EEF4; font-size: 20px; font-weight: bold; }
 QLabel#Label4 { color: #9FB0C2; font-size: 11px; }
 QLabel#Label9, QLabel#H_sn, QLabel#F_version { color: #E8EEF4; font-weight: bold; }
-QLabel#Label2 { color: #8CC4FF; text-decoration: underline; }
 QPushButton { background: qlineargradient(y1:0, y2:1, stop:0 #3B4450, stop:1 #262C35); color: #E8EEF4;
               border: 1px solid #3D9BFF; border-radius: 5px; font-size: 13px; font-weight: bold; }
 QPushButton:hover { border-color: #8CC4FF; }
 QPushButton:pressed { background: #1C222A; }
 )";
-
-// A label that answers a click.
-class LabelClick : public QObject {
-public:
-    LabelClick(QLabel* label, std::function<void()> handler) : QObject(label), handler_(std::move(handler)) {
-        label->installEventFilter(this);
-        label->setCursor(Qt::PointingHandCursor);
-    }
-    bool eventFilter(QObject*, QEvent* event) override {
-        if (event->type() == QEvent::MouseButtonRelease) handler_();
-        return false;
-    }
-
-private:
-    std::function<void()> handler_;
-};
 
 QPixmap Clear(int width, int height) {
     QPixmap pixmap(width, height);
@@ -110,7 +92,7 @@ void TAboutBox::CreateComponents() {
     // The maker's information and the credits, below the box's first 188 pixels until revealed.
     Label6 = label("Label6", "Tolvaren drives the QX-37", {10, 194, 165, 18});
     Label5 = label("Label5", "for NAND flash and more", {10, 214, 165, 18});
-    Label2 = label("Label2", "Credits", {10, 238, 165, 18});
+    Label2 = label("Label2", "<a href=\"#credits\" style=\"color: #8CC4FF\">Credits</a>", {10, 238, 165, 18});
     leader = label("leader", "Lead: the Tolvaren team", {180, 194, 166, 18});
     enger1 = label("enger1", "Link and engines", {180, 214, 166, 18});
     enger2 = label("enger2", "Windows and tools", {180, 238, 166, 18});
@@ -120,7 +102,7 @@ void TAboutBox::CreateComponents() {
     ProgramIcon->OnClick = [this] { ProgramIconClick(); };
     Image2->OnClick = [this] { Image2Click(); };
     Image1->OnDblClick = [this] { Image1DblClick(); };
-    new LabelClick(Label2, [this] { Label2Click(); });
+    connect(Label2, &QLabel::linkActivated, this, [this] { Label2Click(); });
 }
 
 void TAboutBox::ReadIdentity() {

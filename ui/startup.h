@@ -32,6 +32,7 @@ public:
     TSelectICDialog& SelectDialog() { return *selectDialog_; }
     TLoadDlg& LoadDialog() { return *loadDialog_; }
     TPin_Scan_Message& InsertTest() { return *insertTest_; }
+    DataBufferStore& Buffer() { return *buffer_; }
     TLogo* Splash() { return splash_.get(); }
 
 private:

@@ -1,27 +1,15 @@
 // The about box: the programmer's identity with and without a programmer, the reveal sequence, every way
 // out resending the programmer's images, and the main window's About while the exit question is open.
-#include <QApplication>
 #include <QCloseEvent>
 #include <QKeyEvent>
 #include <QLabel>
-#include <QPushButton>
-#include <gtest/gtest.h>
 
 #include <atomic>
-#include <filesystem>
 #include <thread>
 
-#include "link/device_backend.h"
 #include "link/usb_transport.h"
-#include "platform/message_box.h"
-#include "platform/paths.h"
-#include "sim/sim_environment.h"
-#include "sim/sim_programmer.h"
+#include "tests/ui/operator_fixture.h"
 #include "ui/about_box.h"
-#include "ui/main_form.h"
-#include "ui/modal.h"
-#include "ui/picture_stack.h"
-#include "ui/startup.h"
 
 namespace fs = std::filesystem;
 
@@ -144,7 +132,7 @@ TEST_F(AboutBoxTest, FifteenArmedDoubleClicksRevealTheMakersInformation) {
     EXPECT_TRUE(revealed());
 }
 
-TEST_F(AboutBoxTest, ThePicturesTakeTheirMouseClicks) {
+TEST_F(AboutBoxTest, ThePicturesAndTheCreditsLinkTakeTheirClicks) {
     const auto box = Box();
     auto mouse = [](TPictureStack* stack, QEvent::Type type) {
         QMouseEvent event(type, QPointF(3, 3), stack->mapToGlobal(QPointF(3, 3)), Qt::LeftButton,
@@ -159,6 +147,8 @@ TEST_F(AboutBoxTest, ThePicturesTakeTheirMouseClicks) {
     mouse(box->ProgramIconStack, QEvent::MouseButtonPress);
     mouse(box->ProgramIconStack, QEvent::MouseButtonRelease);
     EXPECT_EQ(box->RevealArmed, 0u);
+    emit box->Label2->linkActivated("#credits");  // the credits line's link
+    EXPECT_TRUE(box->leader->isVisibleTo(box.get()));
 }
 
 TEST_F(AboutBoxTest, EveryWayOutClosesTheBoxAndResendsTheProgrammersImages) {
@@ -185,51 +175,38 @@ TEST_F(AboutBoxTest, EveryWayOutClosesTheBoxAndResendsTheProgrammersImages) {
     }
 }
 
-TEST(AboutFromTheMainWindow, OpensTheBoxOverTheWindowAndResendsTheSetUpAfterOk) {
-    const fs::path dir = fs::temp_directory_path() / ("tolvaren_about_" + std::to_string(::getpid()));
-    fs::remove_all(dir);
-    fs::copy(TOLVAREN_DATA_DIR, dir, fs::copy_options::recursive);
-    const fs::path previous = fs::current_path();
-    fs::current_path(dir);
-    SetAppDir(dir);
-    ::setenv(kProgrammerVariable, "sim", 1);
-    ScopedMessages messages;
-    {
-        Application application;
-        application.Show();
-        TMainForm& form = application.MainForm();
-        auto* sim = dynamic_cast<SimProgrammer*>(CurrentDeviceBackend());
-        ASSERT_NE(sim, nullptr);
-        int shown = 0;
-        std::string serial;
-        SetModalRunner([&](QDialog& dialog) {
-            auto* box = qobject_cast<TAboutBox*>(&dialog);
-            if (!box) return 0;
-            ++shown;
-            serial = box->F_version->text().toStdString();
-            EXPECT_LE((box->geometry().center() - form.geometry().center()).manhattanLength(), 2)
-                << "centred over the main window";
-            box->OKButton->click();
-            return box->result();
-        });
-        form.State.Busy = 1;  // the exit question is open
-        form.Help_HintClick();
-        EXPECT_EQ(shown, 0);
-        form.State.Busy = 0;
-        sim->ClearTranscript();
-        form.Help_HintClick();
-        EXPECT_EQ(shown, 1);
-        EXPECT_EQ(serial, "2K50A1B2C");
-        const std::vector<std::string> sent = sim->TranscriptText();
-        ASSERT_FALSE(sent.empty());
-        EXPECT_EQ(sent.front(), "41 (0000, 0000) [22]");
-        EXPECT_NE(std::find(sent.begin(), sent.end(), "4C (8000, 8000)"), sent.end()) << "the FPGA image sent again";
-        SetModalRunner({});
-    }
-    ::unsetenv(kProgrammerVariable);
-    fs::current_path(previous);
-    SetAppDir({});
-    fs::remove_all(dir);
+class AboutFromTheMainWindow : public OperatorTest {};
+
+TEST_F(AboutFromTheMainWindow, OpensTheBoxOverTheWindowAndResendsTheSetUpAfterOk) {
+    Application application;
+    application.Show();
+    TMainForm& form = application.MainForm();
+    auto* sim = dynamic_cast<SimProgrammer*>(CurrentDeviceBackend());
+    ASSERT_NE(sim, nullptr);
+    int shown = 0;
+    std::string serial;
+    SetModalRunner([&](QDialog& dialog) {
+        auto* box = qobject_cast<TAboutBox*>(&dialog);
+        if (!box) return 0;
+        ++shown;
+        serial = box->F_version->text().toStdString();
+        EXPECT_LE((box->geometry().center() - form.geometry().center()).manhattanLength(), 2)
+            << "centred over the main window";
+        box->OKButton->click();
+        return box->result();
+    });
+    form.State.Busy = 1;  // the exit question is open
+    form.Help_HintClick();
+    EXPECT_EQ(shown, 0);
+    form.State.Busy = 0;
+    sim->ClearTranscript();
+    form.Help_HintClick();
+    EXPECT_EQ(shown, 1);
+    EXPECT_EQ(serial, "2K50A1B2C");
+    const std::vector<std::string> sent = sim->TranscriptText();
+    ASSERT_FALSE(sent.empty());
+    EXPECT_EQ(sent.front(), "41 (0000, 0000) [22]");
+    EXPECT_NE(std::find(sent.begin(), sent.end(), "4C (8000, 8000)"), sent.end()) << "the FPGA image sent again";
 }
 
 TEST_F(AboutBoxTest, DISABLED_Screenshot) {

@@ -1,34 +1,16 @@
 // The developer panel on the simulated programmer: how it shows, what each button sends (the
 // programmer's transcript), the typed values, the buffer moves, the project file and the operation guard.
-#include <QApplication>
 #include <QInputDialog>
-#include <QLineEdit>
 #include <QListWidget>
-#include <QMouseEvent>
 #include <QProgressBar>
-#include <QPushButton>
-#include <gtest/gtest.h>
 
-#include <filesystem>
 #include <numeric>
 
-#include "buffer/data_buffer.h"
-#include "link/device_backend.h"
-#include "link/operation_feedback.h"
 #include "link/programmer_setup.h"
 #include "link/usb_transport.h"
-#include "platform/message_box.h"
-#include "platform/paths.h"
 #include "platform/profile.h"
-#include "sim/sim_environment.h"
-#include "sim/sim_programmer.h"
-#include "ui/insert_test.h"
-#include "ui/load_dialog.h"
-#include "ui/main_form.h"
+#include "tests/ui/operator_fixture.h"
 #include "ui/main_form_copy.h"
-#include "ui/modal.h"
-#include "ui/picture_stack.h"
-#include "ui/select_ic_dialog.h"
 
 namespace fs = std::filesystem;
 
@@ -41,43 +23,25 @@ struct AskedValue {
     std::string caption, prompt, filledIn;
 };
 
-class DeveloperPanelTest : public ::testing::Test {
+class DeveloperPanelTest : public OperatorTest {
 protected:
     void SetUp() override {
-        dir = fs::temp_directory_path() / ("tolvaren_panel_" + std::to_string(::getpid()));
-        fs::remove_all(dir);
-        fs::copy(TOLVAREN_DATA_DIR, dir, fs::copy_options::recursive);
-        previous = fs::current_path();
-        fs::current_path(dir);
-        SetAppDir(dir);
-        ASSERT_TRUE(EnsureTempFolder());
-        sim.SetStrict(true, [this](const std::string& violation) { violations.push_back(violation); });
-        SetDeviceBackend(&sim);
-        form = std::make_unique<TMainForm>();
-        sim.SetChipSource([this] { return std::optional(HintFromChip(form->Chip, form->State)); });
-        select = std::make_unique<TSelectICDialog>(*form);
-        SelectICDialog = select.get();
-        insertTest = std::make_unique<TPin_Scan_Message>(form.get(), form->InsertTestHostForMainWindow());
-        loadDialog = std::make_unique<TLoadDlg>(dir / "History_1.ini", form.get());
-        form->AttachCopyPage({loadDialog.get(), insertTest.get(), &buffer});
-        SetOperationView(form.get());
+        OperatorTest::SetUp();
+        application = std::make_unique<Application>();
+        form = &application->MainForm();
+        select = &application->SelectDialog();
+        insertTest = &application->InsertTest();
+        sim = dynamic_cast<SimProgrammer*>(CurrentDeviceBackend());
+        ASSERT_NE(sim, nullptr);
+        sim->SetStrict(true, [this](const std::string& violation) { violations.push_back(violation); });
         SetModalRunner([this](QDialog& dialog) { return Answer(dialog); });
         messages.shown.clear();
     }
     void TearDown() override {
-        SetModalRunner({});
         SetEventPump({});
-        SetOperationView(nullptr);
-        SelectICDialog = nullptr;
-        select.reset();
-        insertTest.reset();
-        loadDialog.reset();
-        form.reset();
         UsbCloseDevice();
-        SetDeviceBackend(nullptr);
-        fs::current_path(previous);
-        SetAppDir({});
-        fs::remove_all(dir);
+        application.reset();
+        OperatorTest::TearDown();
     }
 
     int Answer(QDialog& dialog) {
@@ -90,7 +54,7 @@ protected:
             if (typed != kKeep) box->setTextValue(QString::fromStdString(typed));
             return QDialog::Accepted;
         }
-        if (&dialog == select.get()) {
+        if (&dialog == select) {
             dialog.show();
             if (chooseChip) {
                 select->ManuEdit->setText(chip.first);
@@ -101,14 +65,14 @@ protected:
             }
             return dialog.result();
         }
-        if (&dialog == insertTest.get()) insertTest->P_Close->click();
+        if (&dialog == insertTest) insertTest->P_Close->click();
         return dialog.result();
     }
     // The transcript of what `click` sends, from a clean start.
     std::vector<std::string> Sent(QPushButton* button) {
-        sim.ClearTranscript();
+        sim->ClearTranscript();
         button->click();
-        return sim.TranscriptText();
+        return sim->TranscriptText();
     }
     std::vector<std::string> Texts() const {
         std::vector<std::string> texts;
@@ -126,16 +90,12 @@ protected:
         QApplication::sendEvent(form->Image6Stack, &event);
     }
 
-    fs::path dir, previous;
-    SimProgrammer sim;
+    std::unique_ptr<Application> application;
+    TMainForm* form = nullptr;
+    TSelectICDialog* select = nullptr;
+    TPin_Scan_Message* insertTest = nullptr;
+    SimProgrammer* sim = nullptr;
     std::vector<std::string> violations;
-    ScopedMessages messages;
-    ScopedSounds sounds;
-    DataBufferStore buffer;
-    std::unique_ptr<TMainForm> form;
-    std::unique_ptr<TSelectICDialog> select;
-    std::unique_ptr<TPin_Scan_Message> insertTest;
-    std::unique_ptr<TLoadDlg> loadDialog;
     std::vector<std::string> typedValues;
     std::vector<AskedValue> asked;
     bool chooseChip = true;
@@ -143,25 +103,25 @@ protected:
 };
 
 TEST_F(DeveloperPanelTest, AClickOnImage6HidesThePanelAndADoubleClickShowsItWithTheWindowGrown) {
-    EXPECT_FALSE(form->Panel4->isVisibleTo(form.get()));
+    EXPECT_FALSE(form->Panel4->isVisibleTo(form));
     EXPECT_EQ(form->height(), TMainForm::kClientHeight);
     // A double click: the first click hides, the double click shows, and the release after it is no click.
     for (QEvent::Type type : {QEvent::MouseButtonPress, QEvent::MouseButtonRelease, QEvent::MouseButtonDblClick,
                               QEvent::MouseButtonRelease})
         Mouse(type);
-    EXPECT_TRUE(form->Panel4->isVisibleTo(form.get()));
+    EXPECT_TRUE(form->Panel4->isVisibleTo(form));
     EXPECT_EQ(form->height(), TMainForm::kClientHeight + form->Panel4->height());
     EXPECT_EQ(form->Main_Panel->height(), form->height()) << "the panel lies inside what is drawn";
     EXPECT_GE(form->Panel4->geometry().bottom(), TMainForm::kClientHeight);
 
     Mouse(QEvent::MouseButtonPress);
     Mouse(QEvent::MouseButtonRelease);
-    EXPECT_FALSE(form->Panel4->isVisibleTo(form.get()));
+    EXPECT_FALSE(form->Panel4->isVisibleTo(form));
     EXPECT_EQ(form->height(), TMainForm::kClientHeight);
 
     form->Image6DblClick();
     form->CopyBtnClick();  // showing the Copy page again hides it
-    EXPECT_FALSE(form->Panel4->isVisibleTo(form.get()));
+    EXPECT_FALSE(form->Panel4->isVisibleTo(form));
     EXPECT_EQ(form->height(), TMainForm::kClientHeight);
 }
 
@@ -187,7 +147,7 @@ TEST_F(DeveloperPanelTest, TypedValuesAreAskedForAndSentAsTheyWereTyped) {
     for (const Case& c : cases) {
         typedValues = c.typed;
         asked.clear();
-        EXPECT_EQ(Sent(form.get()->*c.button), c.sent) << c.what;
+        EXPECT_EQ(Sent(form->*c.button), c.sent) << c.what;
         std::vector<std::string> prompts;
         for (const AskedValue& a : asked) {
             prompts.push_back(a.prompt);
@@ -223,12 +183,12 @@ TEST_F(DeveloperPanelTest, TheReadLengthComesFromTheVersionRecordAndStaysWithinT
         version.fill(0xFF);  // hostile text fields, no terminating zero anywhere
         version[16] = c.count16;
         version[17] = c.count17;
-        sim.SetVersion(version);
+        sim->SetVersion(version);
         EXPECT_EQ(Sent(form->Button12), (std::vector<std::string>{"4D (0000, 0000) [18]"})) << c.what;
         EXPECT_EQ(Sent(form->Button21), (std::vector<std::string>{c.read})) << c.what;
     }
     EXPECT_TRUE(messages.shown.empty()) << "0x41 and 0x4B show nothing";
-    sim.FailRequest(ReqVersion);
+    sim->FailRequest(ReqVersion);
     form->Button12->click();
     EXPECT_EQ(Sent(form->Button21), (std::vector<std::string>{"4B (0000, 0000) [1076]"}))
         << "a failed version request keeps the length";
@@ -240,14 +200,14 @@ TEST_F(DeveloperPanelTest, StatusIsShownAsRawCharactersUpToTheFirstZero) {
     EXPECT_EQ(Sent(form->Button13), (std::vector<std::string>{"42 (0000, 0000) [16]"}));
     EXPECT_EQ(Texts(), (std::vector<std::string>{"系統狀態="}));
     messages.shown.clear();
-    sim.FailRequest(ReqStatus);
+    sim->FailRequest(ReqStatus);
     form->Button13->click();
     EXPECT_TRUE(messages.shown.empty());
 }
 
 TEST_F(DeveloperPanelTest, TheBufferGoesToTheControlAreaWordByWordAndComesBack) {
     ASSERT_EQ(UsbOpenDevice(ProgrammerProductId), 1u);
-    std::span<uint8_t> bytes = buffer.Bytes();
+    std::span<uint8_t> bytes = application->Buffer().Bytes();
     std::iota(bytes.begin(), bytes.end(), uint8_t{7});
     const std::vector<std::string> sent = Sent(form->Button17);
     ASSERT_EQ(sent.size(), 513u);
@@ -255,7 +215,7 @@ TEST_F(DeveloperPanelTest, TheBufferGoesToTheControlAreaWordByWordAndComesBack) 
     char last[32];
     std::snprintf(last, sizeof last, "45 (0C00, %02X%02X)", bytes[1025], bytes[1024]);
     EXPECT_EQ(sent.back(), last) << "word 512 goes last, to 0x0C00";
-    EXPECT_EQ(sim.Memory(ControlAddress, 1026), std::vector<uint8_t>(bytes.begin(), bytes.begin() + 1026));
+    EXPECT_EQ(sim->Memory(ControlAddress, 1026), std::vector<uint8_t>(bytes.begin(), bytes.begin() + 1026));
 
     std::fill(bytes.begin(), bytes.end(), 0);
     EXPECT_EQ(Sent(form->Button16), (std::vector<std::string>{"44 (0800, 0000) [512]"}));
@@ -268,14 +228,14 @@ TEST_F(DeveloperPanelTest, TheBufferGoesToTheControlAreaWordByWordAndComesBack) 
 
 TEST_F(DeveloperPanelTest, AFailedBufferRequestRunsTheFailTailAndSaysSoForEachRequest) {
     ASSERT_EQ(UsbOpenDevice(ProgrammerProductId), 1u);
-    buffer.Bytes()[0] = 0x5A;
-    sim.FailRequest(ReqReadControl);
+    application->Buffer().Bytes()[0] = 0x5A;
+    sim->FailRequest(ReqReadControl);
     form->Button16->click();
     EXPECT_EQ(Texts(), (std::vector<std::string>{"UsbDataRead()...N/A"}));
-    EXPECT_EQ(buffer.Bytes()[0], 0x5A) << "a failed read leaves the buffer alone";
+    EXPECT_EQ(application->Buffer().Bytes()[0], 0x5A) << "a failed read leaves the buffer alone";
     EXPECT_EQ(form->ProgressBar2->value(), form->ProgressBar2->maximum()) << "the fail tail";
     messages.shown.clear();
-    sim.FailRequest(ReqWriteWord);  // the next one only
+    sim->FailRequest(ReqWriteWord);  // the next one only
     EXPECT_EQ(Sent(form->Button17).size(), 513u) << "the loop goes on after a failure";
     EXPECT_EQ(Texts(), (std::vector<std::string>{"UsbDataRead()...N/A"}));
 }
@@ -284,7 +244,7 @@ TEST_F(DeveloperPanelTest, OpenUsbReopensTheProgrammerOrShowsTheDemoText) {
     form->Button6->click();
     EXPECT_NE(ProgrammerHandle(), 0u);
     EXPECT_TRUE(messages.shown.empty());
-    sim.SetSlot(0, SlotKind::Empty);
+    sim->SetSlot(0, SlotKind::Empty);
     form->Button6->click();
     EXPECT_EQ(ProgrammerHandle(), 0u);
     EXPECT_EQ(Texts(), (std::vector<std::string>{form->State.DemoMessage}));
@@ -316,9 +276,9 @@ TEST_F(DeveloperPanelTest, TheTypeButtonNamesTheProjectsChipOnlyWhenChosenWithOk
 
 TEST_F(DeveloperPanelTest, PanelButtonsWaitTheirTurnWhileAnOperationRuns) {
     ChooseChip();
-    sim.ClearTranscript();
+    sim->ClearTranscript();
     ASSERT_EQ(form->erace_nClick(), 1);
-    const std::vector<std::string> alone = sim.TranscriptText();
+    const std::vector<std::string> alone = sim->TranscriptText();
     // While the Copy page's Erase pumps its messages, the operator clicks the panel's buttons: the
     // programmer sees the same erase as without them.
     int pumped = 0;
@@ -329,16 +289,16 @@ TEST_F(DeveloperPanelTest, PanelButtonsWaitTheirTurnWhileAnOperationRuns) {
                                     form->Button12, form->Button13, form->Button16, form->Button17, form->Button6})
             button->click();
     });
-    sim.ClearTranscript();
+    sim->ClearTranscript();
     EXPECT_EQ(form->erace_nClick(), 1);
     ASSERT_GT(pumped, 0);
-    EXPECT_EQ(sim.TranscriptText(), alone);
+    EXPECT_EQ(sim->TranscriptText(), alone);
     EXPECT_TRUE(messages.shown.empty());
     // Afterwards the panel's Erase runs the erase engine by itself.
     SetEventPump({});
-    sim.ClearTranscript();
+    sim->ClearTranscript();
     form->Erase->click();
-    const std::vector<std::string> erased = sim.TranscriptText();
+    const std::vector<std::string> erased = sim->TranscriptText();
     EXPECT_EQ(std::count(erased.begin(), erased.end(), "49 (1000, 0200)"), 4) << "1024 blocks, 256 a command";
     EXPECT_TRUE(violations.empty()) << violations.front();
 }
