@@ -21,12 +21,13 @@ class QLineEdit;
 class QListWidget;
 class QProgressBar;
 class QPushButton;
+class DataBufferStore;
 class TALed;
 class TImage;
+class TMainEdit;
 class TPictureStack;
 class TScanDeviceForm;
 class DeviceEngines;
-class DataBufferStore;
 struct CopyPage;
 struct CopyPageWindows;
 struct InsertTestHost;
@@ -229,6 +230,24 @@ public:
     // The byte range as the dump editor's buffer information shows it (start, end, size, no "0x").
     std::function<void(const QString&, const QString&, const QString&)> OnBlockRangeShown;
 
+    // ---- Edit page: the dump editor ----
+    TMainEdit* MainEdit = nullptr;  // created once by AttachDumpEditor, a child of DumpEdit_Panel
+    // Start-up hands over the data buffer: the editor is created on the Edit page and the Copy page shows.
+    void AttachDumpEditor(DataBufferStore& buffer);
+    void CreateDumpEditor(const QString& caption);
+    void edit_nClick();
+    void save_hClick();
+    void CheckSumClick();
+    void FindClick();
+    void FindNextClick();
+    void BlockClick();
+    void FillClick();
+    void v_HintClick();
+    void x_HintClick();
+    // The editor's typed values are stored or dropped by the store question before something replaces
+    // the image or the buffer; false when the store failed (the caller stops, the values stay).
+    bool SettleDumpEdits();
+
     // ---- developer panel ----
     // Image6 on the Copy page: a click hides Panel4, a double click shows it; the window grows to hold it.
     TPictureStack* Image6Stack = nullptr;
@@ -258,12 +277,8 @@ public:
     void programClick();
     void verifyClick();
     void ProtClick();
-    void Button3Click();  // ReSize
-    void Button4Click();  // Open
-    // The dump editor's commands the panel runs; unset ones do nothing.
-    std::function<void()> EditorResize;    // its Resize command
-    std::function<void()> EditorLoadFile;  // its Load command, the sum shown by the load
-    std::function<void()> EditorRepaint;   // after the panel wrote into the data buffer
+    void Button3Click();  // ReSize: the dump editor's Resize command
+    void Button4Click();  // Open: the dump editor's Load command, which shows the loaded data's sum
 
     // ---- operation feedback ----
     void SetPictureVisible(StatusPicture picture, bool visible) override;
@@ -310,6 +325,8 @@ private:
     QCheckBox* IncludeSpareBox() const;
     bool SpareInBuffer() const;
     void ShowBlockRange();
+    void ShowEditPage();
+    DataBufferStore* dumpBuffer_ = nullptr;
 
     std::unique_ptr<CopyPage> copy_;
     bool operationRunning_ = false;

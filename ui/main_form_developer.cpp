@@ -15,6 +15,7 @@
 #include "platform/message_box.h"
 #include "platform/paths.h"
 #include "platform/profile.h"
+#include "ui/dump_edit.h"
 #include "ui/main_form.h"
 #include "ui/main_form_copy.h"
 #include "ui/modal.h"
@@ -225,7 +226,7 @@ void TMainForm::Button20Click() {
 void TMainForm::Button16Click() {
     RunPanelButton([this] {
         DataBufferStore* buffer = PanelBuffer();
-        if (!buffer) return 0;
+        if (!buffer || !SettleDumpEdits()) return 0;  // the editor's typed values are asked about first
         std::array<uint8_t, kControlAreaBytes> control{};
         const bool answered =
             UsbVendorRequestIn(ReqReadControl, ControlAddress, 0, kControlAreaBytes, control.data()) == 1;
@@ -236,7 +237,7 @@ void TMainForm::Button16Click() {
             copy_->view.OperationFailed();
             ShowMessage(kDataReadFail);
         }
-        if (EditorRepaint) EditorRepaint();
+        if (MainEdit) MainEdit->RefreshDumpView();
         return answered ? 1 : 0;
     });
 }
@@ -266,7 +267,7 @@ void TMainForm::Button21Click() {
         std::array<uint8_t, kPanelReceiveBytes> receive{};
         const uint16_t length = std::min(RawReadLength, kPanelReceiveBytes);
         const uint32_t answered = UsbVendorRequestIn(ReqReadWindow, 0, 0, length, receive.data());  // not used further
-        if (EditorRepaint) EditorRepaint();
+        if (MainEdit) MainEdit->RefreshDumpView();
         return int(answered);
     });
 }
@@ -306,11 +307,10 @@ void TMainForm::ProtClick() {
 }
 
 void TMainForm::Button3Click() {
-    if (EditorResize) EditorResize();
+    if (MainEdit) MainEdit->ResizeClick();
 }
+// The load shows the loaded data's sum itself; a second sum over an end address nothing sets would
+// only count blocks beyond the chip.
 void TMainForm::Button4Click() {
-    RunPanelButton([this] {
-        if (EditorLoadFile) EditorLoadFile();
-        return 1;
-    });
+    if (MainEdit) MainEdit->LoadFileClick();  // the load takes its turn as the Load step does
 }

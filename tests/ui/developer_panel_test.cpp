@@ -65,6 +65,12 @@ protected:
             }
             return dialog.result();
         }
+        if (&dialog == &application->LoadDialog()) {
+            ++loads;
+            application->LoadDialog().NameEdit->setCurrentText(QString::fromStdString(loadFile.string()));
+            application->LoadDialog().SetFormatIndex(int(FileFormat::Binary));
+            application->LoadDialog().BitBtn2->click();
+        }
         if (&dialog == insertTest) insertTest->P_Close->click();
         return dialog.result();
     }
@@ -96,6 +102,8 @@ protected:
     TPin_Scan_Message* insertTest = nullptr;
     SimProgrammer* sim = nullptr;
     std::vector<std::string> violations;
+    fs::path loadFile;
+    int loads = 0;
     std::vector<std::string> typedValues;
     std::vector<AskedValue> asked;
     bool chooseChip = true;
@@ -301,6 +309,19 @@ TEST_F(DeveloperPanelTest, PanelButtonsWaitTheirTurnWhileAnOperationRuns) {
     const std::vector<std::string> erased = sim->TranscriptText();
     EXPECT_EQ(std::count(erased.begin(), erased.end(), "49 (1000, 0200)"), 4) << "1024 blocks, 256 a command";
     EXPECT_TRUE(violations.empty()) << violations.front();
+}
+
+TEST_F(DeveloperPanelTest, OpenLoadsAFileThroughTheEditorAndResizeDoesNothing) {
+    ChooseChip();
+    loadFile = dir / "data.bin";
+    WriteBytes(loadFile, std::vector<uint8_t>(4096, 0x01));
+    sim->ClearTranscript();
+    form->Button3->click();
+    EXPECT_EQ(loads, 0);
+    form->Button4->click();
+    EXPECT_EQ(loads, 1);
+    EXPECT_EQ(form->SumEdit->text(), "00001000") << "the load's own sum";
+    EXPECT_TRUE(sim->TranscriptText().empty()) << "neither touches the programmer";
 }
 
 TEST_F(DeveloperPanelTest, DISABLED_Screenshot) {
