@@ -77,7 +77,7 @@ void TPictureStack::mouseReleaseEvent(QMouseEvent* event) {
 
 void TPictureStack::mouseDoubleClickEvent(QMouseEvent* event) {
     TImage* target = MouseTarget();
-    if (target && target->OnDblClick) {
+    if (target && target->OnDblClick && event->button() == Qt::LeftButton) {
         doubleClicked_ = true;
         target->OnDblClick();
         return;

@@ -90,9 +90,9 @@ protected:
         ASSERT_EQ(form->type_hClick(), 1);
         messages.shown.clear();
     }
-    void Mouse(QEvent::Type type) {
-        QMouseEvent event(type, QPointF(4, 4), form->Image6Stack->mapToGlobal(QPointF(4, 4)), Qt::LeftButton,
-                          type == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::LeftButton, Qt::NoModifier);
+    void Mouse(QEvent::Type type, Qt::MouseButton button = Qt::LeftButton) {
+        QMouseEvent event(type, QPointF(4, 4), form->Image6Stack->mapToGlobal(QPointF(4, 4)), button,
+                          type == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::MouseButtons(button), Qt::NoModifier);
         QApplication::sendEvent(form->Image6Stack, &event);
     }
 
@@ -122,10 +122,17 @@ TEST_F(DeveloperPanelTest, AClickOnImage6HidesThePanelAndADoubleClickShowsItWith
     EXPECT_EQ(form->Main_Panel->height(), form->height()) << "the panel lies inside what is drawn";
     EXPECT_GE(form->Panel4->geometry().bottom(), TMainForm::kClientHeight);
 
+    // The right button neither hides nor shows it.
+    for (QEvent::Type type : {QEvent::MouseButtonPress, QEvent::MouseButtonRelease}) Mouse(type, Qt::RightButton);
+    EXPECT_TRUE(form->Panel4->isVisibleTo(form));
     Mouse(QEvent::MouseButtonPress);
     Mouse(QEvent::MouseButtonRelease);
     EXPECT_FALSE(form->Panel4->isVisibleTo(form));
     EXPECT_EQ(form->height(), TMainForm::kClientHeight);
+    for (QEvent::Type type : {QEvent::MouseButtonPress, QEvent::MouseButtonRelease, QEvent::MouseButtonDblClick,
+                              QEvent::MouseButtonRelease})
+        Mouse(type, Qt::RightButton);
+    EXPECT_FALSE(form->Panel4->isVisibleTo(form));
 
     form->Image6DblClick();
     form->CopyBtnClick();  // showing the Copy page again hides it
