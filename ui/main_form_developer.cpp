@@ -276,6 +276,8 @@ void TMainForm::Button14Click() {
     RunPanelButton([this] {
         if (!SelectICDialog) return 0;
         SelectICDialog->move(pos() + Create_Panel->pos());
+        SelectICDialog->SelectChip(SelectedType->item(0)->text().toStdString(),
+                                   SelectedType->item(1)->text().toStdString());  // opens on the chip in use
         // Only a chip chosen with OK names the project's chip; a cancelled dialog changes nothing.
         if (ShowModal(*SelectICDialog) != QDialog::Accepted || SelectICDialog->Cancelled != 0) return 0;
         const QString maker = SelectICDialog->ManuEdit->text(), type = SelectICDialog->IcTypeEdit->text();

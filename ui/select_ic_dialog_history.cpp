@@ -67,8 +67,7 @@ void TSelectICDialog::RestoreLastSelection() {
     }
     CurrentMaker = entry->maker;
     LoadManufacturerList();
-    ManuEdit->setText(Q(entry->maker));  // its change handler selects the maker and reloads its types
-    IcTypeEdit->setText(Q(entry->type));
+    SelectChip(entry->maker, entry->type);
 }
 
 void TSelectICDialog::ApplyHistoryEntry() {
@@ -82,10 +81,8 @@ void TSelectICDialog::ApplyHistoryEntry() {
     // The entry the box shows is the one taken, whichever row the list last selected.
     const std::optional<HistoryEntry> entry = SplitHistoryEntry(text.toStdString());
     if (!entry) return;  // "None"
-    TypeGroupIndex = 0;  // every type again
-    if (ManuEdit->text() == Q(entry->maker)) ManuEditChange();  // no change to run it: the list follows the filter
-    else ManuEdit->setText(Q(entry->maker));
-    IcTypeEdit->setText(Q(entry->type));
+    TypeGroupIndex = 0;  // every type again, also for the maker already shown
+    SelectChip(entry->maker, entry->type);
 }
 
 void TSelectICDialog::HistCBoxChange() { ApplyHistoryEntry(); }
