@@ -63,6 +63,9 @@ std::string IdentityRecord::IdentityStatus() const { return bytes[20] == 0 && by
 std::string VersionRecord::VersionName() const { return Characters(bytes, 0, 10); }
 std::string VersionRecord::VersionNumber() const { return Characters(bytes, 10, 4); }
 std::string VersionRecord::SystemStatus() const { return Characters(bytes, 14, 2); }
+int VersionRecord::ComponentCount() const {
+    return static_cast<std::int8_t>(bytes[16]) + 16 * static_cast<std::int8_t>(bytes[17]);
+}
 
 std::uint32_t ReadStatus(ProgrammerStatus& status) {
     return UsbVendorRequestIn(ReqStatus, 0, 0, ProgrammerStatus::kSize, status.bytes.data());
@@ -102,18 +105,23 @@ std::uint32_t CheckProgrammerStatus(const MainWindowState& state) {
     return 0;
 }
 
+IdentityRead ReopenAndReadIdentity(IdentityRecord& identity) {
+    LinkTransaction hold;
+    UsbCloseDevice();
+    if (!UsbOpenDevice(ProgrammerProductId)) return IdentityRead::NoProgrammer;
+    return ReadIdentity(identity) ? IdentityRead::Read : IdentityRead::NoAnswer;
+}
+
 void ShowHardwareInfo(HardwareInfoView& view) {
     IdentityRecord identity;
-    {
-        LinkTransaction hold;
-        UsbCloseDevice();
-        if (!UsbOpenDevice(ProgrammerProductId)) {
-            for (HardwareLabel label : {HardwareLabel::hard_name, HardwareLabel::hard_type, HardwareLabel::hard_sn,
-                                        HardwareLabel::hard_version, HardwareLabel::hard_state})
-                view.SetLabel(label, kNotAvailable);
-            return;
-        }
-        if (!ReadIdentity(identity)) return;
+    switch (ReopenAndReadIdentity(identity)) {
+    case IdentityRead::NoProgrammer:
+        for (HardwareLabel label : {HardwareLabel::hard_name, HardwareLabel::hard_type, HardwareLabel::hard_sn,
+                                    HardwareLabel::hard_version, HardwareLabel::hard_state})
+            view.SetLabel(label, kNotAvailable);
+        return;
+    case IdentityRead::NoAnswer: return;
+    case IdentityRead::Read: break;
     }
     view.SetLabel(HardwareLabel::hard_name, identity.MachineName());
     view.SetLabel(HardwareLabel::hard_type, identity.MachineType());

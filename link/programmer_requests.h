@@ -79,19 +79,25 @@ struct IdentityRecord {
     std::string IdentityStatus() const;   // "OK" or "Fail"
 };
 
-// The answer of ReqVersion (developer panel); the request returns 16 bytes, the last field lies beyond.
+// The answer of ReqVersion (developer panel). The panel asks for the whole record, component count
+// included; a programmer that answers fewer bytes fails the request.
 struct VersionRecord {
-    static constexpr std::uint16_t kSize = 16;
+    static constexpr std::uint16_t kSize = 18;
     std::array<std::uint8_t, kSize> bytes{};
 
     std::string VersionName() const;    // bytes 0-9
     std::string VersionNumber() const;  // bytes 10-13
     std::string SystemStatus() const;   // bytes 14-15
+    int ComponentCount() const;         // bytes 16-17 as signed 8-bit numbers: byte 16 + 16 x byte 17
 };
 
 // Request helpers: one request and, where it has one, its bulk transfer. 1/0 as the transport.
 std::uint32_t ReadStatus(ProgrammerStatus& status);
 std::uint32_t ReadIdentity(IdentityRecord& identity);
+// Closes and reopens the programmer and reads its identity, all in one link transaction so the socket
+// watcher never finds the link half reopened.
+enum class IdentityRead { NoProgrammer, NoAnswer, Read };
+IdentityRead ReopenAndReadIdentity(IdentityRecord& identity);
 std::uint32_t RunRoutine(std::uint16_t routine);  // ReqRunRoutine at DriverAddress
 
 // A request that announces a bulk transfer (address in wValue, count in wIndex, wLength 0) followed by

@@ -28,7 +28,10 @@ std::string SimTransfer::Text() const {
     char text[48];
     switch (kind) {
     case Kind::In: std::snprintf(text, sizeof text, "%02X (%04X, %04X) [%u]", request, value, index, length); break;
-    case Kind::Out: std::snprintf(text, sizeof text, "%02X (%04X, %04X)", request, value, index); break;
+    case Kind::Out:  // a data stage shows its length, as an IN request's does
+        if (length == 0) std::snprintf(text, sizeof text, "%02X (%04X, %04X)", request, value, index);
+        else std::snprintf(text, sizeof text, "%02X (%04X, %04X) [%u]", request, value, index, length);
+        break;
     case Kind::BulkWrite: std::snprintf(text, sizeof text, "+%u", bulkLength); break;
     case Kind::BulkRead: std::snprintf(text, sizeof text, "-%u", bulkLength); break;
     }
@@ -74,6 +77,7 @@ SimProgrammer::SimProgrammer() : flat_(kFlatBytes, 0), sram_(kSramBytes, 0xFF) {
     CopyText(version_, 0, "QX37-SIM");
     CopyText(version_, 10, "1.00");
     CopyText(version_, 14, "OK");
+    version_[16] = 2;  // two components
 }
 
 std::uint16_t SimProgrammer::ProgrammerProductIdValue() { return 0x0AE9; }
@@ -119,7 +123,7 @@ void SimProgrammer::SetIdentity(const std::array<std::uint8_t, 22>& identity) {
     std::lock_guard lock(mutex_);
     identity_ = identity;
 }
-void SimProgrammer::SetVersion(const std::array<std::uint8_t, 16>& version) {
+void SimProgrammer::SetVersion(const std::array<std::uint8_t, 18>& version) {
     std::lock_guard lock(mutex_);
     version_ = version;
 }
@@ -368,6 +372,11 @@ bool SimProgrammer::control(DeviceHandle h, std::uint8_t type, std::uint8_t requ
         Violation("request " + t.Text() + " while a bulk transfer is pending");
         pending_ = {};
     }
+    // The driver sends an OUT data stage from the buffer: announcing one without data is a fault.
+    if (type == kRequestTypeOut && length > 0 && buffer == nullptr) {
+        Violation(t.Text() + ": data stage announced without data");
+        return fail();
+    }
     CheckRequestShape(type, request, value, index, length);
     bool ok = type == kRequestTypeIn ? HandleIn(request, length, static_cast<std::uint8_t*>(buffer))
                                      : HandleOut(request, value, index, length);
@@ -388,6 +397,7 @@ void SimProgrammer::CheckRequestShape(std::uint8_t type, std::uint8_t request, s
                            request == ReqVersion;
     const bool known = (request >= ReqIdentity && request <= ReqVersion) || request == ReqReset;
     if (!known || in != inRequest) {
+        if (in && request == ReqReadWindow) return;  // the developer panel's raw read
         bad("request outside the set the operations use");
         return;
     }
@@ -429,6 +439,8 @@ bool SimProgrammer::HandleIn(std::uint8_t request, std::uint16_t length, std::ui
     case ReqStatus: return give(status_.data(), status_.size());
     case ReqVersion: return give(version_.data(), version_.size());
     case ReqReadControl: return give(flat_.data() + ControlAddress, 512);
+    case ReqReadWindow:  // the developer panel's raw read: the data window from its pointer
+        return give(sram_.data() + pointer_, kSramBytes - pointer_);
     default: return false;
     }
 }

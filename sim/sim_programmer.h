@@ -53,7 +53,8 @@ struct SimChipHint {
     std::optional<std::array<std::uint8_t, 48>> pins;  // the contacts the chip should make
 };
 
-// One transfer as the programmer saw it. Text(): "43 (0000, 000E)", "42 (0000, 0000) [16]",
+// One transfer as the programmer saw it. Text(): "43 (0000, 000E)", "42 (0000, 0000) [16]" (a data stage
+// in either direction shows its length),
 // "+32768" for a bulk write, "-16384" for a bulk read.
 struct SimTransfer {
     enum class Kind { In, Out, BulkWrite, BulkRead };
@@ -107,7 +108,7 @@ public:
 
     // ---- identity and self test ----
     void SetIdentity(const std::array<std::uint8_t, 22>& identity);
-    void SetVersion(const std::array<std::uint8_t, 16>& version);
+    void SetVersion(const std::array<std::uint8_t, 18>& version);  // bytes 16-17: the component count
     void SetSelfTestFailure(int record, const std::array<std::uint8_t, 6>& result);  // record 1..17
 
     // ---- faults ----
@@ -255,7 +256,7 @@ private:
     bool unitReadPending_ = false;
     bool pageSelectedSinceRoutine_ = false;
     std::array<std::uint8_t, 22> identity_{};
-    std::array<std::uint8_t, 16> version_{};
+    std::array<std::uint8_t, 18> version_{};
     std::array<std::array<std::uint8_t, 6>, 18> selfTestFailures_{};
     std::array<bool, 18> selfTestFailed_{};
 

@@ -2,9 +2,9 @@
 # Saves PNG screenshots of the program's windows into the folder given as the argument: the main window,
 # the chip selection dialog and the splash under Xvfb alone; the same windows and the load dialog, the
 # file browser, the Scan Device window and the exit question under Xvfb with a window manager (wm_*.png,
-# the whole screen); every window drawn offscreen by the window tests (offscreen_*.png and the Copy
-# page's windows). Runs the staged program (from build/, or $BUILD_DIR) on a copy of its folder with the
-# simulated programmer. Nothing it writes is meant to be committed.
+# the whole screen); every window drawn offscreen by the window tests (offscreen_*.png, the Copy page's
+# windows, the developer panel and the about box). Runs the staged program (from build/, or $BUILD_DIR)
+# on a copy of its folder with the simulated programmer. Nothing it writes is meant to be committed.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 out=${1:?usage: tools/screenshots.sh <output folder>}

@@ -20,6 +20,7 @@ class QLabel;
 class QLineEdit;
 class QListWidget;
 class QProgressBar;
+class QPushButton;
 class DataBufferStore;
 class TALed;
 class TImage;
@@ -251,6 +252,38 @@ public:
     // the image or the buffer; false when the store failed (the caller stops, the values stay).
     bool SettleDumpEdits();
 
+    // ---- developer panel ----
+    // Image6 on the Copy page: a click hides Panel4, a double click shows it; the window grows to hold it.
+    TPictureStack* Image6Stack = nullptr;
+    TImage* Image6 = nullptr;
+    QPushButton *Button6 = nullptr, *Button12 = nullptr, *Button13 = nullptr, *Button15 = nullptr,
+                *Button16 = nullptr, *Button17 = nullptr, *Button18 = nullptr, *Button19 = nullptr,
+                *Button20 = nullptr, *Button21 = nullptr, *Button10 = nullptr, *Button14 = nullptr;
+    QPushButton *check = nullptr, *Erase = nullptr, *program = nullptr, *verify = nullptr, *Prot = nullptr,
+                *read = nullptr, *Button3 = nullptr, *Button4 = nullptr, *Button5 = nullptr, *Init = nullptr,
+                *prog = nullptr;
+    uint16_t RawReadLength = 0;  // what "0x4B" reads; set by "0x41"
+    void Image6Click();
+    void Image6DblClick();
+    void Button6Click();   // Open USB
+    void Button12Click();  // 0x41: the version record, for the read length
+    void Button13Click();  // 0x42: the status bytes
+    void Button15Click();  // Page
+    void Button16Click();  // 0x44: the control area into the data buffer
+    void Button17Click();  // 0x45: the data buffer into the control area
+    void Button18Click();  // 0x48
+    void Button19Click();  // 0x49
+    void Button20Click();  // 0x4a
+    void Button21Click();  // 0x4B
+    void Button14Click();  // Tpye: the chip for Project.ini
+    void checkClick();
+    void EraseClick();
+    void programClick();
+    void verifyClick();
+    void ProtClick();
+    void Button3Click();  // ReSize: the dump editor's Resize command
+    void Button4Click();  // Open: the dump editor's Load command, which shows the loaded data's sum
+
     // ---- operation feedback ----
     void SetPictureVisible(StatusPicture picture, bool visible) override;
     void SetStepPicture(StepButton step, StepPicture picture) override;
@@ -267,6 +300,9 @@ protected:
 
 private:
     void CreateComponents();  // the window layout
+    void CreateDeveloperPanel();
+    int RunPanelButton(const std::function<int()>& work);  // one at a time, as the steps
+    DataBufferStore* PanelBuffer();  // the data buffer, or nothing after the fail tail and its message
     void BindSkin();          // hover, press and release bindings of the pictures
     void SaveExitSettings(const std::string& processMode);
     void ReadStartSettings();  // the construction's settings and chip values

@@ -356,4 +356,5 @@ void TMainForm::CreateComponents() {
     for (QWidget* hidden : {DumpEdit_Panel, Create_Panel, Project_Panel, Utility_Panel}) hidden->hide();
     ReadALed->raise();
     ConfirmALed->raise();
+    CreateDeveloperPanel();
 }

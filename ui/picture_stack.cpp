@@ -2,6 +2,7 @@
 
 #include <QMouseEvent>
 #include <QPainter>
+#include <utility>
 
 TImage::TImage(TPictureStack* owner, std::string name, QPixmap pixmap)
     : owner_(owner), name_(std::move(name)), pixmap_(std::move(pixmap)) {}
@@ -65,16 +66,19 @@ void TPictureStack::mouseMoveEvent(QMouseEvent* event) {
 void TPictureStack::mouseReleaseEvent(QMouseEvent* event) {
     TImage* target = captured_ ? captured_ : MouseTarget();
     captured_ = nullptr;
+    const bool afterDoubleClick = std::exchange(doubleClicked_, false);
     if (!target) return;
     const QPoint at = event->position().toPoint();
     if (target->OnMouseUp) target->OnMouseUp(event->button(), at);
     // A click needs the release over the button, as with any push button.
-    if (event->button() == Qt::LeftButton && rect().contains(at) && target->OnClick) target->OnClick();
+    if (event->button() == Qt::LeftButton && !afterDoubleClick && rect().contains(at) && target->OnClick)
+        target->OnClick();
 }
 
 void TPictureStack::mouseDoubleClickEvent(QMouseEvent* event) {
     TImage* target = MouseTarget();
-    if (target && target->OnDblClick) {
+    if (target && target->OnDblClick && event->button() == Qt::LeftButton) {
+        doubleClicked_ = true;
         target->OnDblClick();
         return;
     }

@@ -69,4 +69,5 @@ protected:
 private:
     std::vector<std::unique_ptr<TImage>> pictures_;
     TImage* captured_ = nullptr;  // the picture that took the press
+    bool doubleClicked_ = false;  // the release that ends a double click is no click
 };

@@ -86,7 +86,9 @@ TSelectICDialog::TSelectICDialog(TMainForm& form, QWidget* parent)
 void TSelectICDialog::FormCreate() {
     settingsFile_ = HostPath(appDir_ + "\\History_1.ini");
     TypeGroupIndex = LenientInt(ReadProfileString(settingsFile_, "SelectDlg", "Type", "0"), 0);
-    LoadManufacturerList();
+    BindHistoryAndWeb();
+    LoadHistoryList();
+    RestoreLastSelection();
     ShowMakerPicture();
 }
 
@@ -182,9 +184,9 @@ void TSelectICDialog::ManuEditChange() {
         }
         IcTypeEdit->setText(Q(CurrentType));
     }
-    // The maker's web document comes with the selection history; until then the button has no target.
-    ConnetWEBBitBtn->setEnabled(false);
-    ConnetWEBBitBtn->setToolTip("None");
+    std::string document;
+    ConnetWEBBitBtn->setEnabled(FindUrlFile(CurrentMaker, document) == 1);
+    ConnetWEBBitBtn->setToolTip(Q(document));
 }
 
 void TSelectICDialog::IcTypeEditChange() {
@@ -260,6 +262,7 @@ void TSelectICDialog::OKBtnClick() {
     state.SpareCheckValue = 0xFF;
     state.SpareFillValue = 0xFF;
     if (form_.SizeBufferForChip) form_.SizeBufferForChip();
+    AddSelectionHistory();
     state.LastIcFileName = chipFile;
     accept();
     form_.Chip.KeepIcFileName = 0;
@@ -291,6 +294,7 @@ void TSelectICDialog::SelectChip(const std::string& maker, const std::string& ty
 }
 
 bool TSelectICDialog::eventFilter(QObject* watched, QEvent* event) {
+    if (HistoryKeyFilter(watched, event)) return true;
     if (event->type() == QEvent::FocusOut) {
         if (watched == ManuEdit) ManuEditExit();
         if (watched == IcTypeEdit) IcTypeEditExit();

@@ -66,6 +66,17 @@ public:
     // index does not list leaves the dialog as it was.
     void SelectChip(const std::string& maker, const std::string& type);
 
+    // Selection history (SelIcHst.ini) and the makers' web documents.
+    void AddSelectionHistory();
+    void LoadHistoryList();
+    void RestoreLastSelection();
+    void ApplyHistoryEntry();
+    void HistCBoxChange();
+    void HistCBoxKeyDown(int& key);  // sets the key to 0: the history box takes no key
+    uint32_t FindUrlFile(const std::string& maker, std::string& file);
+    void ConnetWEBBitBtnClick();
+    void OpenDocument(const std::filesystem::path& file);
+
     std::string CurrentMaker;
     std::string CurrentType;
     uint32_t Cancelled = 0;  // 0 after OK, 1 after Cancel
@@ -93,6 +104,9 @@ protected:
 private:
     void CreateComponents();
     void FormCreate();
+    void BindHistoryAndWeb();
+    bool HistoryKeyFilter(QObject* watched, QEvent* event);  // true when the key was taken
+    std::filesystem::path HistoryFile() const;
     std::string ChipFileOf(const std::string& maker, const std::string& type);
     // Selects the first item of `list` that starts with `typed`; returns its row or -1.
     static int PrefixSelect(QListWidget* list, const std::string& typed);

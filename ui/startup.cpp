@@ -15,6 +15,7 @@
 #include "platform/paths.h"
 #include "platform/profile.h"
 #include "sim/sim_environment.h"
+#include "ui/about_box.h"
 #include "ui/application_look.h"
 #include "ui/block_dialog.h"
 #include "ui/dump_edit.h"
@@ -25,6 +26,8 @@
 #include "ui/logo_form.h"
 #include "ui/main_form.h"
 #include "ui/main_form_copy.h"
+#include "ui/modal.h"
+#include "ui/qt_desktop.h"
 #include "ui/qt_services.h"
 #include "ui/save_dialog.h"
 #include "ui/select_ic_dialog.h"
@@ -78,6 +81,10 @@ Application::Application() {
         if (form.MainEdit) form.MainEdit->BufferReplaced();
     };
     form.ReloadDevice = [&form] { ::ReloadDevice(form.Chip, form.State); };
+    form.ShowAboutBox = [&form] {
+        TAboutBox box([&form] { form.ReloadDevice(); }, &form);
+        ShowModal(box);
+    };
     form.ReleaseImages = [&form] {
         form.State.FpgaImage.clear();
         form.State.DriverImage.clear();
@@ -155,8 +162,10 @@ int WinMain(int argc, char** argv) {
     ApplyApplicationLook();
     QtMessageService messages;
     QtSoundService sounds;
+    QtDesktopService desktop;
     SetMessageService(&messages);
     SetSoundService(&sounds);
+    SetDesktopService(&desktop);
     SetEventPump([] { QCoreApplication::processEvents(); });
     try {
         Application application;
@@ -167,5 +176,6 @@ int WinMain(int argc, char** argv) {
     }
     SetMessageService(nullptr);
     SetSoundService(nullptr);
+    SetDesktopService(nullptr);
     return 0;
 }

@@ -42,6 +42,7 @@ public:
     // What the buffer tools' dialogs work with; the save dialog is made from it at each Save.
     const BufferToolHost& ToolHost() const { return toolHost_; }
     TPin_Scan_Message& InsertTest() { return *insertTest_; }
+    DataBufferStore& Buffer() { return *buffer_; }
     TLogo* Splash() { return splash_.get(); }
 
 private:

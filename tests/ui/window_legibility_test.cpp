@@ -2,6 +2,7 @@
 // skin of the main window (not the desktop's light default), and every caption an operator must read
 // stands out from the background it is drawn on. DISABLED_Screenshot saves what each window looks like.
 #include <QFileDialog>
+#include <QInputDialog>
 #include <QLabel>
 #include <QMessageBox>
 #include <gtest/gtest.h>
@@ -12,6 +13,7 @@
 #include <map>
 
 #include "tests/ui/operator_fixture.h"
+#include "ui/about_box.h"
 #include "ui/block_dialog.h"
 #include "ui/fill_data_dialog.h"
 #include "ui/get_sum_dialog.h"
@@ -80,6 +82,14 @@ protected:
         QMessageBox question(QMessageBox::Question, "Exit:", "Do you want to exit ?", QMessageBox::Yes | QMessageBox::No,
                              &application.MainForm());
         shown("message_box", question);
+        // The about box, and an input box as the developer panel asks for a typed value.
+        TAboutBox about([] {}, &application.MainForm());
+        shown("about_box", about);
+        QInputDialog input(&application.MainForm());
+        input.setWindowTitle("Input");
+        input.setLabelText("Addr");
+        input.setTextValue("FPGA起始位址");
+        shown("input_box", input);
         // The file browser that the load dialog's browse button opens.
         SetModalRunner([&](QDialog& dialog) {
             shown("file_browser", dialog);
@@ -105,7 +115,7 @@ TEST_F(WindowLookTest, EveryWindowHasTheSkinsLookAndItsCaptionsStandOut) {
             EXPECT_GE(CaptionContrast(whole.copy(at)), 3.0);
         }
     });
-    EXPECT_EQ(windows, 11);
+    EXPECT_EQ(windows, 13);
 }
 
 TEST_F(WindowLookTest, DISABLED_Screenshot) {

@@ -1,0 +1,18 @@
+#pragma once
+// The makers' documents: url\URLList.ini [Index] names, per maker, a file in the program's URL folder
+// that the desktop opens with its own handler.
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <string>
+
+inline constexpr const char* kNoDocument = "None";
+
+// 1 with the file name when the maker has a document entry, 0 with "None" when it has none.
+uint32_t FindUrlFile(const std::string& appDir, const std::string& maker, std::string& file);
+
+// The document on the host when `name` names a regular file strictly inside the URL folder, after
+// links are followed, that is neither executable nor a desktop entry. Nothing for an absolute path, a
+// "..", a link leading out, a folder, an executable, a desktop entry or a URL with a scheme: the list is
+// only ever a list of documents, whatever was written into it.
+std::optional<std::filesystem::path> ResolveUrlDocument(const std::string& appDir, const std::string& name);

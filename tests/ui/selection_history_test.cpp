@@ -1,0 +1,256 @@
+// The selection dialog's history box over SelIcHst.ini and its web button over the URL folder, in a
+// scratch program folder; the desktop is a recorder, so no document is ever opened for real.
+#include <QApplication>
+#include <QComboBox>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPushButton>
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+
+#include "platform/desktop.h"
+#include "platform/message_box.h"
+#include "platform/paths.h"
+#include "platform/profile.h"
+#include "ui/main_form.h"
+#include "ui/select_ic_dialog.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+void WriteText(const fs::path& file, const std::string& text) {
+    fs::create_directories(file.parent_path());
+    std::ofstream(file, std::ios::binary) << text;
+}
+
+std::string Chip(const std::string& type) {
+    return "[QX_37ExternValue]\nTYPE=" + type + "\nPIN=48\nBlockCount=1024\nPageOfBlock=32\npage_size=512\n";
+}
+
+const char* const kIndex =
+    "[ITEM]\nValue=4\n0001=HYNIX\n0002=SAMSUNG\n0003=ST_MICRO\n0004=ST\n"
+    "[HYNIX]\nValue=2\n0001=HY27UA\n0002=HY27UF\nHY27UA=HYNIX\\HY27UA.INI\nHY27UF=HYNIX\\HY27UF.INI\n"
+    "[SAMSUNG]\nValue=2\n0001=K9F\n0002=PAL16\nK9F=SAMSUNG\\K9F.INI\nPAL16=SAMSUNG\\PAL16.INI\n"
+    "[ST_MICRO]\nValue=2\n0001=M29_W400\n0002=M29_W800\nM29_W400=ST\\M29.INI\nM29_W800=ST\\M29.INI\n"
+    "[ST]\nValue=1\n0001=M29\nM29=ST\\M29.INI\n";  // a maker whose name starts another's
+
+class HistoryDialogTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        dir = fs::temp_directory_path() / ("tolvaren_history_" + std::to_string(::getpid()));
+        fs::remove_all(dir);
+        WriteText(dir / "Select.ini", kIndex);
+        WriteText(dir / "INI/HYNIX/HY27UA.INI", Chip("NAND"));
+        WriteText(dir / "INI/HYNIX/HY27UF.INI", Chip("NAND"));
+        WriteText(dir / "INI/SAMSUNG/K9F.INI", Chip("NAND"));
+        WriteText(dir / "INI/SAMSUNG/PAL16.INI", Chip("PLD"));
+        WriteText(dir / "INI/ST/M29.INI", Chip("NAND"));
+        WriteText(dir / "url/HYNIX.htm", "<html></html>");
+        WriteText(dir / "url/URLList.ini", "[Index]\r\nHYNIX=HYNIX.htm\r\n");
+        SetAppDir(dir);
+        form = std::make_unique<TMainForm>();
+        form->SizeBufferForChip = [] {};
+        messages.shown.clear();
+    }
+    void TearDown() override {
+        dialog.reset();
+        form.reset();
+        SetAppDir({});
+        fs::remove_all(dir);
+    }
+    // A new dialog reads the history as the next start does.
+    TSelectICDialog& NewDialog() {
+        dialog.reset();
+        dialog = std::make_unique<TSelectICDialog>(*form);
+        return *dialog;
+    }
+    TSelectICDialog& Dialog() { return dialog ? *dialog : NewDialog(); }
+    void Commit(const char* maker, const char* type) {
+        Dialog().ManuEdit->setText(maker);
+        Dialog().IcTypeEdit->setText(type);
+        Dialog().OKBtnClick();
+    }
+    std::vector<std::string> Items() {
+        std::vector<std::string> items;
+        for (int i = 0; i < Dialog().HistCBox->count(); ++i) items.push_back(Dialog().HistCBox->itemText(i).toStdString());
+        return items;
+    }
+    std::string History(const char* key) { return ReadProfileString(dir / "SelIcHst.ini", "HISTORY", key, "<absent>"); }
+    void Key(QWidget* to, int key, const QString& text = {}) {
+        QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier, text);
+        QApplication::sendEvent(to, &press);
+    }
+    std::vector<std::string> Texts() {
+        std::vector<std::string> texts;
+        for (const auto& m : messages.shown) texts.push_back(m.text);
+        return texts;
+    }
+
+    fs::path dir;
+    ScopedMessages messages;
+    ScopedDesktop desktop;
+    std::unique_ptr<TMainForm> form;
+    std::unique_ptr<TSelectICDialog> dialog;
+};
+
+TEST_F(HistoryDialogTest, WithoutAHistoryTheDialogStartsOnGeneralTypeAndTheFirstCommitCreatesIt) {
+    TSelectICDialog& d = Dialog();
+    EXPECT_EQ(d.ManuEdit->text(), "General Type");
+    EXPECT_EQ(d.CurrentMaker, "General Type");
+    EXPECT_EQ(Items(), (std::vector<std::string>{"None"}));
+    EXPECT_EQ(d.HistCBox->currentText(), "None");
+    EXPECT_FALSE(d.ConnetWEBBitBtn->isEnabled());
+
+    Commit("HYNIX", "HY27UA");
+    EXPECT_EQ(History("1"), "HYNIX_IC_HY27UA");
+    EXPECT_EQ(History("Current"), "1");
+    EXPECT_EQ(History("Last"), "HYNIX_IC_HY27UA");
+    EXPECT_EQ(Items(), (std::vector<std::string>{"None"})) << "the box is filled once, at the start";
+    EXPECT_TRUE(messages.shown.empty());
+}
+
+TEST_F(HistoryDialogTest, TheNextStartListsTheRingInSlotOrderAndRestoresTheLastChoice) {
+    Commit("HYNIX", "HY27UA");
+    Commit("SAMSUNG", "K9F");
+    Commit("ST_MICRO", "M29_W800");
+    Commit("SAMSUNG", "K9F");  // again: the ring keeps it where it is, only Last moves
+    TSelectICDialog& d = NewDialog();
+    EXPECT_EQ(Items(), (std::vector<std::string>{"HYNIX_IC_HY27UA", "SAMSUNG_IC_K9F", "ST_MICRO_IC_M29_W800"}));
+    EXPECT_EQ(d.HistCBox->currentText(), "SAMSUNG_IC_K9F");
+    EXPECT_EQ(d.CurrentMaker, "SAMSUNG");
+    EXPECT_EQ(d.CurrentType, "K9F");
+    EXPECT_EQ(d.MaunListBox->currentItem()->text(), "SAMSUNG");
+    EXPECT_EQ(d.NumListBox->currentItem()->text(), "K9F");
+}
+
+TEST_F(HistoryDialogTest, AnUnderscoreInAMakerOrTypeNameIsSplitRightEverywhere) {
+    Commit("ST_MICRO", "M29_W800");
+    TSelectICDialog& d = NewDialog();  // restored from Last
+    EXPECT_EQ(d.CurrentMaker, "ST_MICRO");
+    EXPECT_EQ(d.CurrentType, "M29_W800");
+    d.ManuEdit->setText("HYNIX");
+    d.HistCBox->setCurrentIndex(0);  // chosen from the box
+    d.HistCBoxChange();
+    EXPECT_EQ(d.CurrentMaker, "ST_MICRO");
+    EXPECT_EQ(d.CurrentType, "M29_W800");
+}
+
+TEST_F(HistoryDialogTest, ChoosingAnEntrySelectsItsChipWithEveryTypeShown) {
+    Commit("HYNIX", "HY27UF");
+    Commit("SAMSUNG", "PAL16");
+    WriteProfileString(dir / "History_1.ini", "SelectDlg", "Type", "1");  // the PLD filter
+    TSelectICDialog& d = NewDialog();
+    EXPECT_EQ(d.TypeGroupIndex, 1);
+    // The operator picks the first entry from the drop-down list.
+    d.HistCBox->setCurrentIndex(0);
+    emit d.HistCBox->textActivated(d.HistCBox->currentText());
+    EXPECT_EQ(d.TypeGroupIndex, 0);
+    EXPECT_EQ(d.CurrentMaker, "HYNIX");
+    EXPECT_EQ(d.CurrentType, "HY27UF");
+    EXPECT_EQ(d.NumListBox->currentItem()->text(), "HY27UF");
+    // The entry of the maker already shown: its type list still drops the filter.
+    d.HistCBox->setCurrentIndex(1);
+    d.HistCBoxChange();
+    EXPECT_EQ(d.NumListBox->count(), 2) << "K9F and PAL16, not only the PLD";
+    EXPECT_EQ(d.CurrentType, "PAL16");
+}
+
+TEST_F(HistoryDialogTest, TextThatIsNoEntryPutsTheFirstEntryBackAndChoosesNothing) {
+    Commit("HYNIX", "HY27UA");
+    Commit("SAMSUNG", "K9F");
+    TSelectICDialog& d = NewDialog();
+    d.ManuEdit->setText("ST_");
+    d.HistCBox->lineEdit()->setText("HYNIX_IC_NOPE");
+    emit d.HistCBox->lineEdit()->textEdited(d.HistCBox->lineEdit()->text());
+    EXPECT_EQ(d.HistCBox->currentText(), "HYNIX_IC_HY27UA");
+    EXPECT_EQ(d.CurrentMaker, "ST_MICRO") << "nothing chosen";
+    // "None" and a hand-made line without "_IC_" are entries that choose nothing.
+    WriteText(dir / "SelIcHst.ini", "[HISTORY]\r\n0=HYNIX-HY27UA\r\n3=SAMSUNG_IC_K9F\r\nLast=odd\r\n");
+    TSelectICDialog& next = NewDialog();
+    EXPECT_EQ(Items(), (std::vector<std::string>{"SAMSUNG_IC_K9F", "None"})) << "ignored lines are not listed";
+    EXPECT_EQ(next.CurrentMaker, "General Type");
+    next.HistCBox->setCurrentIndex(1);
+    next.HistCBoxChange();
+    EXPECT_EQ(next.CurrentMaker, "General Type");
+}
+
+TEST_F(HistoryDialogTest, TheBoxTakesNoKeysButTheDialogsOwn) {
+    Commit("HYNIX", "HY27UA");
+    Commit("SAMSUNG", "K9F");
+    TSelectICDialog& d = NewDialog();
+    d.show();
+    d.HistCBox->setFocus();
+    QWidget* edit = d.HistCBox->lineEdit();
+    for (int key : {int(Qt::Key_Down), int(Qt::Key_Up), int(Qt::Key_PageDown), int(Qt::Key_Delete), int(Qt::Key_Home)})
+        Key(edit, key);
+    Key(edit, Qt::Key_A, "A");
+    EXPECT_EQ(d.HistCBox->currentText(), "SAMSUNG_IC_K9F");
+    EXPECT_EQ(d.CurrentMaker, "SAMSUNG");
+    int key = Qt::Key_Down;
+    d.HistCBoxKeyDown(key);
+    EXPECT_EQ(key, 0);
+    // Escape still answers as Cancel does.
+    Key(edit, Qt::Key_Escape);
+    EXPECT_EQ(d.Cancelled, 1u);
+    EXPECT_FALSE(d.isVisible());
+}
+
+TEST_F(HistoryDialogTest, AHistoryThatCannotBeWrittenIsReportedAndTheChoiceStillCommitted) {
+    fs::create_directories(dir / "SelIcHst.ini");  // a folder where the file should be
+    Commit("HYNIX", "HY27UA");
+    EXPECT_EQ(Texts(), (std::vector<std::string>{"Can't Write File"}));
+    EXPECT_EQ(Dialog().Cancelled, 0u);
+    EXPECT_EQ(ReadProfileString(dir / "History_1.ini", "SelectDlg", "TypeNum", ""), "HY27UA");
+}
+
+TEST_F(HistoryDialogTest, TheWebButtonFollowsTheMakersIndexEntry) {
+    TSelectICDialog& d = Dialog();
+    d.ManuEdit->setText("HYNIX");
+    EXPECT_TRUE(d.ConnetWEBBitBtn->isEnabled());
+    EXPECT_EQ(d.ConnetWEBBitBtn->toolTip(), "HYNIX.htm");
+    d.ManuEdit->setText("SAMSUNG");
+    EXPECT_FALSE(d.ConnetWEBBitBtn->isEnabled());
+    EXPECT_EQ(d.ConnetWEBBitBtn->toolTip(), "None");
+    d.ManuEdit->setText("XYZ");  // no maker matches: the button still follows the maker in use
+    EXPECT_FALSE(d.ConnetWEBBitBtn->isEnabled());
+
+    d.ManuEdit->setText("HYNIX");
+    d.ConnetWEBBitBtn->click();
+    ASSERT_EQ(desktop.opened.size(), 1u);
+    EXPECT_EQ(desktop.opened[0], fs::canonical(dir / "url/HYNIX.htm"));
+    EXPECT_TRUE(messages.shown.empty());
+
+    desktop.opens = false;  // the desktop has no handler for it
+    d.ConnetWEBBitBtnClick();
+    EXPECT_EQ(Texts(), (std::vector<std::string>{"Could not create process"}));
+}
+
+TEST_F(HistoryDialogTest, AnythingButADocumentInsideTheUrlFolderIsRefusedAndNothingOpened) {
+    WriteText(dir / "outside.htm", "<html></html>");
+    WriteText(dir / "url/tool.sh", "#!/bin/sh\n");
+    fs::permissions(dir / "url/tool.sh", fs::perms::owner_exec, fs::perm_options::add);
+    WriteText(dir / "url/Tool.desktop", "[Desktop Entry]\nExec=true\n");
+    fs::create_directories(dir / "url/docs");
+    fs::create_symlink(dir / "outside.htm", dir / "url/out.htm");
+    const char* const entries[] = {"..\\outside.htm", "../outside.htm", "out.htm",      "docs",        "tool.sh",
+                                   "Tool.desktop",    "/etc/passwd",    "https://x.org/", "missing.htm", nullptr};
+    for (const char* entry : entries) {
+        WriteText(dir / "url/URLList.ini", entry ? std::string("[Index]\r\nHYNIX=") + entry + "\r\n" : "[Index]\r\n");
+        messages.shown.clear();
+        TSelectICDialog& d = Dialog();
+        d.CurrentMaker = "HYNIX";
+        d.ConnetWEBBitBtnClick();
+        const char* what = entry ? entry : "no key";
+        ASSERT_EQ(messages.shown.size(), 1u) << what;
+        EXPECT_EQ(messages.shown[0].text, "Not found any WEB name in URL Listing File.") << what;
+        EXPECT_EQ(messages.shown[0].caption, "Connect to WEB") << what;
+        EXPECT_EQ(messages.shown[0].buttons, MsgButtons::Ok) << what;
+    }
+    EXPECT_TRUE(desktop.opened.empty());
+}
+
+}  // namespace

@@ -1,0 +1,120 @@
+// The selection dialog's history box over SelIcHst.ini and its "Connect To Web" button over the makers'
+// documents in the URL folder.
+#include <QComboBox>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QPushButton>
+
+#include "chiplib/selection_history.h"
+#include "chiplib/web_links.h"
+#include "platform/desktop.h"
+#include "platform/message_box.h"
+#include "platform/paths.h"
+#include "ui/select_ic_dialog.h"
+
+namespace {
+constexpr const char* kGeneralType = "General Type";
+constexpr const char* kNoHistory = "None";
+constexpr int kHistoryTextWidth = 255;
+constexpr const char* kNoWebName = "Not found any WEB name in URL Listing File.";
+
+QString Q(const std::string& text) { return QString::fromStdString(text); }
+}  // namespace
+
+std::filesystem::path TSelectICDialog::HistoryFile() const { return HostPath(appDir_ + "\\SelIcHst.ini"); }
+
+void TSelectICDialog::BindHistoryAndWeb() {
+    // An editable box, as the layout has it, that never grows items of its own.
+    HistCBox->setEditable(true);
+    HistCBox->setInsertPolicy(QComboBox::NoInsert);
+    HistCBox->setCompleter(nullptr);
+    HistCBox->installEventFilter(this);
+    HistCBox->lineEdit()->installEventFilter(this);
+    // The operator's choice of an entry (the one shown too) and text typed or pasted into the box.
+    connect(HistCBox, &QComboBox::textActivated, this, [this] { HistCBoxChange(); });
+    connect(HistCBox->lineEdit(), &QLineEdit::textEdited, this, [this] { HistCBoxChange(); });
+    connect(ConnetWEBBitBtn, &QPushButton::clicked, this, [this] { ConnetWEBBitBtnClick(); });
+}
+
+void TSelectICDialog::AddSelectionHistory() {
+    if (!::AddSelectionHistory(HistoryFile(), CurrentMaker, CurrentType))
+        ShowMessage("Can't Write File", "ERROR", MsgIcon::Error);
+}
+
+void TSelectICDialog::LoadHistoryList() {
+    const QSignalBlocker quiet(HistCBox);
+    HistCBox->clear();
+    const SelectionHistory history = ReadSelectionHistory(HistoryFile());
+    for (const std::string& slot : history.entries)
+        if (slot != kEmptyHistory && SplitHistoryEntry(slot)) HistCBox->addItem(Q(slot));
+    if (history.last != kEmptyHistory && SplitHistoryEntry(history.last)) {
+        HistCBox->setEditText(Q(history.last));
+        return;
+    }
+    HistCBox->addItem(kNoHistory);
+    HistCBox->setEditText(kNoHistory);
+}
+
+void TSelectICDialog::RestoreLastSelection() {
+    const std::string last = ReadSelectionHistory(HistoryFile()).last;
+    const std::optional<HistoryEntry> entry = last == kEmptyHistory ? std::nullopt : SplitHistoryEntry(last);
+    if (!entry) {
+        CurrentMaker = kGeneralType;
+        LoadManufacturerList();
+        LoadTypeList();
+        ManuEdit->setText(kGeneralType);
+        return;
+    }
+    CurrentMaker = entry->maker;
+    LoadManufacturerList();
+    SelectChip(entry->maker, entry->type);
+}
+
+void TSelectICDialog::ApplyHistoryEntry() {
+    const QString text = HistCBox->currentText().left(kHistoryTextWidth);
+    if (HistCBox->findText(text) < 0) {
+        // Not an entry: the box shows its first entry again and nothing is chosen.
+        const QSignalBlocker quiet(HistCBox);
+        HistCBox->setEditText(HistCBox->count() > 0 ? HistCBox->itemText(0) : QString());
+        return;
+    }
+    // The entry the box shows is the one taken, whichever row the list last selected.
+    const std::optional<HistoryEntry> entry = SplitHistoryEntry(text.toStdString());
+    if (!entry) return;  // "None"
+    TypeGroupIndex = 0;  // every type again, also for the maker already shown
+    SelectChip(entry->maker, entry->type);
+}
+
+void TSelectICDialog::HistCBoxChange() { ApplyHistoryEntry(); }
+
+void TSelectICDialog::HistCBoxKeyDown(int& key) { key = 0; }
+
+bool TSelectICDialog::HistoryKeyFilter(QObject* watched, QEvent* event) {
+    if (event->type() != QEvent::KeyPress || (watched != HistCBox && watched != HistCBox->lineEdit())) return false;
+    const int pressed = static_cast<QKeyEvent*>(event)->key();
+    // The dialog's own keys still answer: Escape, Enter and Tab.
+    for (int dialogKey : {Qt::Key_Escape, Qt::Key_Return, Qt::Key_Enter, Qt::Key_Tab, Qt::Key_Backtab})
+        if (pressed == dialogKey) return false;
+    int key = pressed;
+    HistCBoxKeyDown(key);
+    return key == 0;
+}
+
+uint32_t TSelectICDialog::FindUrlFile(const std::string& maker, std::string& file) {
+    return ::FindUrlFile(appDir_, maker, file);
+}
+
+void TSelectICDialog::ConnetWEBBitBtnClick() {
+    std::string name;
+    if (FindUrlFile(CurrentMaker, name) == 1) {
+        if (const auto document = ResolveUrlDocument(appDir_, name)) {
+            OpenDocument(*document);
+            return;
+        }
+    }
+    ShowMessage(kNoWebName, "Connect to WEB");
+}
+
+void TSelectICDialog::OpenDocument(const std::filesystem::path& file) {
+    if (!Desktop().OpenLocalFile(file)) ShowMessage("Could not create process");
+}
