@@ -15,11 +15,13 @@
 #include "platform/paths.h"
 #include "platform/profile.h"
 #include "sim/sim_environment.h"
+#include "ui/hardware_option.h"
 #include "ui/insert_test.h"
 #include "ui/load_dialog.h"
 #include "ui/logo_form.h"
 #include "ui/main_form.h"
 #include "ui/main_form_copy.h"
+#include "ui/modal.h"
 #include "ui/qt_services.h"
 #include "ui/select_ic_dialog.h"
 
@@ -69,6 +71,11 @@ Application::Application() {
             ShowMessage("Not enough memory for the data buffer", "ERROR", MsgIcon::Error);
     };
     form.ReloadDevice = [&form] { ::ReloadDevice(form.Chip, form.State); };
+    form.ShowOptionsDialog = [&form] {
+        THardWare_Option dialog(form, &form);
+        ShowHardwareInfo(dialog);
+        ShowModal(dialog);
+    };
     form.ReleaseImages = [&form] {
         form.State.FpgaImage.clear();
         form.State.DriverImage.clear();
