@@ -296,6 +296,7 @@ private:
     ProgramResult ProgramByEngine(int unitMode);  // Program by the engine the chip calls for
     std::vector<std::pair<bool, std::function<int()>>> AutoRunSteps();  // (ticked and offered, step)
     PassOutcome PassStopped();
+    void ShowStopped();
     void SeatedChipStartsPass();
     void PassFromWatcher();
     TPin_Scan_Message* InsertTest() const;

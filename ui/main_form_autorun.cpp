@@ -51,11 +51,16 @@ std::vector<std::pair<bool, std::function<int()>>> TMainForm::AutoRunSteps() {
     };
 }
 
-TMainForm::PassOutcome TMainForm::PassStopped() {
-    // A stopped pass is a failed pass: not counted, no sound, Fail stays, and AutoRun is not armed again.
+// What Stop leaves, whatever the step that was running showed when it ended.
+void TMainForm::ShowStopped() {
     Pass->Hide();
     Wait->Hide();
     Fail->Show();
+}
+
+TMainForm::PassOutcome TMainForm::PassStopped() {
+    // A stopped pass is a failed pass: not counted, no sound, Fail stays, and AutoRun is not armed again.
+    ShowStopped();
     State.AutoRunContinue = 0;
     State.AutoRunFailed = 1;
     State.AutoRunActive = 0;
@@ -91,9 +96,10 @@ TMainForm::PassOutcome TMainForm::RunSelectedSteps() {
     State.AutoRunContinue = State.AutoRunArmed;
 
     bool ran = false;
+    if (State.StopRequested) return PassStopped();
     for (const auto& [runs, step] : steps) {
-        if (State.StopRequested) return PassStopped();
         if (!runs || State.AutoRunContinue != 1) continue;
+        if (State.StopRequested) return PassStopped();  // the step and those after it are skipped
         ran = true;
         if (step() != 1) {
             copy_->view.OperationFailed();
@@ -191,18 +197,18 @@ int TMainForm::Run_HintClick() {
             {CheckBox4->isChecked() && StepOffered(param::verify_mode), [&engines] { return int(engines.verify_1Click(0)); }},
         };
         for (const auto& [runs, step] : steps) {
-            if (State.StopRequested) return 0;
+            if (State.StopRequested) break;
             if (runs && step() != 1) return 0;
         }
-        return State.StopRequested ? 0 : 1;
+        if (!State.StopRequested) return 1;
+        ShowStopped();
+        return 0;
     });
 }
 
 void TMainForm::Stop_HintClick() {
     State.StopRequested = 1;
-    Pass->Hide();
-    Wait->Hide();
-    Fail->Show();
+    ShowStopped();
     ShowMessage(kUserStop);
 }
 
