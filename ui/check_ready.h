@@ -16,7 +16,7 @@ class QObject;
 
 class TCheck_Ready {
 public:
-    // The wake-up the window receives; it takes the mailbox's letter, whatever the event says.
+    // The wake-up the window receives; it takes the mailbox's letter and reads nothing of the event.
     static QEvent::Type MailEvent();
 
     struct Start {
@@ -25,7 +25,8 @@ public:
         std::chrono::milliseconds period{100};
     };
 
-    // Runs at once. `window` outlives the watcher: it joins the watcher before it goes.
+    // Runs at once. `window` (the receiver of the wake-ups) outlives the watcher, whose owner joins it
+    // before either goes.
     TCheck_Ready(const Start& start, SocketMailbox& mailbox, QObject* window);
     ~TCheck_Ready();  // terminates and joins
     TCheck_Ready(const TCheck_Ready&) = delete;

@@ -41,6 +41,21 @@ QPixmap LampPixmap(const QColor& lens) {
     return pixmap;
 }
 
+// Receives the watcher's wake-ups and nothing else. It never reads the event: the letter is taken under
+// the mailbox's lock first, which is what orders the watcher's writes (and the event's making) before
+// anything the window thread does with them.
+class MailSlot : public QObject {
+public:
+    explicit MailSlot(std::function<void()> read) : read_(std::move(read)) {}
+    bool event(QEvent*) override {
+        read_();
+        return true;
+    }
+
+private:
+    std::function<void()> read_;
+};
+
 }  // namespace
 
 TSocketView::TSocketView(QWidget* parent) : QWidget(parent) { setFixedSize(kSocketSize); }
@@ -77,7 +92,8 @@ void TSocketView::paintEvent(QPaintEvent*) {
     }
 }
 
-TPin_Scan_Message::TPin_Scan_Message(QWidget* parent, InsertTestHost host) : QDialog(parent), host_(std::move(host)) {
+TPin_Scan_Message::TPin_Scan_Message(QWidget* parent, InsertTestHost host)
+    : QDialog(parent), host_(std::move(host)), mailSlot_(std::make_unique<MailSlot>([this] { ReadMail(); })) {
     setObjectName("Pin_Scan_Message");
     setWindowTitle("Insert Test");
     setWindowFlags(Qt::Dialog | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint);
@@ -214,11 +230,6 @@ void TPin_Scan_Message::hideEvent(QHideEvent* event) {
     if (!event->spontaneous() && showing_ != Showing::None) FormClose();
 }
 
-bool TPin_Scan_Message::event(QEvent* event) {
-    if (event->type() != TCheck_Ready::MailEvent()) return QDialog::event(event);
-    ReadMail();
-    return true;
-}
 
 void TPin_Scan_Message::FormShow() {
     showing_ = modal_ ? Showing::Modal : Showing::Waiting;
@@ -262,7 +273,7 @@ void TPin_Scan_Message::StartWatcher() {
     start.handOver.emptySeenFlag = EmptySeenFlag != 0;
     if (host_.ChipPins) start.chip = host_.ChipPins();
     start.period = WatchPeriod;
-    ReadyThread = std::make_unique<TCheck_Ready>(start, mailbox_, this);
+    ReadyThread = std::make_unique<TCheck_Ready>(start, mailbox_, mailSlot_.get());
 }
 
 void TPin_Scan_Message::StopWatcher() {

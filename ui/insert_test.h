@@ -124,7 +124,6 @@ public:
 protected:
     void showEvent(QShowEvent* event) override;
     void hideEvent(QHideEvent* event) override;
-    bool event(QEvent* event) override;
 
 private:
     enum class Showing { None, Modal, Waiting };
@@ -138,6 +137,7 @@ private:
 
     InsertTestHost host_;
     SocketMailbox mailbox_;
+    std::unique_ptr<QObject> mailSlot_;  // where the watcher's wake-ups arrive
     bool modal_ = false;
     Showing showing_ = Showing::None;
 };
