@@ -43,10 +43,10 @@ QLabel* Label(QWidget* parent, const char* name, const QString& text, QRect at) 
 void THardWare_Option::BuildLayout() {
     setObjectName("HardWare_Option");
     setWindowTitle("Hardware_Option");
-    setFixedSize(520, 470);
+    setFixedSize(660, 470);
 
     PageControl1 = Named(new QTabWidget(this), "PageControl1");
-    PageControl1->setGeometry(6, 6, 508, 458);
+    PageControl1->setGeometry(6, 6, 648, 458);
     TabSheet1 = Named(new QWidget, "TabSheet1");
     TabSheet2 = Named(new QWidget, "TabSheet2");
     PageControl1->addTab(TabSheet1, "System Option");
@@ -59,52 +59,52 @@ void THardWare_Option::BuildLayout() {
     hot_key_function->setGeometry(16, 26, 200, 20);
 
     RadioGroup1 = Named(new QGroupBox(" Sound Setup ", page), "RadioGroup1");
-    RadioGroup1->setGeometry(8, 52, 240, 150);
+    RadioGroup1->setGeometry(8, 52, 300, 150);
     No_sound = Named(new QRadioButton("No Sound", RadioGroup1), "No_sound");
     No_sound->setGeometry(10, 20, 220, 20);
     play_sound = Named(new QRadioButton("Play a sound when process completed", RadioGroup1), "play_sound");
-    play_sound->setGeometry(10, 42, 226, 20);
+    play_sound->setGeometry(10, 42, 284, 20);
     play_sound->setAutoExclusive(false);  // the two buttons set each other, as their handlers say
     No_sound->setAutoExclusive(false);
     Panel4 = Named(new QFrame(RadioGroup1), "Panel4");
     Panel4->setFrameShape(QFrame::StyledPanel);
-    Panel4->setGeometry(10, 66, 220, 30);
+    Panel4->setGeometry(10, 66, 280, 30);
     Label14 = Label(Panel4, "Label14", "Sound Testing", {6, 7, 90, 16});
     pass_test = Named(new QPushButton("Pass", Panel4), "pass_test");
-    pass_test->setGeometry(100, 4, 52, 22);
+    pass_test->setGeometry(130, 4, 64, 22);
     fail_test = Named(new QPushButton("Fail", Panel4), "fail_test");
-    fail_test->setGeometry(158, 4, 52, 22);
+    fail_test->setGeometry(204, 4, 64, 22);
     sound_effect = Named(new QGroupBox(RadioGroup1), "sound_effect");
-    sound_effect->setGeometry(10, 100, 220, 40);
+    sound_effect->setGeometry(10, 100, 280, 40);
     sound_effectItems = new QButtonGroup(this);
     const char* modes[] = {"Effect Mode", "Easy   Mode"};
     for (int i = 0; i < 2; ++i) {
         auto* item = new QRadioButton(modes[i], sound_effect);
-        item->setGeometry(8 + 106 * i, 12, 100, 20);
+        item->setGeometry(8 + 136 * i, 12, 130, 20);
         sound_effectItems->addButton(item, i);
     }
 
     Hard_info = Named(new QGroupBox("  Hardware Information  ", page), "Hard_info");
-    Hard_info->setGeometry(256, 8, 238, 194);
+    Hard_info->setGeometry(318, 8, 316, 194);
     const char* captions[] = {"Machine Name :", "Machine Type :", "S/N :     ", "Firmware Version :", "Status :",
                               "Software Version :"};
     QLabel** values[] = {&hard_name, &hard_type, &hard_sn, &hard_version, &hard_state, &soft_version};
     const char* valueNames[] = {"hard_name", "hard_type", "hard_sn", "hard_version", "hard_state", "soft_version"};
     for (int i = 0; i < 6; ++i) {
         Label(Hard_info, "", captions[i], {10, 22 + 22 * i, 112, 18});
-        *values[i] = Label(Hard_info, valueNames[i], i == 5 ? "7.20" : "Not Available", {124, 22 + 22 * i, 110, 18});
+        *values[i] = Label(Hard_info, valueNames[i], i == 5 ? "7.20" : "Not Available", {140, 22 + 22 * i, 170, 18});
     }
     Hard_OK = Named(new QPushButton("Connect", Hard_info), "Hard_OK");
-    Hard_OK->setGeometry(150, 160, 76, 24);
+    Hard_OK->setGeometry(226, 160, 80, 24);
 
     SpareAreaSetupRadioGroup = Named(new QGroupBox("Spare Area Data Setup", page), "SpareAreaSetupRadioGroup");
-    SpareAreaSetupRadioGroup->setGeometry(8, 208, 486, 178);
+    SpareAreaSetupRadioGroup->setGeometry(8, 208, 626, 178);
     SpareAreaSetupItems = new QButtonGroup(this);
     const char* policies[] = {"Ignore invalid blocks checking", "Using default setting", kCheckingItem};
     QRadioButton* checking = nullptr;
     for (int i = 0; i < 3; ++i) {
         auto* item = new QRadioButton(policies[i], SpareAreaSetupRadioGroup);
-        item->setGeometry(10, 20 + 24 * i, 472, 22);
+        item->setGeometry(10, 20 + 24 * i, 612, 22);
         SpareAreaSetupItems->addButton(item, i);
         checking = item;
     }
@@ -132,7 +132,7 @@ void THardWare_Option::BuildLayout() {
 
     SpareAreaStringGrid = Named(new QTableWidget(2, SpareAreaEditor::kColumns, SpareAreaSetupRadioGroup),
                                 "SpareAreaStringGrid");
-    SpareAreaStringGrid->setGeometry(10, 100, 466, 54);
+    SpareAreaStringGrid->setGeometry(10, 100, 578, 54);
     SpareAreaStringGrid->horizontalHeader()->hide();
     SpareAreaStringGrid->verticalHeader()->hide();
     SpareAreaStringGrid->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
@@ -141,7 +141,7 @@ void THardWare_Option::BuildLayout() {
     SpareAreaStringGrid->setSelectionMode(QAbstractItemView::NoSelection);
     SpareAreaStringGrid->setFocusPolicy(Qt::NoFocus);
     for (int c = 0; c < SpareAreaEditor::kColumns; ++c) {
-        SpareAreaStringGrid->setColumnWidth(c, 29);
+        SpareAreaStringGrid->setColumnWidth(c, 36);
         for (int r = 0; r < 2; ++r) {
             auto* cell = new QTableWidgetItem;
             cell->setTextAlignment(Qt::AlignCenter);
@@ -152,7 +152,7 @@ void THardWare_Option::BuildLayout() {
     for (int r = 0; r < 2; ++r) SpareAreaStringGrid->setRowHeight(r, 25);
 
     Hard_Cancel = Named(new QPushButton("Exit", page), "Hard_Cancel");
-    Hard_Cancel->setGeometry(410, 396, 84, 26);
+    Hard_Cancel->setGeometry(550, 396, 84, 26);
 
     // ---- Self Test ----
     page = TabSheet2;
@@ -173,15 +173,15 @@ void THardWare_Option::BuildLayout() {
     Label13 = Label(page, "Label13", "Test  Status:", {14, 104, 84, 18});
     StaticText19 = Label(page, "StaticText19", "READY!!", {100, 104, 180, 18});
     Self_OK = Named(new QPushButton("Execute", page), "Self_OK");
-    Self_OK->setGeometry(300, 14, 88, 28);
+    Self_OK->setGeometry(400, 14, 108, 28);
     Shelf_Cancel = Named(new QPushButton("Cancel", page), "Shelf_Cancel");
-    Shelf_Cancel->setGeometry(400, 14, 88, 28);
+    Shelf_Cancel->setGeometry(520, 14, 108, 28);
     Error_Message = Named(new QListWidget(page), "Error_Message");
-    Error_Message->setGeometry(300, 50, 188, 72);
+    Error_Message->setGeometry(400, 50, 228, 72);
 
     Panel1 = Named(new QFrame(page), "Panel1");
     Panel1->setFrameShape(QFrame::StyledPanel);
-    Panel1->setGeometry(8, 132, 486, 286);
+    Panel1->setGeometry(8, 132, 626, 286);
     QLabel** results[] = {&StaticText1,  &StaticText2,  &StaticText3,  &StaticText4,  &StaticText5,  &StaticText6,
                           &StaticText7,  &StaticText8,  &StaticText9,  &StaticText10, &StaticText11, &StaticText12,
                           &StaticText13, &StaticText14, &StaticText15, &StaticText16, &StaticText17, &StaticText18};
@@ -191,7 +191,7 @@ void THardWare_Option::BuildLayout() {
         const QString name = QString("StaticText%1").arg(k + 1);
         // The header across the top, the seventeen checks in two columns below it.
         const QRect at = k == 0 ? QRect(12, 8, 460, 20)
-                                : QRect(12 + 236 * ((k - 1) / 9), 36 + 26 * ((k - 1) % 9), 226, 20);
+                                : QRect(12 + 306 * ((k - 1) / 9), 36 + 26 * ((k - 1) % 9), 296, 20);
         *results[k] = Label(Panel1, "", kResultCaptions[k], at);
         (*results[k])->setObjectName(name);
         (*results[k])->setFont(mono);

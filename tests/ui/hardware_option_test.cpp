@@ -5,6 +5,7 @@
 #include <QKeyEvent>
 #include <QListWidget>
 #include <QRadioButton>
+#include <QTabWidget>
 #include <QTimer>
 #include <gtest/gtest.h>
 
@@ -136,6 +137,28 @@ TEST_F(OptionsTest, WithoutAProgrammerExecuteTellsAndTestsNothing) {
     EXPECT_EQ(form->State.SelfTestChipLoaded, 0u);
     dialog.Hard_OK->click();
     EXPECT_EQ(dialog.hard_name->text().toStdString(), "Not Available");
+    dialog.Hard_Cancel->click();
+}
+
+}  // namespace
+
+namespace {
+
+// Draws both pages of the dialog, the self test after a run with one failed record, for
+// tools/screenshots_autorun.sh; not part of the test run.
+TEST_F(OptionsTest, DISABLED_Screenshot) {
+    const char* out = std::getenv("TOLVAREN_SCREENSHOT_DIR");
+    if (!out) GTEST_SKIP();
+    THardWare_Option dialog(*form, form);
+    ShowHardwareInfo(dialog);
+    dialog.show();
+    QApplication::processEvents();
+    EXPECT_TRUE(dialog.grab().save(QString(out) + "/options_system.png"));
+    sim->SetSelfTestFailure(3, {0x00, 0x05, 0x0C, 0x3F, 0x80, 0xFF});
+    dialog.PageControl1->setCurrentIndex(1);
+    dialog.Self_OK->click();
+    QApplication::processEvents();
+    EXPECT_TRUE(dialog.grab().save(QString(out) + "/options_self_test.png"));
     dialog.Hard_Cancel->click();
 }
 

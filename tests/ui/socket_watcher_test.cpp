@@ -183,3 +183,36 @@ TEST_F(SocketWatcherTest, TwoHundredArmAndDisarmCyclesWithRandomGaps) {
 }
 
 }  // namespace
+
+namespace {
+
+// Draws the Insert Test window in each state AutoRun leaves it, and the covered main window, for
+// tools/screenshots_autorun.sh; not part of the test run.
+TEST_F(SocketWatcherTest, DISABLED_Screenshot) {
+    const char* out = std::getenv("TOLVAREN_SCREENSHOT_DIR");
+    if (!out) GTEST_SKIP();
+    auto save = [&](QWidget* window, const char* name) {
+        PumpFor(std::chrono::milliseconds(50));
+        EXPECT_TRUE(window->grab().save(QString(out) + "/" + name));
+    };
+    sim->ScriptSocket({SocketState::Seated});
+    Press(form->AutoRunPanel);
+    ASSERT_TRUE(insert->Watching());
+    save(insert, "insert_test_replace_ic.png");
+    EXPECT_TRUE(form->Protect_back->isVisible());
+    save(form, "main_window_waiting.png");
+    sim->ScriptSocket({SocketState::BadPins});
+    ASSERT_TRUE(PumpUntil([&] { return insert->MessageText() == "Please Check IC !"; }));
+    save(insert, "insert_test_bad_seat.png");
+    sim->ScriptSocket({SocketState::Empty});
+    ASSERT_TRUE(PumpUntil([&] { return insert->MessageText() == "Please Insert IC!"; }));
+    save(insert, "insert_test_empty_socket.png");
+    form->DisarmAutoRun();
+    sim->ScriptSocket({SocketState::Seated});
+    sim->OverrideStatus(0x200, {0x04});
+    Press(form->AutoRunPanel);
+    ASSERT_EQ(insert->MessageText().toStdString(), "Please Check IC!");
+    save(insert, "insert_test_failed_chip.png");
+}
+
+}  // namespace
