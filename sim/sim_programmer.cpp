@@ -404,7 +404,11 @@ std::chrono::steady_clock::time_point SimProgrammer::PaceLocked(std::uint32_t bu
     if (bytesPerSecond_ <= 0) return now;
     const auto bytes = std::chrono::nanoseconds(static_cast<std::int64_t>(bulkBytes * 1e9 / bytesPerSecond_));
     const std::chrono::nanoseconds cost = latency_ + bytes;
-    busUntil_ = std::max(busUntil_, now) + cost;
+    // The bus runs on from where it stopped unless it has been idle for longer than a sleep's usual
+    // overshoot: a thread woken a little late then takes the next transfers without sleeping, instead
+    // of adding every wake-up's delay to the bus time.
+    constexpr auto kIdleAfter = std::chrono::milliseconds(2);
+    busUntil_ = std::max(busUntil_, now - kIdleAfter) + cost;
     simulatedTime_ += cost;
     return busUntil_;
 }
