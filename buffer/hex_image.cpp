@@ -7,13 +7,12 @@
 #include "platform/message_box.h"
 
 namespace {
-constexpr size_t kRunBytes = 8u << 20;  // records in address order go out in writes this large
+constexpr size_t kRunBytes = 8u << 20;    // records in address order go out in writes this large
+constexpr size_t kFirstRunBytes = 64u << 10;  // small files never pay for the whole run buffer
 }
 
 HexImageWriter::HexImageWriter(ChunkSeries& series, uint64_t base, uint8_t fill)
-    : series_(series), base_(base), fill_(fill) {
-    run_.reserve(kRunBytes);
-}
+    : series_(series), base_(base), fill_(fill) {}
 
 bool HexImageWriter::Data(uint64_t address, std::span<const uint8_t> bytes) {
     // Refused before anything is written beyond what the chunk files may hold.
@@ -26,6 +25,8 @@ bool HexImageWriter::Data(uint64_t address, std::span<const uint8_t> bytes) {
         if (!Flush()) return false;
         runStart_ = address;
     }
+    if (run_.size() + bytes.size() > run_.capacity())  // doubling, never past one run
+        run_.reserve(std::min(kRunBytes, std::max({run_.capacity() * 2, run_.size() + bytes.size(), kFirstRunBytes})));
     run_.insert(run_.end(), bytes.begin(), bytes.end());
     Mark(address, address + bytes.size());
     end_ = std::max(end_, address + bytes.size());

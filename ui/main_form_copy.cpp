@@ -12,6 +12,7 @@
 #include "link/programmer_setup.h"
 #include "link/usb_transport.h"
 #include "platform/message_box.h"
+#include "ui/application_look.h"
 #include "ui/insert_test.h"
 #include "ui/load_dialog.h"
 #include "ui/main_form.h"
@@ -101,9 +102,7 @@ void MainFormEngineView::PlayPassSound() { ::PlayPassSound(); }
 std::string MainFormEngineView::SumText() const { return form_.SumEdit->text().toStdString(); }
 
 void MainFormEngineView::SetSumText(const std::string& text, bool red) {
-    QPalette palette = form_.SumEdit->palette();
-    palette.setColor(QPalette::Text, red ? QColor(Qt::red) : form_.palette().color(QPalette::WindowText));
-    form_.SumEdit->setPalette(palette);
+    SetTextColour(form_.SumEdit, red ? QColor(Qt::red) : QColor());
     form_.SumEdit->setText(QString::fromStdString(text));
 }
 
@@ -313,6 +312,7 @@ int TMainForm::load_hClick() {
     return RunStep(kEveryChip, [this] {
         const CopyPageWindows& w = copy_->windows;
         if (!w.loadDialog || !w.buffer) return 0;
+        if (!SettleDumpEdits()) return 0;  // a load replaces the image the editor's values belong to
         LoadOutcome outcome;
         Progress& progress = ProgressWindow ? static_cast<Progress&>(*ProgressWindow) : NoProgress();
         if (w.loadDialog->LoadFileClick(Chip, State, *w.buffer, 0, outcome, progress) != 1)
@@ -467,6 +467,7 @@ int TMainForm::verify_nClick() {
 }
 
 int TMainForm::ReadSteps() {
+    if (!SettleDumpEdits()) return 0;  // a read replaces the image the editor's values belong to
     if (!ReadyForChip(true)) return 0;
     return int(copy_->engines.ReadBlocks());
 }

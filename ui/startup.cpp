@@ -15,6 +15,8 @@
 #include "platform/paths.h"
 #include "platform/profile.h"
 #include "sim/sim_environment.h"
+#include "ui/application_look.h"
+#include "ui/dump_edit.h"
 #include "ui/hardware_option.h"
 #include "ui/insert_test.h"
 #include "ui/load_dialog.h"
@@ -66,9 +68,12 @@ Application::Application() {
     buffer_ = std::make_unique<DataBufferStore>();
     form.DeleteTempFiles = DeleteTempFiles;
     form.SizeBufferForChip = [this, &form] {
+        // Values typed in the editor go to the image they were typed over, in its own layout, first.
+        form.SettleDumpEdits();
         const bool spare = form.ReadWithEccCheckBox->isChecked();
         if (!buffer_->SizeBufferForChip(GeometryForChip(form.Chip, form.State, spare)))
             ShowMessage("Not enough memory for the data buffer", "ERROR", MsgIcon::Error);
+        if (form.MainEdit) form.MainEdit->BufferReplaced();
     };
     form.ReloadDevice = [&form] { ::ReloadDevice(form.Chip, form.State); };
     form.ShowOptionsDialog = [&form] {
@@ -94,6 +99,7 @@ Application::Application() {
     loadDialog_ = std::make_unique<TLoadDlg>(HostPath(appDir + "\\History_1.ini"), &form);
     insertTest_ = std::make_unique<TPin_Scan_Message>(&form, form.InsertTestHostForMainWindow());
     form.AttachCopyPage({loadDialog_.get(), insertTest_.get(), buffer_.get()});  // engines and Scan Device
+    form.AttachDumpEditor(*buffer_);
 
     QComboBox* history = loadDialog_->NameEdit;
     form.SetLoadFileHistory = [history](const std::vector<std::string>& files) {
@@ -129,6 +135,7 @@ int WinMain(int argc, char** argv) {
     std::filesystem::current_path(GetAppDir(), ignored);
     QApplication app(argc, argv);
     QApplication::setApplicationName("Tolvaren");
+    ApplyApplicationLook();
     QtMessageService messages;
     QtSoundService sounds;
     SetMessageService(&messages);

@@ -35,13 +35,13 @@ public:
     TLogo* Splash() { return splash_.get(); }
 
 private:
+    std::unique_ptr<DataBufferStore> buffer_;  // outlives the windows that show it
     std::unique_ptr<InstalledBackend> backend_;
     std::unique_ptr<TMainForm> mainForm_;
     std::unique_ptr<TLogo> splash_;
     std::unique_ptr<TSelectICDialog> selectDialog_;
     std::unique_ptr<TLoadDlg> loadDialog_;
     std::unique_ptr<TPin_Scan_Message> insertTest_;
-    std::unique_ptr<DataBufferStore> buffer_;
 };
 
 // The program: makes its own folder the current one, runs the start-up and the message loop; returns 0.

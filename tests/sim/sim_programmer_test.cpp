@@ -414,7 +414,7 @@ TEST_F(SimTest, ATransferRateCostsLatencyPerRequestAndBytesAtTheRate) {
                           std::chrono::nanoseconds(bulkBytes * 25);  // 40 MB/s: 25 ns a byte
     EXPECT_EQ(std::chrono::duration_cast<std::chrono::microseconds>(sim.SimulatedTransferTime()),
               std::chrono::duration_cast<std::chrono::microseconds>(modelled));
-    EXPECT_GE(took, modelled);
+    EXPECT_GE(took + std::chrono::milliseconds(2), modelled);  // the bus may start up to 2 ms back
     EXPECT_EQ(observed, sim.TranscriptText());
     EXPECT_EQ(observerThread, std::this_thread::get_id());
 }

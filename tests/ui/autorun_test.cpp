@@ -23,12 +23,12 @@ TEST_F(AutoRunTest, OnePassForEachChoiceOfStepsFaultAndProgrammer) {
         std::vector<std::string> texts;
     } cases[] = {
         {"erase, program, verify", {true, false, true, true, false, false}, {},
-         {"0900", "0200", "0500", "0A00", "0100"}, 1, "Please Replace IC !", true, {Beep::Default}, {}},
+         {"0900", "0200", "0500", "0A00", "0100"}, 1, "Please Replace IC !", true, {Beep::Pass}, {}},
         {"only Check", {false, true, false, false, false, false}, {}, {"0900", "0400"}, 1, "Please Replace IC !", true,
-         {Beep::Default}, {}},
+         {Beep::Pass}, {}},
         // Security is not offered by this chip: its tick changes nothing.
         {"erase and an unoffered security", {true, false, false, false, true, false}, {}, {"0900", "0200"}, 1,
-         "Please Replace IC !", true, {Beep::Default}, {}},
+         "Please Replace IC !", true, {Beep::Pass}, {}},
         {"erase refused by the programmer", {true, false, true, true, false, false},
          [](SimProgrammer& s) { s.OverrideStatus(0x200, {0x04}); }, {"0900", "0200"}, 0, "Please Check IC!", false,
          {Beep::Error}, {}},
@@ -83,7 +83,7 @@ TEST_F(AutoRunTest, APassAfterAFailedOneIsJudgedOnItsOwnSteps) {
     sounds.played.clear();
     EXPECT_EQ(form->RunSelectedSteps(), Outcome::Passed);
     EXPECT_EQ(form->State.AutoRunFailed, 0);
-    EXPECT_EQ(sounds.played, std::vector<Beep>{Beep::Default});  // no fail tail left over from before
+    EXPECT_EQ(sounds.played, std::vector<Beep>{Beep::Pass});  // no fail tail left over from before
     EXPECT_EQ(Passes(), 1);
 }
 

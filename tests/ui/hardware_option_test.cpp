@@ -80,7 +80,7 @@ TEST_F(OptionsTest, SoundButtonsFollowThePlaySoundChoice) {
     sounds.played.clear();
     dialog.pass_test->click();
     dialog.fail_test->click();
-    EXPECT_EQ(sounds.played, (std::vector<Beep>{Beep::Default, Beep::Error}));
+    EXPECT_EQ(sounds.played, (std::vector<Beep>{Beep::Pass, Beep::Error}));
     dialog.Hard_OK->click();
     EXPECT_EQ(dialog.hard_name->text().toStdString(), "QX-37");
     EXPECT_EQ(dialog.soft_version->text().toStdString(), "7.20");

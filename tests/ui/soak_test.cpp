@@ -15,6 +15,30 @@ struct Resources {
     std::size_t heapBytes = 0, openFiles = 0, threads = 0, tempFiles = 0;
 };
 
+// Qt's own worker pool grows and shrinks by itself (its threads are named so, each with an eventfd):
+// those come and go whatever the program does, so they are not counted.
+constexpr const char* kQtPoolThread = "Thread (pooled)";
+
+std::size_t OwnThreads() {
+    std::size_t n = 0;
+    for (const auto& task : std::filesystem::directory_iterator("/proc/self/task")) {
+        std::ifstream comm(task.path() / "comm");
+        std::string name;
+        std::getline(comm, name);
+        n += name != kQtPoolThread;
+    }
+    return n;
+}
+
+std::size_t OpenFiles() {  // files, pipes and sockets; not the event counters of threads
+    std::size_t n = 0;
+    for (const auto& fd : std::filesystem::directory_iterator("/proc/self/fd")) {
+        std::error_code ignored;
+        n += std::filesystem::read_symlink(fd.path(), ignored).string().rfind("anon_inode:", 0) != 0;
+    }
+    return n;
+}
+
 std::size_t Entries(const std::filesystem::path& folder) {
     std::error_code ignored;
     std::size_t n = 0;
@@ -33,22 +57,26 @@ TEST_F(SoakTest, FiveHundredChipsSeatedAndTakenOut) {
     sim->ScriptSocket({SocketState::Empty, SocketState::Seated}, true);
     auto measure = [&] {
         malloc_trim(0);
-        return Resources{mallinfo2().uordblks, Entries("/proc/self/fd"), Entries("/proc/self/task"),
-                         Entries(dir / "temp")};
+        return Resources{mallinfo2().uordblks, OpenFiles(), OwnThreads(), Entries(dir / "temp")};
+    };
+    // Measured each time between passes with AutoRun disarmed, so no watcher is half-way in or out.
+    auto arm = [&] {
+        form->State.AutoRunActive = 1;
+        insert->ShowWaiting();
     };
     Press(form->AutoRunPanel);
     ASSERT_TRUE(PumpUntil([&] { return Passes() >= kWarmUp && form->AutoRunWaiting(); }));
-    const Resources before = measure();
-    ASSERT_TRUE(PumpUntil([&] { return Passes() >= kPasses; }, std::chrono::minutes(5)));
     form->DisarmAutoRun();
+    const Resources before = measure();
+    arm();
+    ASSERT_TRUE(PumpUntil([&] { return Passes() >= kPasses && form->AutoRunWaiting(); }, std::chrono::minutes(5)));
+    form->DisarmAutoRun();
+    const Resources after = measure();
     EXPECT_EQ(Passes(), kPasses);
     EXPECT_TRUE(messages.shown.empty());
-    form->State.AutoRunActive = 1;  // measured as before: waiting, one watcher running
-    insert->ShowWaiting();
-    const Resources after = measure();
-    form->DisarmAutoRun();
     EXPECT_EQ(after.openFiles, before.openFiles);
     EXPECT_EQ(after.threads, before.threads);
+
     EXPECT_EQ(after.tempFiles, before.tempFiles);
     // The heap may move by what caches keep; 480 passes that each lost a little would be far more.
     EXPECT_LT(after.heapBytes, before.heapBytes + 256 * 1024) << before.heapBytes << " -> " << after.heapBytes;
