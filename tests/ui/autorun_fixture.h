@@ -65,7 +65,7 @@ protected:
         const auto end = std::chrono::steady_clock::now() + timeout;
         while (!done()) {
             if (std::chrono::steady_clock::now() > end) return false;
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+            QCoreApplication::processEvents();  // one round: a pass started in it is seen before the next
             QThread::usleep(200);
         }
         return true;
