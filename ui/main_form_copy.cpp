@@ -170,7 +170,15 @@ InsertTestHost TMainForm::InsertTestHostForMainWindow() {
         State.AutoRunActive = 0;
     };
     host.ShowSocketReading = [this](const SocketReading& reading) {
-        if (copy_) copy_->engines.ReportPinContact(reading);
+        if (!copy_) return;
+        if (reading.failure == SocketReading::Failure::FpgaStatusRead) {
+            // A status that could not be read explains nothing by itself; AutoRun still ends with its one
+            // message, the one for a programmer that is not there.
+            copy_->view.OperationFailed();
+            ShowMessage(State.DemoMessage);
+            return;
+        }
+        copy_->engines.ReportPinContact(reading);
     };
     host.SeatedChipStartsPass = [this] { SeatedChipStartsPass(); };
     host.DemoMessage = [this] { return State.DemoMessage; };
