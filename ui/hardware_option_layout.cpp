@@ -33,6 +33,12 @@ T* Named(T* widget, const char* name) {
     return widget;
 }
 
+QPushButton* Button(QWidget* parent, const char* name, const char* caption, QRect at) {
+    auto* button = Named(new QPushButton(caption, parent), name);
+    button->setGeometry(at);
+    return button;
+}
+
 QLabel* Label(QWidget* parent, const char* name, const QString& text, QRect at) {
     auto* label = Named(new QLabel(text, parent), name);
     label->setGeometry(at);
@@ -70,10 +76,8 @@ void THardWare_Option::BuildLayout() {
     Panel4->setFrameShape(QFrame::StyledPanel);
     Panel4->setGeometry(10, 66, 280, 30);
     Label14 = Label(Panel4, "Label14", "Sound Testing", {6, 7, 90, 16});
-    pass_test = Named(new QPushButton("Pass", Panel4), "pass_test");
-    pass_test->setGeometry(130, 4, 64, 22);
-    fail_test = Named(new QPushButton("Fail", Panel4), "fail_test");
-    fail_test->setGeometry(204, 4, 64, 22);
+    pass_test = Button(Panel4, "pass_test", "Pass", {130, 4, 64, 22});
+    fail_test = Button(Panel4, "fail_test", "Fail", {204, 4, 64, 22});
     sound_effect = Named(new QGroupBox(RadioGroup1), "sound_effect");
     sound_effect->setGeometry(10, 100, 280, 40);
     sound_effectItems = new QButtonGroup(this);
@@ -94,8 +98,7 @@ void THardWare_Option::BuildLayout() {
         Label(Hard_info, "", captions[i], {10, 22 + 22 * i, 112, 18});
         *values[i] = Label(Hard_info, valueNames[i], i == 5 ? "7.20" : "Not Available", {140, 22 + 22 * i, 170, 18});
     }
-    Hard_OK = Named(new QPushButton("Connect", Hard_info), "Hard_OK");
-    Hard_OK->setGeometry(226, 160, 80, 24);
+    Hard_OK = Button(Hard_info, "Hard_OK", "Connect", {226, 160, 80, 24});
 
     SpareAreaSetupRadioGroup = Named(new QGroupBox("Spare Area Data Setup", page), "SpareAreaSetupRadioGroup");
     SpareAreaSetupRadioGroup->setGeometry(8, 208, 626, 178);
@@ -151,8 +154,7 @@ void THardWare_Option::BuildLayout() {
     }
     for (int r = 0; r < 2; ++r) SpareAreaStringGrid->setRowHeight(r, 25);
 
-    Hard_Cancel = Named(new QPushButton("Exit", page), "Hard_Cancel");
-    Hard_Cancel->setGeometry(550, 396, 84, 26);
+    Hard_Cancel = Button(page, "Hard_Cancel", "Exit", {550, 396, 84, 26});
 
     // ---- Self Test ----
     page = TabSheet2;
@@ -172,10 +174,8 @@ void THardWare_Option::BuildLayout() {
     B_T = Label(page, "B_T", "0", {104, 76, 120, 18});
     Label13 = Label(page, "Label13", "Test  Status:", {14, 104, 84, 18});
     StaticText19 = Label(page, "StaticText19", "READY!!", {100, 104, 180, 18});
-    Self_OK = Named(new QPushButton("Execute", page), "Self_OK");
-    Self_OK->setGeometry(400, 14, 108, 28);
-    Shelf_Cancel = Named(new QPushButton("Cancel", page), "Shelf_Cancel");
-    Shelf_Cancel->setGeometry(520, 14, 108, 28);
+    Self_OK = Button(page, "Self_OK", "Execute", {400, 14, 108, 28});
+    Shelf_Cancel = Button(page, "Shelf_Cancel", "Cancel", {520, 14, 108, 28});
     Error_Message = Named(new QListWidget(page), "Error_Message");
     Error_Message->setGeometry(400, 50, 228, 72);
 
