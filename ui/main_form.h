@@ -238,7 +238,7 @@ public:
 
     // ---- self test ----
     // One self-test step: connect, run the report routine, read and check the report and show its
-    // records through `label` (0 .. 17). Results: see SelfTestResult.
+    // records through `label` (0 .. 17). Results: kSelfTestShown, kSelfTestNotConnected or kSelfTestFailed.
     uint32_t RunSelfTest(const std::function<void(int, const std::string&)>& label);
     uint8_t ConnectForSelfTest();  // 1: the self-test definition is sent and the programmer ready
     TScanDeviceForm* ScanDeviceForm() const;
