@@ -3,6 +3,8 @@
 // image (buffer store, chunk files, loader, tools, editor, engines, scan) takes its sizes from here.
 #include <cstdint>
 
+#include "chiplib/block_bytes.h"
+
 struct ChipRecord;
 struct MainWindowState;
 
@@ -18,7 +20,7 @@ struct ChunkLayout {
 };
 
 struct ChipGeometry {
-    static constexpr uint64_t kChunkDataBytes = 0x40000000;  // data bytes a chunk file is sized for
+    static constexpr uint64_t kChunkDataBytes = kChunkFileDataBytes;  // data bytes a chunk file is sized for
     static constexpr uint64_t kFallbackBlockBytes = 0x10000;  // chips without page geometry
     static constexpr uint64_t kSpareUnitData = 512;           // 16 spare bytes per 512 data bytes
     static constexpr uint64_t kSparePerUnit = 16;

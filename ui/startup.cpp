@@ -84,7 +84,6 @@ Application::Application() {
     form.ReleaseImages = [&form] {
         form.State.FpgaImage.clear();
         form.State.DriverImage.clear();
-        form.State.ExtraFpgaImage.clear();
         form.State.ImagesLoaded = 0;
     };
 
