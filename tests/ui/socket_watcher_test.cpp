@@ -84,18 +84,20 @@ TEST_F(SocketWatcherTest, WithoutAProgrammerTheWaitingShowsItsMessageOnceAndEnds
 // the chip left in after it starts nothing more.
 TEST_F(SocketWatcherTest, OneNewPassForAChipTakenOutAndSeatedAgain) {
     sim->ScriptSocket({SocketState::Seated, SocketState::Seated, SocketState::Seated, SocketState::Empty,
-                       SocketState::Empty, SocketState::BadPins, SocketState::BadPins, SocketState::BadPins,
-                       SocketState::Seated});
+                       SocketState::Empty, SocketState::BadPins});  // the bad seat stays until it is mended
     Press(form->AutoRunPanel);
     ASSERT_EQ(Passes(), 1);
     ASSERT_TRUE(insert->Watching());
-    std::string badSeat;
-    ASSERT_TRUE(PumpUntil([&] {
-        if (insert->MessageText() == "Please Check IC !") badSeat = insert->MessageText().toStdString();
-        return Passes() == 2 && form->AutoRunWaiting();
-    }));
-    EXPECT_EQ(badSeat, "Please Check IC !");  // the bad seat was shown on the waiting window, red
-    const uint64_t scans = sim->PinScans();
+    // The bad seat shows on the waiting window, red, and starts nothing however long it stays.
+    ASSERT_TRUE(PumpUntil([&] { return insert->MessageText() == "Please Check IC !"; }));
+    uint64_t scans = sim->PinScans();
+    ASSERT_TRUE(PumpUntil([&] { return sim->PinScans() > scans + 10; }));
+    EXPECT_EQ(Passes(), 1);
+    EXPECT_EQ(insert->LampShown(), TPin_Scan_Message::Lamp::Red);
+    sim->ScriptSocket({SocketState::Seated});
+    ASSERT_TRUE(PumpUntil([&] { return Passes() == 2 && form->AutoRunWaiting(); }));
+    // Left in after its pass, the chip starts nothing more.
+    scans = sim->PinScans();
     ASSERT_TRUE(PumpUntil([&] { return sim->PinScans() > scans + 20; }));
     EXPECT_EQ(Passes(), 2);
     EXPECT_EQ(insert->MessageText().toStdString(), "Please Replace IC !");
