@@ -18,6 +18,7 @@
 #include "ui/about_box.h"
 #include "ui/application_look.h"
 #include "ui/dump_edit.h"
+#include "ui/hardware_option.h"
 #include "ui/insert_test.h"
 #include "ui/load_dialog.h"
 #include "ui/logo_form.h"
@@ -80,6 +81,11 @@ Application::Application() {
     form.ShowAboutBox = [&form] {
         TAboutBox box([&form] { form.ReloadDevice(); }, &form);
         ShowModal(box);
+    };
+    form.ShowOptionsDialog = [&form] {
+        THardWare_Option dialog(form, &form);
+        ShowHardwareInfo(dialog);
+        ShowModal(dialog);
     };
     form.ReleaseImages = [&form] {
         form.State.FpgaImage.clear();
