@@ -94,6 +94,10 @@ BulkResult RequestBulkRead(std::uint8_t request, std::uint16_t address, std::uin
 std::uint32_t CheckProgrammerStatus(const MainWindowState& state) {
     ProgrammerStatus status;
     if (!ReadStatus(status)) return 0;
+    return ExplainProgrammerStatus(status, state);
+}
+
+std::uint32_t ExplainProgrammerStatus(const ProgrammerStatus& status, const MainWindowState& state) {
     const std::string texts[] = {StatusCodeText(status.StatusCode()), SystemCodeText(status.SystemCode())};
     for (const std::string& text : texts) {
         if (text.empty()) continue;

@@ -108,6 +108,8 @@ BulkResult RequestBulkRead(std::uint8_t request, std::uint16_t address, std::uin
 
 // Asks for the status and explains a failure in message boxes (status text, system text, "Run Fail").
 std::uint32_t CheckProgrammerStatus(const MainWindowState& state);
+// The explaining half on a status already read: 1 when it passed.
+std::uint32_t ExplainProgrammerStatus(const ProgrammerStatus& status, const MainWindowState& state);
 
 // The options dialog's hardware information labels.
 enum class HardwareLabel { hard_name, hard_type, hard_sn, hard_version, hard_state };

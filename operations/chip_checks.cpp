@@ -2,6 +2,7 @@
 #include "link/usb_transport.h"
 #include "operations/device_engines.h"
 #include "operations/engine_texts.h"
+#include "operations/socket_watch.h"
 #include "platform/message_box.h"
 
 namespace {
@@ -36,22 +37,33 @@ uint8_t DeviceEngines::CheckChipId(uint8_t mode) {
 
 int DeviceEngines::CheckPinContact(int mode) {
     LinkTransaction hold;  // the socket watcher never cuts into an operation
-    Refresh();
     if (state_.PinScanSuppressed == 1) mode = 0;
     if (mode != 1) return static_cast<int>(PinContactCode::Contact);
+    return ReportPinContact(ReadSocket(link_));
+}
+
+int DeviceEngines::ReportPinContact(const SocketReading& reading) {
+    Refresh();
     auto fail = [&](const char* message) {
         view_.OperationFailed();
         ShowMessage(message);
         return static_cast<int>(PinContactCode::LinkFailure);
     };
-    if (!link_.Request(ReqStartFpga, FpgaStartAddress, kPinScanFpgaIndex)) return fail(text::kFpgaInitialFail);
-    if (!link_.CheckProgrammerStatus()) return static_cast<int>(PinContactCode::LinkFailure);
-    if (!link_.Request(ReqRunRoutine, DataWindow, PinScanRoutine)) return fail(text::kFpgaRunFail);
-    ProgrammerStatus status;
-    if (!link_.ReadStatus(status)) return fail(text::kCheckFail);
-    if (!status.Passed()) return fail(text::kCheckStateFail);
+    using Failure = SocketReading::Failure;
+    switch (reading.failure) {
+    case Failure::None: break;
+    case Failure::FpgaStart: return fail(text::kFpgaInitialFail);
+    case Failure::FpgaStatusRead: return static_cast<int>(PinContactCode::LinkFailure);
+    case Failure::FpgaStatus:
+        ExplainProgrammerStatus(reading.status, state_);
+        return static_cast<int>(PinContactCode::LinkFailure);
+    case Failure::ScanRun: return fail(text::kFpgaRunFail);
+    case Failure::ScanStatusRead: return fail(text::kCheckFail);
+    case Failure::ScanStatus: return fail(text::kCheckStateFail);
+    }
 
-    const PinDecodeResult decoded = DecodePinContact(status.bytes, chip_.Data_DoNotCare, chip_.AllPinFlags, state_.VccPin2Raw);
+    const PinDecodeResult decoded =
+        DecodePinContact(reading.status.bytes, chip_.Data_DoNotCare, chip_.AllPinFlags, state_.VccPin2Raw);
     if (insertTest_) insertTest_->HidePinMarks();
     if (decoded.code == PinContactCode::NoChip) {
         if (insertTest_) {

@@ -14,6 +14,8 @@
 #include "operations/pin_contact.h"
 #include "operations/spare_ecc.h"
 
+struct SocketReading;
+
 class DeviceEngines {
 public:
     DeviceEngines(EngineLink& link, EngineView& view, ImageStore& image, ChipRecord& chip,
@@ -44,6 +46,9 @@ public:
     // checks
     uint8_t CheckChipId(uint8_t mode);
     int CheckPinContact(int mode);
+    // The second half of the pin-contact check on a scan already made (the socket watcher's): the
+    // messages of a failed request, or the pin marks, the window's status and its showing.
+    int ReportPinContact(const SocketReading& reading);
 
     // Sizes of a read-back compare (exposed for the plan builders only).
     struct ReadBackPlanSizes {

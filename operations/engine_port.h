@@ -11,18 +11,23 @@
 #include "chiplib/param_block.h"
 #include "link/programmer_requests.h"
 
-// The programmer as the engines use it. Every call returns false when the transfer failed.
-class EngineLink {
+// The two requests a scan of the socket needs. Every call returns false when the transfer failed.
+class RequestLink {
 public:
-    virtual ~EngineLink() = default;
+    virtual ~RequestLink() = default;
+    // One vendor OUT request without data stage (announcing a bulk transfer where it does).
+    virtual bool Request(uint8_t request, uint16_t value, uint16_t index) = 0;
+    virtual bool ReadStatus(ProgrammerStatus& status) = 0;
+};
+
+// The programmer as the engines use it. Every call returns false when the transfer failed.
+class EngineLink : public RequestLink {
+public:
     virtual bool PrepareProgrammer() = 0;   // the whole set-up, with its own messages and fail tail
     virtual bool SendDriverImage() = 0;
     virtual bool SendChipParameters() = 0;  // the chip record's parameter block as patched
     virtual bool CheckProgrammerStatus() = 0;  // explains a failed status itself
     virtual void WaitStep() = 0;               // pumps the window once before the first unit
-    // One vendor OUT request without data stage (announcing a bulk transfer where it does).
-    virtual bool Request(uint8_t request, uint16_t value, uint16_t index) = 0;
-    virtual bool ReadStatus(ProgrammerStatus& status) = 0;
     virtual bool BulkWrite(const uint8_t* data, uint32_t length) = 0;
     virtual bool BulkRead(uint8_t* data, uint32_t length) = 0;
 };

@@ -10,9 +10,14 @@ bool ProgrammerLink::SendChipParameters() { return ::SendChipParameters(chip_, s
 bool ProgrammerLink::CheckProgrammerStatus() { return ::CheckProgrammerStatus(state_) == 1; }
 void ProgrammerLink::WaitStep() { ::WaitStep(state_); }
 
-bool ProgrammerLink::Request(uint8_t request, uint16_t value, uint16_t index) {
+bool TransportLink::Request(uint8_t request, uint16_t value, uint16_t index) {
     return UsbVendorRequestOut(request, value, index, 0, nullptr) == 1;
 }
-bool ProgrammerLink::ReadStatus(ProgrammerStatus& status) { return ::ReadStatus(status) == 1; }
+bool TransportLink::ReadStatus(ProgrammerStatus& status) { return ::ReadStatus(status) == 1; }
+
+bool ProgrammerLink::Request(uint8_t request, uint16_t value, uint16_t index) {
+    return TransportLink().Request(request, value, index);
+}
+bool ProgrammerLink::ReadStatus(ProgrammerStatus& status) { return TransportLink().ReadStatus(status); }
 bool ProgrammerLink::BulkWrite(const uint8_t* data, uint32_t length) { return UsbBulkWrite(length, data) == 1; }
 bool ProgrammerLink::BulkRead(uint8_t* data, uint32_t length) { return UsbBulkRead(length, data) == 1; }

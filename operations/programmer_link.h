@@ -6,6 +6,13 @@
 struct ChipRecord;
 struct MainWindowState;
 
+// The transport alone, for the socket watcher's thread: it shows nothing and reads no window state.
+class TransportLink : public RequestLink {
+public:
+    bool Request(uint8_t request, uint16_t value, uint16_t index) override;
+    bool ReadStatus(ProgrammerStatus& status) override;
+};
+
 class ProgrammerLink : public EngineLink {
 public:
     ProgrammerLink(ChipRecord& chip, MainWindowState& state) : chip_(chip), state_(state) {}

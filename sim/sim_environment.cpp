@@ -36,6 +36,11 @@ std::unique_ptr<InstalledBackend> InstallBackendFromEnvironment(const ChipRecord
         auto sim = std::make_unique<SimProgrammer>();
         SimProgrammer* raw = sim.get();
         raw->SetChipSource([&chip, &state]() -> std::optional<SimChipHint> { return HintFromChip(chip, state); });
+        if (const char* swap = std::getenv(kSocketSwapVariable)) {
+            const int32_t seconds = LenientInt(swap, 0);
+            if (seconds >= 1 && seconds <= 3600)
+                raw->CycleSocket(std::chrono::seconds(seconds), std::chrono::seconds(1));
+        }
         return std::make_unique<InstalledBackend>(std::move(sim), raw);
     }
     return std::make_unique<InstalledBackend>(std::make_unique<LibusbBackend>());

@@ -10,6 +10,9 @@ struct ChipRecord;
 struct MainWindowState;
 
 inline constexpr const char* kProgrammerVariable = "TOLVAREN_PROGRAMMER";
+// With the simulated programmer: N (whole seconds, 1 to 3600) leaves the chip in the socket for N seconds,
+// takes it out for one and seats it again, over and over, so armed AutoRun can be watched counting passes.
+inline constexpr const char* kSocketSwapVariable = "TOLVAREN_SIM_SWAP_SECONDS";
 
 // Keeps the installed backend alive and uninstalls it when it ends.
 class InstalledBackend {

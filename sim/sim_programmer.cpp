@@ -119,6 +119,22 @@ void SimProgrammer::SetContactStatusBytes(std::uint8_t byte8, std::uint8_t byte9
     contactByte8_ = byte8;
     contactByte9_ = byte9;
 }
+void SimProgrammer::ScriptSocket(std::vector<SocketState> states, bool repeat) {
+    std::lock_guard lock(mutex_);
+    socketScript_ = std::move(states);
+    scriptAt_ = 0;
+    scriptRepeats_ = repeat;
+}
+void SimProgrammer::CycleSocket(std::chrono::milliseconds seated, std::chrono::milliseconds empty) {
+    std::lock_guard lock(mutex_);
+    cycleSeated_ = seated;
+    cycleEmpty_ = empty;
+    cycleStart_ = std::chrono::steady_clock::now();
+}
+std::uint64_t SimProgrammer::PinScans() const {
+    std::lock_guard lock(mutex_);
+    return pinScans_;
+}
 void SimProgrammer::SetIdentity(const std::array<std::uint8_t, 22>& identity) {
     std::lock_guard lock(mutex_);
     identity_ = identity;
@@ -345,10 +361,22 @@ bool SimProgrammer::control(DeviceHandle h, std::uint8_t type, std::uint8_t requ
     }
     if (delay.count() > 0) std::this_thread::sleep_for(delay);
 
-    std::lock_guard lock(mutex_);
-    if (!Live(h) || !IsProgrammer(h)) return false;
     SimTransfer t{type == kRequestTypeIn ? SimTransfer::Kind::In : SimTransfer::Kind::Out, request, value, index,
                   length};
+    std::chrono::steady_clock::time_point doneAt;
+    bool ok = false;
+    {
+        std::lock_guard lock(mutex_);
+        if (!Live(h) || !IsProgrammer(h)) return false;
+        ok = ControlLocked(h, type, request, value, index, length, buffer, t);
+        doneAt = PaceLocked(0);
+    }
+    Finish(doneAt, t);
+    return ok;
+}
+
+bool SimProgrammer::ControlLocked(DeviceHandle, std::uint8_t type, std::uint8_t request, std::uint16_t value,
+                                  std::uint16_t index, std::uint16_t length, void* buffer, SimTransfer& t) {
     auto fail = [&] {
         t.ok = false;
         Record(t);
@@ -383,6 +411,49 @@ bool SimProgrammer::control(DeviceHandle h, std::uint8_t type, std::uint8_t requ
     t.ok = ok;
     Record(t);
     return ok;
+}
+
+std::chrono::steady_clock::time_point SimProgrammer::PaceLocked(std::uint32_t bulkBytes) {
+    const auto now = std::chrono::steady_clock::now();
+    if (bytesPerSecond_ <= 0) return now;
+    const auto bytes = std::chrono::nanoseconds(static_cast<std::int64_t>(bulkBytes * 1e9 / bytesPerSecond_));
+    const std::chrono::nanoseconds cost = latency_ + bytes;
+    // The bus runs on from where it stopped unless it has been idle for longer than a sleep's usual
+    // overshoot: a thread woken a little late then takes the next transfers without sleeping, instead
+    // of adding every wake-up's delay to the bus time.
+    constexpr auto kIdleAfter = std::chrono::milliseconds(2);
+    busUntil_ = std::max(busUntil_, now - kIdleAfter) + cost;
+    simulatedTime_ += cost;
+    return busUntil_;
+}
+
+void SimProgrammer::Finish(std::chrono::steady_clock::time_point doneAt, const SimTransfer& t) {
+    // Sleeping to the bus clock's deadline, not for each cost, keeps the pace exact over many transfers.
+    if (doneAt > std::chrono::steady_clock::now()) std::this_thread::sleep_until(doneAt);
+    std::function<void(const SimTransfer&)> observer;
+    {
+        std::lock_guard lock(mutex_);
+        observer = observer_;
+    }
+    if (observer) observer(t);
+}
+
+void SimProgrammer::SetTransferRate(double bytesPerSecond, std::chrono::microseconds latency) {
+    std::lock_guard lock(mutex_);
+    bytesPerSecond_ = bytesPerSecond;
+    latency_ = latency;
+    busUntil_ = {};
+    simulatedTime_ = {};
+}
+
+std::chrono::nanoseconds SimProgrammer::SimulatedTransferTime() const {
+    std::lock_guard lock(mutex_);
+    return simulatedTime_;
+}
+
+void SimProgrammer::SetTransferObserver(std::function<void(const SimTransfer&)> observer) {
+    std::lock_guard lock(mutex_);
+    observer_ = std::move(observer);
 }
 
 void SimProgrammer::CheckRequestShape(std::uint8_t type, std::uint8_t request, std::uint16_t value,
@@ -497,11 +568,23 @@ bool SimProgrammer::bulkWrite(DeviceHandle h, const void* buffer, std::uint32_t 
 }
 
 bool SimProgrammer::Bulk(DeviceHandle h, bool read, std::uint8_t* data, std::uint32_t length, std::uint32_t& done) {
-    std::lock_guard lock(mutex_);
-    done = 0;
-    if (!Live(h) || !IsProgrammer(h)) return false;
     SimTransfer t{read ? SimTransfer::Kind::BulkRead : SimTransfer::Kind::BulkWrite};
     t.bulkLength = length;
+    std::chrono::steady_clock::time_point doneAt;
+    bool ok = false;
+    {
+        std::lock_guard lock(mutex_);
+        done = 0;
+        if (!Live(h) || !IsProgrammer(h)) return false;
+        ok = BulkLocked(h, read, data, length, done, t);
+        doneAt = PaceLocked(done);
+    }
+    Finish(doneAt, t);
+    return ok;
+}
+
+bool SimProgrammer::BulkLocked(DeviceHandle, bool read, std::uint8_t* data, std::uint32_t length,
+                               std::uint32_t& done, SimTransfer& t) {
     auto fail = [&] {
         t.ok = false;
         Record(t);

@@ -18,6 +18,10 @@
 
 enum class SlotKind { Empty, Programmer, Foreign, Busy };
 
+// What one pin scan finds when the socket is scripted: no chip, the chip as it should sit, the chip with
+// one of its pins open, or the chip turned round.
+enum class SocketState { Empty, Seated, BadPins, Reversed };
+
 struct SimNandChip {
     std::uint8_t makerCode = 0xAD;
     std::uint8_t deviceCode = 0xF1;
@@ -91,6 +95,14 @@ public:
     void SetOpenPins(const std::vector<int>& pins);  // socket pins 1..48 that make no contact
     void SetSocketReversed(bool reversed);           // the chip sits turned round: pin p reads as 49 - p
     void SetContactStatusBytes(std::uint8_t byte8, std::uint8_t byte9);
+    // Each pin scan takes the next state of the script; once it runs out the last state stays, or with
+    // `repeat` the script starts over. An empty script ends the scripting. Pin scans only: the routines
+    // still see the chip.
+    void ScriptSocket(std::vector<SocketState> states, bool repeat = false);
+    // An operator who swaps chips by the clock: the chip is in for `seated`, then out for `empty`, over
+    // and over (pin scans only). Zero durations end it.
+    void CycleSocket(std::chrono::milliseconds seated, std::chrono::milliseconds empty);
+    std::uint64_t PinScans() const;  // pin scans answered so far
 
     // Contents, for tests: main data (NAND without spare), a NAND block's data + spare, preloading.
     std::vector<std::uint8_t> ReadChip(std::uint64_t offset, std::uint32_t length) const;
@@ -129,6 +141,11 @@ public:
     void FailFpgaStart(bool fail);  // as a bad FPGA image: the start leaves SystemCode 0x80
     void SetOverCurrent(bool on);   // every routine answers SystemCode 8
     void SetRequestDelay(std::chrono::microseconds delay);
+    // A programmer on a real bus: every request and bulk transfer costs `latency`, a bulk transfer its
+    // bytes at `bytesPerSecond` as well. The time is kept on one clock, so many short transfers do not
+    // add up sleeping errors. 0 bytes per second ends it.
+    void SetTransferRate(double bytesPerSecond, std::chrono::microseconds latency);
+    std::chrono::nanoseconds SimulatedTransferTime() const;  // the time the transfers so far were given
     void ClearFaults();
 
     // ---- transcript and strict mode ----
@@ -137,6 +154,8 @@ public:
     void ClearTranscript();
     void SetRecording(bool on);  // off for long benchmarks
     void SetStrict(bool strict, std::function<void(const std::string&)> onViolation = {});
+    // Told of every transfer once it is done, on the thread that made it, outside the programmer's lock.
+    void SetTransferObserver(std::function<void(const SimTransfer&)> observer);
     const std::vector<std::string>& Violations() const { return violations_; }
 
     // ---- device-object interface ----
@@ -200,6 +219,14 @@ private:
     bool HandleIn(std::uint8_t request, std::uint16_t length, std::uint8_t* buffer);
     bool Announce(bool read, std::uint8_t request, std::uint16_t address, std::uint32_t length);
     bool Bulk(DeviceHandle h, bool read, std::uint8_t* data, std::uint32_t length, std::uint32_t& done);
+    bool ControlLocked(DeviceHandle h, std::uint8_t type, std::uint8_t request, std::uint16_t value,
+                       std::uint16_t index, std::uint16_t length, void* buffer, SimTransfer& t);
+    bool BulkLocked(DeviceHandle h, bool read, std::uint8_t* data, std::uint32_t length, std::uint32_t& done,
+                    SimTransfer& t);
+    // The pace of a transfer: when it is done by the bus clock (now when no rate is set).
+    std::chrono::steady_clock::time_point PaceLocked(std::uint32_t bulkBytes);
+    void Finish(std::chrono::steady_clock::time_point doneAt, const SimTransfer& t);
+    std::optional<SocketState> NextSocketState();  // none: the socket as configured
     void MoveBulk(const Pending& p, std::uint8_t* data, std::uint32_t length);
     void WindowWrite(const std::uint8_t* data, std::uint32_t length);
     void WindowRead(std::uint8_t* data, std::uint32_t length);
@@ -287,12 +314,25 @@ private:
     bool failFpgaStart_ = false;
     bool overCurrent_ = false;
     std::chrono::microseconds delay_{0};
+    double bytesPerSecond_ = 0;
+    std::chrono::microseconds latency_{0};
+    std::chrono::steady_clock::time_point busUntil_{};
+    std::chrono::nanoseconds simulatedTime_{0};
+
+    // The scripted socket.
+    std::vector<SocketState> socketScript_;
+    std::size_t scriptAt_ = 0;
+    bool scriptRepeats_ = false;
+    std::chrono::milliseconds cycleSeated_{0}, cycleEmpty_{0};
+    std::chrono::steady_clock::time_point cycleStart_{};
+    std::uint64_t pinScans_ = 0;
 
     // Transcript and strict mode.
     bool recording_ = true;
     std::vector<SimTransfer> transcript_;
     bool strict_ = false;
     std::function<void(const std::string&)> onViolation_;
+    std::function<void(const SimTransfer&)> observer_;
     std::vector<std::string> violations_;
     int callsInside_ = 0;
 };

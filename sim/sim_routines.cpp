@@ -525,17 +525,53 @@ void SimProgrammer::PinScan() {
         SetStatus(0, kFpgaFail);
         return;
     }
+    ++pinScans_;
     std::array<std::uint8_t, 48> pins{};
     if (contacts_) pins = *contacts_;
     else if (hint_ && hint_->pins) pins = *hint_->pins;
+    const std::array<std::uint8_t, 48> chip = pins;
     if (socketEmpty_) pins = {};
     if (socketReversed_) std::reverse(pins.begin(), pins.end());
+    const std::optional<SocketState> scripted = NextSocketState();
+    switch (scripted.value_or(SocketState::Seated)) {
+    case SocketState::Empty: pins = {}; break;
+    case SocketState::Seated:
+        if (scripted) pins = chip;  // unscripted, the socket stays as configured
+        break;
+    case SocketState::BadPins: {
+        // One pin the chip needs makes no contact (or, for a chip without pins, one it does not need does).
+        pins = chip;
+        auto needed = std::find(pins.begin(), pins.end(), std::uint8_t{1});
+        if (needed != pins.end()) *needed = 0;
+        else pins[0] = 1;
+        break;
+    }
+    case SocketState::Reversed:
+        pins = chip;
+        std::reverse(pins.begin(), pins.end());
+        break;
+    }
     for (int p : openPins_)
         if (p >= 1 && p <= 48) pins[static_cast<std::size_t>(p - 1)] = 0;
     for (std::size_t p = 0; p < pins.size(); ++p)
         if (pins[p]) status_[2 + p / 8] |= static_cast<std::uint8_t>(1u << (p % 8));
     status_[8] = contactByte8_;
     status_[9] = contactByte9_;
+}
+
+std::optional<SocketState> SimProgrammer::NextSocketState() {
+    if (!socketScript_.empty()) {
+        const SocketState state = socketScript_[scriptAt_];
+        if (scriptAt_ + 1 < socketScript_.size()) ++scriptAt_;
+        else if (scriptRepeats_) scriptAt_ = 0;
+        return state;
+    }
+    if (cycleSeated_.count() > 0 && cycleEmpty_.count() > 0) {
+        const auto period = cycleSeated_ + cycleEmpty_;
+        const auto phase = (std::chrono::steady_clock::now() - cycleStart_) % period;
+        return phase < cycleSeated_ ? SocketState::Seated : SocketState::Empty;
+    }
+    return std::nullopt;
 }
 
 void SimProgrammer::ReadId() {

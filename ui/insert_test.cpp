@@ -6,6 +6,8 @@
 #include <QPushButton>
 #include <QShowEvent>
 
+#include "link/usb_transport.h"
+#include "platform/message_box.h"
 #include "ui/modal.h"
 #include "ui/picture_stack.h"
 
@@ -38,6 +40,21 @@ QPixmap LampPixmap(const QColor& lens) {
     painter.drawEllipse(QPoint(kLampSize.width() / 2, 30), 19, 19);
     return pixmap;
 }
+
+// Receives the watcher's wake-ups and nothing else. It never reads the event: the letter is taken under
+// the mailbox's lock first, which is what orders the watcher's writes (and the event's making) before
+// anything the window thread does with them.
+class MailSlot : public QObject {
+public:
+    explicit MailSlot(std::function<void()> read) : read_(std::move(read)) {}
+    bool event(QEvent*) override {
+        read_();
+        return true;
+    }
+
+private:
+    std::function<void()> read_;
+};
 
 }  // namespace
 
@@ -75,7 +92,8 @@ void TSocketView::paintEvent(QPaintEvent*) {
     }
 }
 
-TPin_Scan_Message::TPin_Scan_Message(QWidget* parent, InsertTestHost host) : QDialog(parent), host_(std::move(host)) {
+TPin_Scan_Message::TPin_Scan_Message(QWidget* parent, InsertTestHost host)
+    : QDialog(parent), host_(std::move(host)), mailSlot_(std::make_unique<MailSlot>([this] { ReadMail(); })) {
     setObjectName("Pin_Scan_Message");
     setWindowTitle("Insert Test");
     setWindowFlags(Qt::Dialog | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint);
@@ -126,6 +144,8 @@ TPin_Scan_Message::TPin_Scan_Message(QWidget* parent, InsertTestHost host) : QDi
     Green->Hide();
 }
 
+TPin_Scan_Message::~TPin_Scan_Message() { StopWatcher(); }
+
 void TPin_Scan_Message::HidePinMarks() {
     for (int pin = 1; pin <= TSocketView::kPins; ++pin) Panel2->SetPinMark(pin, false);
 }
@@ -175,6 +195,14 @@ void TPin_Scan_Message::ShowModal() {
     modal_ = false;
 }
 
+void TPin_Scan_Message::ShowWaiting() {
+    if (isVisible()) return;
+    show();
+    // No programmer to watch the socket with: its one message has been shown and the waiting ends,
+    // rather than leaving a window up that no chip can ever close.
+    if (isVisible() && Waiting() && !ReadyThread && host_.AutoRunActive && host_.AutoRunActive()) hide();
+}
+
 void TPin_Scan_Message::Answer(int& flag, int modalResult) {
     flag = 1;
     // Shown without modality the answers only set their flags; the caller polls them.
@@ -183,20 +211,28 @@ void TPin_Scan_Message::Answer(int& flag, int modalResult) {
 
 void TPin_Scan_Message::P_RetryClick() { Answer(RetryChosen, kResultRetry); }
 void TPin_Scan_Message::p_IgnoreClick() { Answer(IgnoreChosen, kResultIgnore); }
-void TPin_Scan_Message::P_CloseClick() { Answer(CancelChosen, kResultCancel); }
+
+void TPin_Scan_Message::P_CloseClick() {
+    Answer(CancelChosen, kResultCancel);
+    // Waiting for the next chip, Cancel is the operator's way out of AutoRun.
+    if (!modal_ && isVisible()) hide();
+}
+
+void TPin_Scan_Message::reject() { P_CloseClick(); }
 
 void TPin_Scan_Message::showEvent(QShowEvent* event) {
     QDialog::showEvent(event);
-    if (!event->spontaneous() && !shown_) FormShow();
+    if (!event->spontaneous() && showing_ == Showing::None) FormShow();
 }
 
 void TPin_Scan_Message::hideEvent(QHideEvent* event) {
     QDialog::hideEvent(event);
-    if (!event->spontaneous() && shown_) FormClose();
+    if (!event->spontaneous() && showing_ != Showing::None) FormClose();
 }
 
+
 void TPin_Scan_Message::FormShow() {
-    shown_ = true;
+    showing_ = modal_ ? Showing::Modal : Showing::Waiting;
     // Over the main window, clear of its title bar and step column.
     const QRect main = host_.MainWindowRect ? host_.MainWindowRect()
                        : parentWidget()    ? parentWidget()->window()->geometry()
@@ -208,13 +244,53 @@ void TPin_Scan_Message::FormShow() {
         host_.SetPinScanStatusFlag(1);
     }
     if (host_.CoverMainWindow) host_.CoverMainWindow();
+    // Only the waiting showing watches the socket: a modal one inside a pass must not start a second
+    // user of the programmer under the pass.
+    if (showing_ == Showing::Waiting && host_.AutoRunActive && host_.AutoRunActive()) {
+        if (UsbOpenDevice(ProgrammerProductId)) StartWatcher();
+        else ShowMessage(host_.DemoMessage ? host_.DemoMessage() : std::string());
+    }
     IgnoreChosen = 0;
     RetryChosen = 0;
     CancelChosen = 0;
 }
 
 void TPin_Scan_Message::FormClose() {
-    shown_ = false;
+    const bool waiting = showing_ == Showing::Waiting;
+    showing_ = Showing::None;
     if (host_.SetPinScanStatusFlag) host_.SetPinScanStatusFlag(SavedPinScanStatusFlag != 0 ? 1 : 0);
     if (host_.UncoverMainWindow) host_.UncoverMainWindow();
+    if (!waiting) return;
+    // The watcher is joined before anything it could report is acted on again.
+    StopWatcher();
+    if (host_.AutoRunActive && host_.AutoRunActive() && host_.EndAutoRunWaiting) host_.EndAutoRunWaiting();
+}
+
+void TPin_Scan_Message::StartWatcher() {
+    StopWatcher();  // one watcher at a time
+    TCheck_Ready::Start start;
+    if (host_.TakeHandOver) start.handOver = host_.TakeHandOver();
+    start.handOver.emptySeenFlag = EmptySeenFlag != 0;
+    if (host_.ChipPins) start.chip = host_.ChipPins();
+    start.period = WatchPeriod;
+    ReadyThread = std::make_unique<TCheck_Ready>(start, mailbox_, mailSlot_.get());
+}
+
+void TPin_Scan_Message::StopWatcher() {
+    if (!ReadyThread) return;
+    ReadyThread->Terminate();
+    ReadyThread->WaitFor();
+    ReadyThread.reset();
+    mailbox_.Take();  // what it left behind is about a waiting that has ended
+}
+
+void TPin_Scan_Message::ReadMail() {
+    const SocketMailbox::Letter letter = mailbox_.Take();
+    if (!Waiting() || !ReadyThread) return;  // a late wake-up from a watcher already joined
+    if (letter.firstEmpty) EmptySeenFlag = 1;
+    if (letter.reading && host_.ShowSocketReading) host_.ShowSocketReading(*letter.reading);
+    if (!letter.startPass && !letter.stop) return;
+    // The watcher has ended: a failed scan has told the operator once, a seated chip gets its pass.
+    hide();
+    if (letter.startPass && host_.SeatedChipStartsPass) host_.SeatedChipStartsPass();
 }

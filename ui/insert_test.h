@@ -4,10 +4,15 @@
 #include <QDialog>
 #include <QRect>
 #include <array>
+#include <chrono>
 #include <cstdint>
 #include <functional>
+#include <memory>
+#include <string>
 
 #include "operations/pin_contact.h"
+#include "operations/socket_watch.h"
+#include "ui/check_ready.h"
 
 class QLabel;
 class QPushButton;
@@ -40,6 +45,15 @@ struct InsertTestHost {
     std::function<void()> UncoverMainWindow; // undo it when the window closes
     std::function<int()> PinScanStatusFlag;  // the main window's flag, kept while the window shows
     std::function<void(int)> SetPinScanStatusFlag;
+
+    // AutoRun waiting for the next chip. Unset ones do nothing (no AutoRun: no watcher starts).
+    std::function<bool()> AutoRunActive;                  // a pass started and its waiting has not ended
+    std::function<SocketWatch::Start()> TakeHandOver;     // the last watcher's memory, taken over once
+    std::function<PinChipSnapshot()> ChipPins;            // what the watcher judges the contacts by
+    std::function<void()> EndAutoRunWaiting;              // the waiting showing closed: AutoRun disarmed
+    std::function<void(const SocketReading&)> ShowSocketReading;  // pin marks and status, or the failure
+    std::function<void()> SeatedChipStartsPass;           // the window has closed for the next pass
+    std::function<std::string()> DemoMessage;             // no programmer to watch the socket with
 };
 
 class TPin_Scan_Message : public QDialog, public InsertTestView {
@@ -60,8 +74,15 @@ public:
     void ShowCheckIc();
 
     // Modal showing for the pin-contact check; returns when a button answered, with the answer in the
-    // flags and the button's modal result in result(). A window already showing is only updated.
+    // flags and the button's modal result in result(). A window already showing is only updated. A modal
+    // showing starts no watcher and its closing does not disarm AutoRun.
     void ShowModal() override;
+    // The waiting showing of AutoRun: while AutoRunActive it opens the programmer and starts the socket
+    // watcher; without a programmer it shows the one message and closes again. Cancel (or Escape)
+    // closes it, and only its closing disarms AutoRun.
+    void ShowWaiting();
+    bool Waiting() const { return showing_ == Showing::Waiting; }
+    bool Watching() const { return ReadyThread != nullptr; }
 
     void P_RetryClick();
     void p_IgnoreClick();
@@ -72,6 +93,14 @@ public:
     int RetryChosen = 0;
     int CancelChosen = 0;
     int SavedPinScanStatusFlag = 0;
+    // 1 once a watcher saw an empty socket since the AutoRun button cleared it.
+    std::uint8_t EmptySeenFlag = 0;
+    // The watcher the waiting showing started; stopped and joined when that showing closes.
+    std::unique_ptr<TCheck_Ready> ReadyThread;
+    // How often the watcher scans the socket, and the wait between a seated chip and its pass.
+    std::chrono::milliseconds WatchPeriod{100};
+
+    ~TPin_Scan_Message() override;
 
     // Components, named as the window's designer named them.
     QWidget* Panel1 = nullptr;
@@ -89,17 +118,26 @@ public:
     QString MessageText() const;
     Lamp LampShown() const;
 
+    // Escape and the close box answer Cancel, so every way out of the window is one the caller knows.
+    void reject() override;
+
 protected:
     void showEvent(QShowEvent* event) override;
     void hideEvent(QHideEvent* event) override;
 
 private:
+    enum class Showing { None, Modal, Waiting };
     void FormShow();
     void FormClose();
+    void StartWatcher();
+    void StopWatcher();
+    void ReadMail();
     void SetStatus(const QString& text, Lamp lamp);
     void Answer(int& flag, int modalResult);
 
     InsertTestHost host_;
+    SocketMailbox mailbox_;
+    std::unique_ptr<QObject> mailSlot_;  // where the watcher's wake-ups arrive
     bool modal_ = false;
-    bool shown_ = false;
+    Showing showing_ = Showing::None;
 };

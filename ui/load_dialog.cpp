@@ -69,8 +69,10 @@ protected:
 
 }  // namespace
 
+void InstallHexKeys(QLineEdit* edit) { edit->installEventFilter(new HexKeyFilter(edit)); }
+
 void InstallHexEdit(QLineEdit* edit, int digits) {
-    edit->installEventFilter(new HexKeyFilter(edit));
+    InstallHexKeys(edit);
     QObject::connect(edit, &QLineEdit::textChanged, edit, [edit, digits](const QString& text) {
         const std::string limited = LimitEditText(text.toStdString(), std::size_t(digits));
         const std::string clean = FilterHexEdit(limited).value_or(limited);

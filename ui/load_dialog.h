@@ -22,6 +22,8 @@ struct MainWindowState;
 // The hexadecimal edits: keys other than hex digits are dropped (a-f typed as A-F), and the text is cut
 // to `digits` characters and at its first character that is no hex digit.
 void InstallHexEdit(QLineEdit* edit, int digits);
+// Only the key filter of a hex edit: typed characters FilterHexKey drops never reach the edit.
+void InstallHexKeys(QLineEdit* edit);
 
 class TLoadDlg : public QDialog {
     Q_OBJECT

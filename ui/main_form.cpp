@@ -212,13 +212,15 @@ static void RunReported(const std::function<void()>& window) {
 }
 
 void TMainForm::Setup_HintClick() {
-    if (State.Busy) return;
+    if (State.Busy || operationRunning_) return;  // the dialog talks to the programmer itself
+    DisarmAutoRun();
     RunReported(ShowOptionsDialog);
     if (ReloadDevice) ReloadDevice();  // the dialog may have reopened the programmer
 }
 
 void TMainForm::Help_HintClick() {
-    if (State.Busy) return;
+    if (State.Busy || operationRunning_) return;
+    DisarmAutoRun();
     RunReported(ShowAboutBox);
 }
 

@@ -6,6 +6,8 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "chiplib/chip_record.h"
 #include "chiplib/main_window_state.h"
@@ -27,6 +29,7 @@ class TImage;
 class TMainEdit;
 class TPictureStack;
 class TScanDeviceForm;
+class TPin_Scan_Message;
 class DeviceEngines;
 struct CopyPage;
 struct CopyPageWindows;
@@ -147,6 +150,8 @@ public:
     QProgressBar *ProgressBar2 = nullptr, *ProgressBar21 = nullptr;
     QFrame* Counter = nullptr;
     QLabel *CountLabel = nullptr, *Label25 = nullptr;
+    QPushButton* ZeroBtn = nullptr;  // resets the pass count; hidden with it
+    QWidget* Protect_back = nullptr;  // the cover laid over the window while the Insert Test window shows
 
     // Block range and spare area
     QLineEdit *TotalBlockEdit = nullptr, *ValidBlockEdit = nullptr, *BadBlockEdit = nullptr, *BlockSizeEdit = nullptr,
@@ -220,6 +225,26 @@ public:
     // text changed.
     void SetSumEdit(const std::string& text, bool red);
     void ShowSumText(const std::string& text);
+
+    // ---- AutoRun, Run, Stop ----
+    // How a pass ended. Passed is the 1 of a pass that reached its end; every other outcome is a 0.
+    enum class PassOutcome : uint8_t { Failed = 0, Passed = 1, Stopped, SetUpFailed, NothingToRun };
+    // One AutoRun pass over the chip in the socket: the ticked steps the chip offers, in their order.
+    // A passed pass is counted, shows Pass, sounds, and leaves the Insert Test window waiting.
+    PassOutcome RunSelectedSteps();
+    void AutoRun_HintClick();
+    int Run_HintClick();  // 1 when every ticked step ran and passed
+    void Stop_HintClick();
+    void ZeroBtnClick();
+    // Ends AutoRun's waiting for the next chip (the watcher is joined); nothing when it does not wait.
+    void DisarmAutoRun();
+    bool AutoRunWaiting() const;
+
+    // ---- self test ----
+    // One self-test step: connect, run the report routine, read and check the report and show its
+    // records through `label` (0 .. 17). Results: kSelfTestShown, kSelfTestNotConnected or kSelfTestFailed.
+    uint32_t RunSelfTest(const std::function<void(int, const std::string&)>& label);
+    uint8_t ConnectForSelfTest();  // 1: the self-test definition is sent and the programmer ready
     TScanDeviceForm* ScanDeviceForm() const;
     DeviceEngines* Engines() const;
 
@@ -326,6 +351,14 @@ private:
     bool ProgrammerSideLoad();
     void ShowLoadOutcome(const LoadOutcome& outcome, const QString& fileName);
     void CoverForInsertTest(bool cover);
+    enum class ProgramResult { Passed, Failed, ExtraAreaFailed };
+    ProgramResult ProgramByEngine(int unitMode);  // Program by the engine the chip calls for
+    std::vector<std::pair<bool, std::function<int()>>> AutoRunSteps();  // (ticked and offered, step)
+    PassOutcome PassStopped();
+    void ShowStopped();
+    void SeatedChipStartsPass();
+    void PassFromWatcher();
+    TPin_Scan_Message* InsertTest() const;
     QCheckBox* IncludeSpareBox() const;
     bool SpareInBuffer() const;
     void ShowBlockRange();

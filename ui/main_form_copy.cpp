@@ -5,6 +5,7 @@
 #include <QCheckBox>
 #include <QLineEdit>
 #include <QProgressBar>
+#include <QPushButton>
 #include <cstdio>
 
 #include "buffer/data_buffer.h"
@@ -25,26 +26,6 @@ constexpr const char* kCommandFail = "Error 49! Command Fail";
 constexpr const char* kReadCommandFail = "Error 46! Read Command Fail";
 constexpr const char* kSecurityReadFail = "Error! Data -> QX-37 256 Buffer Fail";
 constexpr std::uint16_t kSecurityBytes = 256;
-constexpr int kProgrammerSideFuse = 1;  // Option_Fuse_Type of chips the programmer verifies itself
-
-// Marks the window busy for one operation; a second one started from inside the first's message pumping
-// is refused.
-class OperationScope {
-public:
-    explicit OperationScope(bool& running) : running_(running), entered_(!running) {
-        if (entered_) running_ = true;
-    }
-    ~OperationScope() {
-        if (entered_) running_ = false;
-    }
-    OperationScope(const OperationScope&) = delete;
-    OperationScope& operator=(const OperationScope&) = delete;
-    bool Entered() const { return entered_; }
-
-private:
-    bool& running_;
-    bool entered_;
-};
 
 // A process-wide busy flag held for a scope.
 class BusyFlag {
@@ -60,12 +41,12 @@ private:
 
 Voltages ReadTriplet(const ChipRecord& chip) { return {chip.read_vcc, chip.read_vpp, chip.read_vhh}; }
 
+}  // namespace
+
 bool HasExtraArea(const ChipRecord& chip) {
     return GetParam16(chip.DeviceParamBlock, param::ext_address_Hi) != 0 ||
            GetParam16(chip.DeviceParamBlock, param::ext_address_Low) != 0;
 }
-
-}  // namespace
 
 // ---- the engines' view of the window ----
 
@@ -177,19 +158,59 @@ InsertTestHost TMainForm::InsertTestHostForMainWindow() {
     host.UncoverMainWindow = [this] { CoverForInsertTest(false); };
     host.PinScanStatusFlag = [this] { return int(State.PinScanStatusFlag); };
     host.SetPinScanStatusFlag = [this](int flag) { State.PinScanStatusFlag = uint8_t(flag); };
+    host.AutoRunActive = [this] { return State.AutoRunActive == 1; };
+    host.TakeHandOver = [this] {
+        SocketWatch::Start start;
+        if (State.ThreadStartedRun == 1) {
+            start.threadStartedRun = true;
+            start.chipWasPresent = State.ChipWasPresent != 0;
+            State.ThreadStartedRun = 0;
+        }
+        return start;
+    };
+    host.ChipPins = [this] { return PinChipSnapshot{Chip.Data_DoNotCare, Chip.AllPinFlags, State.VccPin2Raw}; };
+    host.EndAutoRunWaiting = [this] {
+        State.PinScanSuppressed = 2;
+        State.AutoRunActive = 0;
+    };
+    host.ShowSocketReading = [this](const SocketReading& reading) {
+        if (!copy_) return;
+        if (reading.failure == SocketReading::Failure::FpgaStatusRead) {
+            // A status that could not be read explains nothing by itself; AutoRun still ends with its one
+            // message, the one for a programmer that is not there.
+            copy_->view.OperationFailed();
+            ShowMessage(State.DemoMessage);
+            return;
+        }
+        copy_->engines.ReportPinContact(reading);
+    };
+    host.SeatedChipStartsPass = [this] { SeatedChipStartsPass(); };
+    host.DemoMessage = [this] { return State.DemoMessage; };
     return host;
 }
 
 void TMainForm::CoverForInsertTest(bool cover) {
-    // The operator answers the Insert Test window first: steps and run buttons wait under it.
+    // The operator answers the Insert Test window first: steps and run buttons wait under it. The title
+    // bar stays free: Options, About and Exit disarm AutoRun themselves.
     Pass->SetEnabled(!cover);
+    ZeroBtn->setEnabled(!cover);
     if (cover) {
         for (QCheckBox* box : {CheckBox1, ScanDeviceCheckBox, CheckBox3, CheckBox4, CheckBox5, CheckBox11})
             box->setEnabled(false);
+        Protect_back->setGeometry(Main->Stack()->geometry());
+        Protect_back->raise();
+        Protect_back->show();
+    } else {
+        Protect_back->hide();
+        Protect_back->setGeometry(432, 0, 5, 5);
     }
+    for (TImage* picture : {type_h, load_h, read_h, confirm_h, edit_h, save_h, Run_Hint, Stop_Hint, AutoRun_Hint,
+                            erace_n, check_n, prog_n, verify_n, secur_n, test_n, erace_p, check_p, prog_p, verify_p,
+                            secur_p, test_p, erace_f, check_f, prog_f, verify_f, secur_f, test_f})
+        picture->SetEnabled(!cover);
     for (QWidget* w : std::initializer_list<QWidget*>{CopyTypeBtn, Panel7, Panel8, Panel9, CopyEraseBtn, CopyCheckBtn,
                                                        CopyProgramBtn, CopyVerifyBtn, CopyReadBtn, CopyConfirmBtn,
-                                                       CopySecurityBtn, AutoRunPanel, RunPanel})
+                                                       CopySecurityBtn, AutoRunPanel, RunPanel, StopPanel})
         w->setEnabled(!cover);
 }
 
@@ -219,6 +240,9 @@ void TMainForm::BindCopySteps() {
     bind({secur_n}, [this] { secur_nClick(); });
     bind({secur_p}, [this] { secur_pClick(); });
     bind({secur_f}, [this] { secur_fClick(); });
+    bind({AutoRun_Hint}, [this] { AutoRun_HintClick(); });
+    bind({Run_Hint}, [this] { Run_HintClick(); });
+    bind({Stop_Hint}, [this] { Stop_HintClick(); });
 }
 
 TScanDeviceForm* TMainForm::ScanDeviceForm() const { return copy_ ? copy_->scanDevice.get() : nullptr; }
@@ -227,7 +251,9 @@ DeviceEngines* TMainForm::Engines() const { return copy_ ? &copy_->engines : nul
 // ---- shared pieces of the handlers ----
 
 int TMainForm::RunStep(std::size_t capability, const std::function<int()>& step) {
-    if (!copy_) return 0;
+    // Under the Insert Test window's cover nothing but its own answers starts: the socket watcher may
+    // be using the programmer.
+    if (!copy_ || AutoRunWaiting()) return 0;
     // A step the chip does not offer does nothing, whatever picture the operator clicked.
     if (capability != kEveryChip && GetParam16(Chip.DeviceParamBlock, capability) == 0) return 0;
     const OperationScope scope(operationRunning_);
@@ -413,21 +439,30 @@ int TMainForm::prog_pClick() {
             RefreshOperationButtons(1);
             PicturesBack("prog");
         }
-        DeviceEngines& engines = copy_->engines;
-        if (Chip.NFLASH != 0) {
-            const uint8_t programmed = engines.ProgramBlocks();
-            const bool finished = engines.FinishBlockProgram() == 0;  // inverted result
-            return programmed == 1 && finished ? 1 : 0;
-        }
-        if (engines.program_1Click(2) != 1) return 0;
-        if (Chip.Option_Fuse_Type != kProgrammerSideFuse && HasExtraArea(Chip) && engines.ProgramExtraArea() != 1) {
+        switch (ProgramByEngine(2)) {
+        case ProgramResult::Failed: return 0;
+        case ProgramResult::ExtraAreaFailed:
             copy_->view.OperationFailed();
             State.AutoRunContinue = 0;
             State.AutoRunFailed = 1;
             return 0;
+        case ProgramResult::Passed: break;
         }
-        return PassSoundIfPassed();
+        return Chip.NFLASH != 0 ? 1 : PassSoundIfPassed();  // the block engine's Program has no pass sound
     });
+}
+
+TMainForm::ProgramResult TMainForm::ProgramByEngine(int unitMode) {
+    DeviceEngines& engines = copy_->engines;
+    if (Chip.NFLASH != 0) {
+        const uint8_t programmed = engines.ProgramBlocks();
+        const bool finished = engines.FinishBlockProgram() == 0;  // inverted result
+        return programmed == 1 && finished ? ProgramResult::Passed : ProgramResult::Failed;
+    }
+    if (engines.program_1Click(unitMode) != 1) return ProgramResult::Failed;
+    if (Chip.Option_Fuse_Type != kProgrammerSideFuse && HasExtraArea(Chip) && engines.ProgramExtraArea() != 1)
+        return ProgramResult::ExtraAreaFailed;
+    return ProgramResult::Passed;
 }
 
 int TMainForm::prog_fClick() { return prog_pClick(); }

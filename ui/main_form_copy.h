@@ -17,6 +17,30 @@ class TMainForm;
 class TPin_Scan_Message;
 class TScanDeviceForm;
 
+inline constexpr int kProgrammerSideFuse = 1;  // Option_Fuse_Type of chips the programmer verifies itself
+
+// The chip has an area beyond its main array (either extra-area address word is set).
+bool HasExtraArea(const ChipRecord& chip);
+
+// Marks the window busy for one operation; a second one started from inside the first's message pumping
+// is refused.
+class OperationScope {
+public:
+    explicit OperationScope(bool& running) : running_(running), entered_(!running) {
+        if (entered_) running_ = true;
+    }
+    ~OperationScope() {
+        if (entered_) running_ = false;
+    }
+    OperationScope(const OperationScope&) = delete;
+    OperationScope& operator=(const OperationScope&) = delete;
+    bool Entered() const { return entered_; }
+
+private:
+    bool& running_;
+    bool entered_;
+};
+
 // The windows and the buffer that live beside the main window (start-up creates them).
 struct CopyPageWindows {
     TLoadDlg* loadDialog = nullptr;

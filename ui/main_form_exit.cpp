@@ -23,6 +23,7 @@ void TMainForm::ExitClick() {
     if (State.Busy) return;  // the question is already open, or the program is ending
     // A running step still uses the image files and the programmer: the window stays until it ends.
     if (operationRunning_) return;
+    DisarmAutoRun();  // the socket watcher is joined before any window goes
     State.Busy = 1;
     if (Messages().Show("Do you want to exit ?", "Exit:", MsgIcon::Question, MsgButtons::YesNo) != MsgAnswer::Yes) {
         State.Busy = 0;

@@ -4,7 +4,9 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QPainter>
 #include <QProgressBar>
+#include <QPushButton>
 
 #include "ui/aled.h"
 #include "ui/main_form.h"
@@ -36,6 +38,23 @@ QProgressBar::chunk { background: #3D9BFF; border-radius: 2px; }
 QLabel#Label25 { color: #7CE396; font-weight: bold; }
 QFrame#Counter { border: 1px solid #46515E; border-radius: 3px; background: #181E25; }
 )";
+
+// The cover laid over the window while the Insert Test window shows: the pages dimmed under it, the
+// title bar left clear for Options, About and Exit. The mouse goes through to the (disabled) controls.
+class CoverPicture : public QWidget {
+public:
+    explicit CoverPicture(QWidget* parent) : QWidget(parent) {
+        setObjectName("Protect_back");
+        setAttribute(Qt::WA_TransparentForMouseEvents);
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter painter(this);
+        const QRect pages = kPageArea.translated(-pos());
+        painter.fillRect(pages.intersected(rect()), QColor(0x10, 0x14, 0x1A, 0x90));
+    }
+};
 
 }  // namespace
 
@@ -301,6 +320,11 @@ void TMainForm::CreateComponents() {
     Label25 = label(Counter, "Label25", "   PASS   ", QRect(0, 6, 58, 14), Qt::AlignHCenter);
     CountLabel = label(Counter, "CountLabel", "0", QRect(0, 26, 58, 30), Qt::AlignHCenter);
     CountLabel->hide();  // the pass count is kept but not shown
+    ZeroBtn = new QPushButton("0", Counter);
+    ZeroBtn->setObjectName("ZeroBtn");
+    ZeroBtn->setGeometry(4, 56, 50, 14);
+    ZeroBtn->hide();  // hidden with the count it resets
+    QObject::connect(ZeroBtn, &QPushButton::clicked, this, [this] { ZeroBtnClick(); });
     ProgressBar2 = new QProgressBar(Copy_Panel);
     ProgressBar2->setObjectName("ProgressBar2");
     ProgressBar2->setGeometry(318, 274, 196, 14);
@@ -352,6 +376,10 @@ void TMainForm::CreateComponents() {
     EditOk_Image = picture(EditOkStack, "EditOk_Image", "EditOk_Image");
     EditCancelStack = stack(DumpEdit_Panel, "EditCancelStack", 590, 220);
     EditCancel_Image = picture(EditCancelStack, "EditCancel_Image", "EditCancel_Image");
+
+    Protect_back = new CoverPicture(Main_Panel);
+    Protect_back->setGeometry(432, 0, 5, 5);
+    Protect_back->hide();
 
     for (QWidget* hidden : {DumpEdit_Panel, Create_Panel, Project_Panel, Utility_Panel}) hidden->hide();
     ReadALed->raise();

@@ -21,6 +21,7 @@
 #include "ui/dump_edit.h"
 #include "ui/fill_data_dialog.h"
 #include "ui/get_sum_dialog.h"
+#include "ui/hardware_option.h"
 #include "ui/insert_test.h"
 #include "ui/load_dialog.h"
 #include "ui/logo_form.h"
@@ -84,6 +85,11 @@ Application::Application() {
     form.ShowAboutBox = [&form] {
         TAboutBox box([&form] { form.ReloadDevice(); }, &form);
         ShowModal(box);
+    };
+    form.ShowOptionsDialog = [&form] {
+        THardWare_Option dialog(form, &form);
+        ShowHardwareInfo(dialog);
+        ShowModal(dialog);
     };
     form.ReleaseImages = [&form] {
         form.State.FpgaImage.clear();

@@ -350,6 +350,75 @@ TEST_F(SimTest, PinScanReportsTheContactsBitByBit) {
     }
 }
 
+TEST_F(SimTest, AScriptedSocketGivesEachPinScanTheNextState) {
+    std::array<uint8_t, 48> some{};
+    for (int p : {1, 9, 12, 24, 25, 48}) some[p - 1] = 1;
+    const std::vector<uint8_t> seated = {0x01, 0x09, 0x80, 0x01, 0x00, 0x80};
+    const std::vector<uint8_t> firstPinOpen = {0x00, 0x09, 0x80, 0x01, 0x00, 0x80};
+    const std::vector<uint8_t> turned = {0x01, 0x00, 0x80, 0x01, 0x90, 0x80};
+    const std::vector<uint8_t> none(6, 0);
+    ASSERT_EQ(PrepareProgrammer(chip, state), 1u);
+    sim.SetSocketContacts(some);
+    auto bits = [&] {
+        const ProgrammerStatus status = PinScan();
+        EXPECT_TRUE(status.Passed());
+        return std::vector<uint8_t>(status.bytes.begin() + 2, status.bytes.begin() + 8);
+    };
+    sim.ScriptSocket({SocketState::Empty, SocketState::Seated, SocketState::BadPins, SocketState::Reversed});
+    EXPECT_EQ(bits(), none);
+    EXPECT_EQ(bits(), seated);
+    EXPECT_EQ(bits(), firstPinOpen);
+    EXPECT_EQ(bits(), turned);
+    EXPECT_EQ(bits(), turned);  // the last state stays
+    sim.ScriptSocket({SocketState::Seated, SocketState::Empty}, true);
+    EXPECT_EQ(bits(), seated);
+    EXPECT_EQ(bits(), none);
+    EXPECT_EQ(bits(), seated);
+    // The routines still see the chip: the script only answers pin scans.
+    ASSERT_EQ(UsbVendorRequestOut(ReqStartFpga, FpgaStartAddress, kFpgaPage, 0, nullptr), 1u);
+    EXPECT_NE(Routine(OpReadId).bytes[2], 0xFF);
+    sim.ScriptSocket({});
+    sim.SetSocketEmpty(true);
+    EXPECT_EQ(bits(), none);  // unscripted again: the socket as configured
+    EXPECT_EQ(sim.PinScans(), 9u);
+}
+
+TEST_F(SimTest, ASocketOnACycleIsSeatedThenEmptyByTheClock) {
+    std::array<uint8_t, 48> all;
+    all.fill(1);
+    ASSERT_EQ(PrepareProgrammer(chip, state), 1u);
+    sim.SetSocketContacts(all);
+    sim.CycleSocket(std::chrono::milliseconds(300), std::chrono::milliseconds(300));
+    EXPECT_EQ(PinScan().bytes[2], 0xFF);  // seated first
+    std::this_thread::sleep_for(std::chrono::milliseconds(400));
+    EXPECT_EQ(PinScan().bytes[2], 0x00);
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    EXPECT_EQ(PinScan().bytes[2], 0xFF);
+}
+
+TEST_F(SimTest, ATransferRateCostsLatencyPerRequestAndBytesAtTheRate) {
+    std::vector<std::string> observed;
+    std::thread::id observerThread;
+    sim.SetTransferObserver([&](const SimTransfer& t) {
+        observed.push_back(t.Text());
+        observerThread = std::this_thread::get_id();
+    });
+    sim.SetTransferRate(40e6, std::chrono::microseconds(200));
+    const auto start = std::chrono::steady_clock::now();
+    ASSERT_EQ(PrepareProgrammer(chip, state), 1u);
+    const auto took = std::chrono::steady_clock::now() - start;
+    long long bulkBytes = 0;
+    for (const SimTransfer& t : sim.Transcript()) bulkBytes += t.bulkLength;
+    ASSERT_GT(bulkBytes, 60000);
+    const auto modelled = std::chrono::microseconds(200) * sim.Transcript().size() +
+                          std::chrono::nanoseconds(bulkBytes * 25);  // 40 MB/s: 25 ns a byte
+    EXPECT_EQ(std::chrono::duration_cast<std::chrono::microseconds>(sim.SimulatedTransferTime()),
+              std::chrono::duration_cast<std::chrono::microseconds>(modelled));
+    EXPECT_GE(took + std::chrono::milliseconds(2), modelled);  // the bus may start up to 2 ms back
+    EXPECT_EQ(observed, sim.TranscriptText());
+    EXPECT_EQ(observerThread, std::this_thread::get_id());
+}
+
 TEST_F(SimTest, BadImagesFailTheirFpgaStartWithFpgaFail) {
     struct Case {
         const char* name;

@@ -1,0 +1,224 @@
+// The socket watcher with its thread, on the whole program: which showings of the Insert Test window start
+// one, the chip swapped in the simulated socket, a programmer pulled out while AutoRun waits, and many
+// quick arm and disarm cycles under a deadlock watchdog.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <condition_variable>
+#include <csignal>
+#include <mutex>
+#include <random>
+#include <thread>
+
+#include "link/usb_transport.h"
+#include "tests/ui/autorun_fixture.h"
+
+namespace {
+
+using SocketWatcherTest = AutoRunTest;
+
+TEST_F(SocketWatcherTest, OnlyTheWaitingShowingWatchesAndOnlyItsClosingDisarms) {
+    form->State.AutoRunActive = 1;
+    // A modal showing inside a pass (the pin-contact gate) starts no watcher; its closing leaves AutoRun on.
+    bool watchedWhileModal = true;
+    SetModalRunner([&](QDialog& dialog) {
+        dialog.show();
+        watchedWhileModal = insert->Watching();
+        insert->P_Close->click();
+        dialog.hide();
+        return dialog.result();
+    });
+    insert->ShowModal();
+    EXPECT_FALSE(watchedWhileModal);
+    EXPECT_EQ(form->State.AutoRunActive, 1u);
+
+    // The waiting showing watches; its closing joins the watcher and ends AutoRun's waiting.
+    form->State.PinScanSuppressed = 0;
+    insert->ShowWaiting();
+    EXPECT_TRUE(insert->Watching());
+    EXPECT_TRUE(form->AutoRunWaiting());
+    insert->hide();
+    EXPECT_FALSE(insert->Watching());
+    EXPECT_EQ(form->State.AutoRunActive, 0u);
+    EXPECT_EQ(form->State.PinScanSuppressed, 2u);
+
+    // Without AutoRun the window only shows; closing it touches nothing.
+    form->State.PinScanSuppressed = 0;
+    insert->ShowWaiting();
+    EXPECT_FALSE(insert->Watching());
+    insert->hide();
+    EXPECT_EQ(form->State.PinScanSuppressed, 0u);
+
+    // Cancel, Escape and the close box are the operator's ways out of the waiting.
+    for (const char* way : {"Cancel", "Escape", "close box"}) {
+        SCOPED_TRACE(way);
+        form->State.AutoRunActive = 1;
+        insert->ShowWaiting();
+        ASSERT_TRUE(insert->Watching());
+        if (std::string(way) == "Cancel") insert->P_Close->click();
+        else if (std::string(way) == "Escape") {
+            QKeyEvent escape(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+            QApplication::sendEvent(insert, &escape);
+        } else {
+            insert->close();
+        }
+        EXPECT_FALSE(insert->isVisible());
+        EXPECT_FALSE(insert->Watching());
+        EXPECT_EQ(form->State.AutoRunActive, 0u);
+        EXPECT_EQ(insert->CancelChosen, 1);
+    }
+}
+
+TEST_F(SocketWatcherTest, WithoutAProgrammerTheWaitingShowsItsMessageOnceAndEnds) {
+    form->State.AutoRunActive = 1;
+    UsbCloseDevice();
+    sim->Unplug();
+    insert->ShowWaiting();
+    EXPECT_FALSE(insert->isVisible());
+    EXPECT_FALSE(insert->Watching());
+    EXPECT_EQ(form->State.AutoRunActive, 0u);
+    EXPECT_EQ(Texts(), std::vector<std::string>{form->State.DemoMessage});
+}
+
+// After a pass the chip is left in, taken out, put back badly and then well: that is one new pass, and
+// the chip left in after it starts nothing more.
+TEST_F(SocketWatcherTest, OneNewPassForAChipTakenOutAndSeatedAgain) {
+    sim->ScriptSocket({SocketState::Seated, SocketState::Seated, SocketState::Seated, SocketState::Empty,
+                       SocketState::Empty, SocketState::BadPins});  // the bad seat stays until it is mended
+    Press(form->AutoRunPanel);
+    ASSERT_EQ(Passes(), 1);
+    ASSERT_TRUE(insert->Watching());
+    // The bad seat shows on the waiting window, red, and starts nothing however long it stays.
+    ASSERT_TRUE(PumpUntil([&] { return insert->MessageText() == "Please Check IC !"; }));
+    uint64_t scans = sim->PinScans();
+    ASSERT_TRUE(PumpUntil([&] { return sim->PinScans() > scans + 10; }));
+    EXPECT_EQ(Passes(), 1);
+    EXPECT_EQ(insert->LampShown(), TPin_Scan_Message::Lamp::Red);
+    sim->ScriptSocket({SocketState::Seated});
+    ASSERT_TRUE(PumpUntil([&] { return Passes() == 2 && form->AutoRunWaiting(); }));
+    // Left in after its pass, the chip starts nothing more.
+    scans = sim->PinScans();
+    ASSERT_TRUE(PumpUntil([&] { return sim->PinScans() > scans + 20; }));
+    EXPECT_EQ(Passes(), 2);
+    EXPECT_EQ(insert->MessageText().toStdString(), "Please Replace IC !");
+    EXPECT_TRUE(insert->Watching());
+    EXPECT_EQ(sim->ReadChip(0, 3 * kBlockBytes), RandomBytes(3 * kBlockBytes, 7));
+}
+
+// A first empty socket after the AutoRun button arms the watcher even though it never saw a chip; a
+// failed pass brings the window back red, and the next swapped chip passes. At the real period.
+TEST_F(SocketWatcherTest, AtTheRealPeriodAFailedChipIsSwappedForOneThatPasses) {
+    insert->WatchPeriod = std::chrono::milliseconds(100);
+    sim->ScriptSocket({SocketState::Empty});
+    sim->OverrideStatus(0x200, {0x04});  // the first chip cannot be erased
+    Press(form->AutoRunPanel);
+    ASSERT_EQ(insert->MessageText().toStdString(), "Please Check IC!");
+    ASSERT_TRUE(insert->Watching());
+    sim->ClearFaults();
+    ASSERT_TRUE(PumpUntil([&] { return insert->EmptySeenFlag == 1; }));
+    sim->ScriptSocket({SocketState::Seated});
+    ASSERT_TRUE(PumpUntil([&] { return Passes() == 1 && form->AutoRunWaiting(); }));
+    EXPECT_EQ(insert->MessageText().toStdString(), "Please Replace IC !");
+    EXPECT_EQ(form->State.ThreadStartedRun, 0u);  // taken over by the watcher that runs now
+    EXPECT_EQ(form->State.ChipWasPresent, 1u);
+}
+
+TEST_F(SocketWatcherTest, AProgrammerPulledOutWhileWaitingIsToldOnceAndNothingMoreIsAsked) {
+    Press(form->AutoRunPanel);
+    ASSERT_TRUE(insert->Watching());
+    messages.shown.clear();
+    sim->Unplug();
+    ASSERT_TRUE(PumpUntil([&] { return !form->AutoRunWaiting(); }));
+    // The scan's request that found the programmer gone says so, once.
+    ASSERT_EQ(Texts().size(), 1u);
+    const std::vector<std::string> reasons = {"Error 4A! FPGA Initial Fail", "Error 49! FPGA Run Fail",
+                                              "Error 42! Check Fail", form->State.DemoMessage};
+    EXPECT_NE(std::find(reasons.begin(), reasons.end(), Texts()[0]), reasons.end()) << Texts()[0];
+    EXPECT_FALSE(insert->Watching());
+    EXPECT_EQ(form->State.AutoRunActive, 0u);
+    const std::size_t transfers = sim->Transcript().size();
+    PumpFor(std::chrono::milliseconds(100));
+    EXPECT_EQ(sim->Transcript().size(), transfers);
+    EXPECT_EQ(Texts().size(), 1u);
+}
+
+// Arming and disarming in quick succession, with chips coming and going, never hangs: a watchdog thread
+// ends the program if the window thread stops making progress.
+TEST_F(SocketWatcherTest, TwoHundredArmAndDisarmCyclesWithRandomGaps) {
+    std::atomic<int> progress{0};
+    std::mutex m;
+    std::condition_variable finished;
+    bool done = false;
+    std::thread watchdog([&] {
+        std::unique_lock lock(m);
+        int seen = -1;
+        while (!finished.wait_for(lock, std::chrono::seconds(30), [&] { return done; })) {
+            if (progress.load() == seen) {
+                std::fprintf(stderr, "deadlock: no arm/disarm cycle ended in 30 s\n");
+                std::abort();
+            }
+            seen = progress.load();
+        }
+    });
+    Press(form->AutoRunPanel);  // a pass has set the programmer up, as before every waiting
+    ASSERT_EQ(Passes(), 1);
+    insert->WatchPeriod = std::chrono::milliseconds(1);
+    sim->ScriptSocket({SocketState::Seated, SocketState::Empty, SocketState::BadPins, SocketState::Seated}, true);
+    std::mt19937 random(11);
+    for (int cycle = 0; cycle < 200; ++cycle) {
+        if (form->AutoRunWaiting()) {
+            form->DisarmAutoRun();
+        } else if (!form->OperationRunning()) {
+            form->State.AutoRunActive = 1;
+            insert->ShowWaiting();
+        }
+        PumpFor(std::chrono::milliseconds(random() % 6));
+        ++progress;
+    }
+    form->DisarmAutoRun();
+    ASSERT_TRUE(PumpUntil([&] { return !form->OperationRunning(); }));
+    form->DisarmAutoRun();
+    {
+        std::lock_guard lock(m);
+        done = true;
+    }
+    finished.notify_all();
+    watchdog.join();
+    EXPECT_FALSE(insert->Watching());
+    EXPECT_EQ(Texts(), std::vector<std::string>{});
+}
+
+}  // namespace
+
+namespace {
+
+// Draws the Insert Test window in each state AutoRun leaves it, and the covered main window, for
+// tools/screenshots_autorun.sh; not part of the test run.
+TEST_F(SocketWatcherTest, DISABLED_Screenshot) {
+    const char* out = std::getenv("TOLVAREN_SCREENSHOT_DIR");
+    if (!out) GTEST_SKIP();
+    auto save = [&](QWidget* window, const char* name) {
+        PumpFor(std::chrono::milliseconds(50));
+        EXPECT_TRUE(window->grab().save(QString(out) + "/" + name));
+    };
+    sim->ScriptSocket({SocketState::Seated});
+    Press(form->AutoRunPanel);
+    ASSERT_TRUE(insert->Watching());
+    save(insert, "insert_test_replace_ic.png");
+    EXPECT_TRUE(form->Protect_back->isVisible());
+    save(form, "main_window_waiting.png");
+    sim->ScriptSocket({SocketState::BadPins});
+    ASSERT_TRUE(PumpUntil([&] { return insert->MessageText() == "Please Check IC !"; }));
+    save(insert, "insert_test_bad_seat.png");
+    sim->ScriptSocket({SocketState::Empty});
+    ASSERT_TRUE(PumpUntil([&] { return insert->MessageText() == "Please Insert IC!"; }));
+    save(insert, "insert_test_empty_socket.png");
+    form->DisarmAutoRun();
+    sim->ScriptSocket({SocketState::Seated});
+    sim->OverrideStatus(0x200, {0x04});
+    Press(form->AutoRunPanel);
+    ASSERT_EQ(insert->MessageText().toStdString(), "Please Check IC!");
+    save(insert, "insert_test_failed_chip.png");
+}
+
+}  // namespace
