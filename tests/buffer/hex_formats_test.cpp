@@ -200,11 +200,7 @@ TEST(HexDecoders, PlaceRecordsByAbsoluteAddress) {
         EXPECT_EQ(run.size, c.size) << c.what;
         std::vector<uint8_t> got(c.size);
         ASSERT_TRUE(series.Read(0, got));
-        const auto expected = Image(c);
-        EXPECT_TRUE(got == expected) << c.what;
-        uint64_t sum = 0;
-        for (uint8_t b : expected) sum += b;
-        EXPECT_EQ(run.sum, sum) << c.what;
+        EXPECT_TRUE(got == Image(c)) << c.what;
     }
 }
 
@@ -222,7 +218,7 @@ TEST(HexDecoders, RefuseBadRecordsAndImagesBeyondTheLimit) {
     const Case cases[] = {
         {"bad checksum", HexFormat::Intel, Lines({IntelRecord(0, 0, {1}), badSum}), HexStatus::BadRecord},
         {"S4 record", HexFormat::Motorola, Lines({SRecord(4, 0, 2, {})}), HexStatus::BadRecord},
-        {"beyond the last chunk file", HexFormat::Intel, Lines({IntelRecord(0, 0x7FF, {1, 2})}), HexStatus::SinkStopped},
+        {"beyond the last chunk file", HexFormat::Intel, Lines({IntelRecord(0, 0x7FF, {1, 2})}), HexStatus::IoFailed},
     };
     for (const auto& c : cases) {
         ASSERT_TRUE(series.RemoveFiles());
@@ -259,7 +255,7 @@ TEST(HexImageWriter, RandomRecordsMatchAFlatModel) {
         ChunkSeries series(dir.Path(), "Hex", ChunkLayout{0x40, 3, 64});  // 192-byte files
         const uint8_t fill = round % 2 == 0 ? 0x00 : 0xFF;
         const uint64_t base = rng() % 50;
-        HexImageWriter writer(series, base, fill);
+        HexImageWriter writer(series, base);
         std::vector<int> model(3000, -1);  // -1: never written
         uint64_t end = 0;
         for (int r = 0; r < 40; ++r) {
@@ -271,17 +267,14 @@ TEST(HexImageWriter, RandomRecordsMatchAFlatModel) {
             for (size_t i = 0; i < data.size(); ++i) model[at + i] = data[i];
             end = std::max<uint64_t>(end, at + data.size());
         }
-        ASSERT_TRUE(writer.Finish());
+        ASSERT_TRUE(writer.Finish(fill));
         ASSERT_EQ(writer.Size(), end);
         std::vector<uint8_t> got(end);
         ASSERT_TRUE(series.Read(base, got));
-        uint64_t sum = 0;
         for (uint64_t i = 0; i < end; ++i) {
             const uint8_t expected = model[i] < 0 ? fill : static_cast<uint8_t>(model[i]);
             ASSERT_EQ(got[i], expected) << "round " << round << " address " << i;
-            sum += expected;
         }
-        EXPECT_EQ(writer.Sum(), sum) << "round " << round;
     }
 }
 

@@ -5,7 +5,6 @@
 #include <random>
 
 #include "buffer/hex_image.h"
-#include "buffer/posix_file.h"
 #include "temp_dir.h"
 
 namespace {
@@ -87,11 +86,10 @@ TEST(HexReference, ToolFilesDecodeToTheReferenceImage) {
         }
         ASSERT_EQ(std::system((command + " 2>/dev/null").c_str()), 0) << command;
 
-        MappedFile text;
-        ASSERT_TRUE(text.Open(out));
-        EXPECT_EQ(ParseHexText(c.format, text.Bytes(), HexLayout::Strict, nullptr).status, HexStatus::Ok) << c.what;
+        const std::vector<uint8_t> text = ReadAll(out);
+        EXPECT_EQ(ParseHexText(c.format, text, HexLayout::Strict, nullptr).status, HexStatus::Ok) << c.what;
         ChunkSeries series(dir.Path(), "Hex", ChunkLayout{0x10000, 64, 64});
-        const HexDecodeRun run = DecodeHexText(c.format, HexLayout::Free, text.Bytes(), 0, series, 0, NoProgress());
+        const HexDecodeRun run = DecodeHexText(c.format, HexLayout::Free, text, 0, series, 0, NoProgress());
         ASSERT_EQ(run.status, HexStatus::Ok) << c.what;
         // objcopy pads its last extended Tektronix record with zeros to a 32-byte boundary.
         ASSERT_GE(run.size, size) << c.what;

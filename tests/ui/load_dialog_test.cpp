@@ -290,7 +290,9 @@ TEST_F(LoadDialogTest, TheSpareSwitchRunsItsHandlerWhenSetFromCode) {
 
 TEST_F(LoadDialogTest, TheLoadCommandReplacesTheImageOnlyWhenTheNewFileLoaded) {
     SetTempFolder(Dir() / "temp");
-    ChipRecord chip;  // no page geometry: 64 KB blocks
+    ChipRecord chip;  // no page geometry: 64 KB blocks, 1 MiB of them
+    SetParam16(chip.DeviceParamBlock, param::max_address_Mid, 0x000F);
+    SetParam16(chip.DeviceParamBlock, param::max_address_Low, 0xFFFF);
     MainWindowState state;
     DataBufferStore buffer;
     const std::string first(100, '\x11');
