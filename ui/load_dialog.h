@@ -13,6 +13,7 @@
 
 class QButtonGroup;
 class QCheckBox;
+class QFileDialog;
 class QGroupBox;
 class QLineEdit;
 class QPushButton;
@@ -22,6 +23,10 @@ struct MainWindowState;
 // The hexadecimal edits: keys other than hex digits are dropped (a-f typed as A-F), and the text is cut
 // to `digits` characters and at its first character that is no hex digit.
 void InstallHexEdit(QLineEdit* edit, int digits);
+
+// Browse's file chooser: an existing file, the format filters by their texts; "All File (*.*)" lists
+// every file, those without an extension too (raw dumps often have none).
+void SetUpBrowseFile(QFileDialog& chooser);
 
 class TLoadDlg : public QDialog {
     Q_OBJECT
@@ -50,6 +55,9 @@ public:
 
     // Run after a successful Load, before the dialog closes: the main window refreshes its steps.
     std::function<void()> OnLoadAccepted;
+    // Run by the Load File command once the new image is in place, before the buffer is loaded: the
+    // main window shows the block counts.
+    std::function<void(const LoadOutcome&)> OnImageReplaced;
     // Run whenever the spare switch changes (by the operator or from code): the main window keeps its
     // spare check boxes, the buffer size and its range edits in step.
     std::function<void(bool)> OnIncludeSpareChanged;
@@ -74,6 +82,9 @@ public:
     QCheckBox* IncludeSpareCheckBox = nullptr;
     QPushButton* BitBtn2 = nullptr;
     QPushButton* BitBtn3 = nullptr;
+
+    // Every way out but Load (Cancel, Escape, the close box) gives up: [LoadDlg] OK is "0".
+    void reject() override;
 
 protected:
     void showEvent(QShowEvent* event) override;

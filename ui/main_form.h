@@ -264,6 +264,7 @@ private:
     int ConfirmByTable(int mainMode);
     int ProgrammerSideVerify();
     bool ProgrammerSideLoad();
+    void ShowLoadedBlocks(uint64_t count);
     void ShowLoadOutcome(const LoadOutcome& outcome, const QString& fileName);
     void CoverForInsertTest(bool cover);
     QCheckBox* IncludeSpareBox() const;

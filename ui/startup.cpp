@@ -20,6 +20,7 @@
 #include "ui/logo_form.h"
 #include "ui/main_form.h"
 #include "ui/main_form_copy.h"
+#include "ui/progress_window.h"
 #include "ui/qt_services.h"
 #include "ui/select_ic_dialog.h"
 
@@ -85,6 +86,9 @@ Application::Application() {
     selectDialog_ = std::make_unique<TSelectICDialog>(form, &form);
     SelectICDialog = selectDialog_.get();
     loadDialog_ = std::make_unique<TLoadDlg>(HostPath(appDir + "\\History_1.ini"), &form);
+    // The one progress window every long buffer operation shows (through the buffer's progress interface).
+    progressWindow_ = std::make_unique<TProgressWindow>(&form);
+    ::ProgressWindow = progressWindow_.get();
     insertTest_ = std::make_unique<TPin_Scan_Message>(&form, form.InsertTestHostForMainWindow());
     form.AttachCopyPage({loadDialog_.get(), insertTest_.get(), buffer_.get()});  // engines and Scan Device
 
@@ -112,6 +116,7 @@ void Application::Show() {
 
 Application::~Application() {
     SelectICDialog = nullptr;
+    ::ProgressWindow = nullptr;
     SetOperationView(nullptr);
     SetEventPump({});
 }

@@ -10,6 +10,7 @@ class TLogo;
 class TMainForm;
 class TSelectICDialog;
 class TLoadDlg;
+class TProgressWindow;
 class TPin_Scan_Message;
 class DataBufferStore;
 class InstalledBackend;
@@ -31,6 +32,7 @@ public:
     TMainForm& MainForm() { return *mainForm_; }
     TSelectICDialog& SelectDialog() { return *selectDialog_; }
     TLoadDlg& LoadDialog() { return *loadDialog_; }
+    TProgressWindow& ProgressWindow() { return *progressWindow_; }
     TPin_Scan_Message& InsertTest() { return *insertTest_; }
     TLogo* Splash() { return splash_.get(); }
 
@@ -40,6 +42,7 @@ private:
     std::unique_ptr<TLogo> splash_;
     std::unique_ptr<TSelectICDialog> selectDialog_;
     std::unique_ptr<TLoadDlg> loadDialog_;
+    std::unique_ptr<TProgressWindow> progressWindow_;
     std::unique_ptr<TPin_Scan_Message> insertTest_;
     std::unique_ptr<DataBufferStore> buffer_;
 };

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <random>
 
 #include "buffer/hex_image.h"
@@ -82,6 +83,11 @@ TEST(HexValidators, MotorolaFiles) {
     for (const auto& c : cases) EXPECT_EQ(Valid(HexFormat::Motorola, c.text), c.valid) << c.what;
 }
 
+std::string Lower(std::string text) {
+    for (char& c : text) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return text;
+}
+
 TEST(HexValidators, TektronixFiles) {
     const std::string rec = TekRecord(0x0100, {0x12, 0x34});
     ASSERT_EQ(rec.substr(0, 9), "/01000203");  // 0 + 1 + 0 + 0 + 0 + 2
@@ -99,6 +105,9 @@ TEST(HexValidators, TektronixFiles) {
         {"wrong data checksum", Lines({badData, end}), false},
         {"blank line after the end record", Lines({rec, end}) + "\r\n", true},
         {"symbol record counted by the published character values", Lines({"%123FB5.data110312C", ext, extEnd}), true},
+        {"lower-case extended records", Lower(Lines({ext, extEnd})), true},
+        {"lower-case hex digits of a symbol record count by their value", Lines({"%1230a5.data1103bb8", ext, extEnd}), true},
+        {"symbol names still count by their character values", Lines({"%1230a5.DATA1103bb8", ext, extEnd}), false},
     };
     for (const auto& c : cases) EXPECT_EQ(Valid(HexFormat::Tektronix, c.text), c.valid) << c.what;
 }
@@ -175,6 +184,11 @@ TEST(HexDecoders, PlaceRecordsByAbsoluteAddress) {
          {{0, big}, {0x10000, four}}, 0x20000},
         {"Intel record crossing 64 KB runs on", HexFormat::Intel, Lines({IntelRecord(0, 0xFFFE, four)}), 0x00,
          {{0xFFFE, four}}, 0x10002},
+        {"Intel record under a linear base runs on", HexFormat::Intel,
+         Lines({IntelRecord(4, 0, {0, 1}), IntelRecord(0, 0xFFFE, four)}), 0x00, {{0x1FFFE, four}}, 0x20002},
+        {"Intel record under a segment base wraps inside its segment", HexFormat::Intel,
+         Lines({IntelRecord(2, 0, {0x10, 0}), IntelRecord(0, 0xFFFE, four)}), 0x00,
+         {{0x1FFFE, {1, 2}}, {0x10000, {3, 4}}}, 0x20000},
         {"Intel records out of order, gap filled only where empty", HexFormat::Intel,
          Lines({IntelRecord(0, 0x10, four), IntelRecord(0, 0x2, four), IntelRecord(0, 0x4, {9})}), 0x00,
          {{0x10, four}, {0x2, {1, 2, 9, 4}}}, 0x14},

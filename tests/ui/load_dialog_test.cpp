@@ -118,7 +118,8 @@ TEST_F(LoadDialogTest, LoadChecksTheEntriesAndWritesNothingOnARefusal) {
         {"one-byte file", tiny, "0", "0", "0", "Error"},
         {"end past the file", file, "0", "10", "0", "ERROR"},
         {"start past the file", file, "10", "11", "0", "ERROR"},
-        {"destination at the fixed limit", file, "0", "F", "F00000", "ERROR"},
+        // The load checks the destination against the chip it must fit, not a fixed limit.
+        {"destination past 15 MiB", file, "0", "F", "FF00000000", nullptr},
         {"saturated end", file, "0", "FFFFFFFFFF", "0", "ERROR"},
         {"missing file", (Dir() / "gone.bin").string(), "0", "F", "0", "ERROR"},
     };
