@@ -354,6 +354,16 @@ TEST_F(LoadDialogTest, DISABLED_Screenshot) {
     dialog.show();
     QApplication::processEvents();
     EXPECT_TRUE(dialog.grab().save(QString(out) + "/load_dialog.png"));
+    // Browse's chooser on a folder with a raw dump that has no extension.
+    Write("dump", "raw");
+    QFileDialog chooser(&dialog, "Open", QString::fromStdString(Dir().string()));
+    SetUpBrowseFile(chooser);
+    chooser.show();
+    for (int i = 0; i < 100; ++i) {
+        QApplication::processEvents();
+        QThread::msleep(5);
+    }
+    EXPECT_TRUE(chooser.grab().save(QString(out) + "/load_dialog_browse.png"));
 }
 
 }  // namespace
