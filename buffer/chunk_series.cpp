@@ -224,6 +224,21 @@ IoResult ChunkSeries::Fill(uint64_t address, uint64_t length, uint8_t value, Pro
     return {};
 }
 
+IoResult ChunkSeries::FillHoles(uint64_t address, uint64_t length, uint8_t value, Progress& progress) {
+    if (value != kErasedByte) return Fill(address, length, value, progress);
+    for (const uint64_t end = address + length; address < end;) {
+        const ChunkPlace place = Locate(address);
+        const uint64_t inFile = std::min(end - address, layout_.FileBytes() - place.offset);
+        std::error_code ec;
+        const uint64_t size = std::filesystem::file_size(FilePath(place.file), ec);
+        if (!ec && size > place.offset) {
+            if (auto r = Fill(address, std::min(inFile, size - place.offset), value, progress); !r) return r;
+        }
+        address += inFile;
+    }
+    return {};
+}
+
 IoResult ChunkSeries::RemoveFiles() const {
     for (const auto& [index, path] : SeriesFiles(folder_, prefix_)) {
         std::error_code ec;

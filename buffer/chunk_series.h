@@ -54,6 +54,9 @@ public:
     IoResult Write(uint64_t address, std::span<const uint8_t> data);
     // Moves the bar to the block reached as it goes.
     IoResult Fill(uint64_t address, uint64_t length, uint8_t value, Progress& progress = NoProgress());
+    // Fill for bytes a write may have left as holes: with the erased byte it writes only below a file's
+    // end, since past it and in missing files the image reads 0xFF already.
+    IoResult FillHoles(uint64_t address, uint64_t length, uint8_t value, Progress& progress = NoProgress());
     // Sets aside disk space for [start, start + length), so a full disk is found before any copying and
     // the files are laid out in one piece.
     IoResult Reserve(uint64_t start, uint64_t length);

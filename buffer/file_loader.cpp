@@ -65,14 +65,13 @@ IoResult CopyFileBytes(const std::string& fileName, uint64_t offset, uint64_t co
 }
 
 // The destination start's lead-in: the fill byte from address 0. Missing files read 0xFF, so with
-// that fill only the part of the start's own chunk file is written.
+// that fill only the part of the start's own chunk file can need it.
 uint64_t LeadInStart(const LoadRequest& request, const ChunkSeries& staging) {
     return request.fill == kErasedByte ? request.destStart - staging.Locate(request.destStart).offset : 0;
 }
 IoResult LeadIn(const LoadRequest& request, ChunkSeries& staging, Progress& progress) {
     const uint64_t from = LeadInStart(request, staging);
-    if (request.destStart == from) return {};
-    return staging.Fill(from, request.destStart - from, request.fill, progress);
+    return staging.FillHoles(from, request.destStart - from, request.fill, progress);
 }
 
 struct Staged {

@@ -247,7 +247,7 @@ IoResult FillHexGaps(ChunkSeries& series, uint64_t base, uint8_t fill, const Add
     uint64_t at = 0;
     for (const auto& [from, to] : written) {
         if (from > at) {
-            if (auto r = series.Fill(base + at, from - at, fill, progress); !r) return r;
+            if (auto r = series.FillHoles(base + at, from - at, fill, progress); !r) return r;
         }
         at = to;
     }

@@ -86,7 +86,7 @@ TEST(HexPass, PiecesDecodeAndValidateAsOnePass) {
         const uint8_t fill = round % 2 == 0 ? 0x00 : 0xFF;
         SCOPED_TRACE("round " + std::to_string(round));
         const Decoded one = Decode(dir, format, layout, text, fill, {1, 1u << 30});
-        const Decoded many = Decode(dir, format, layout, text, fill, {2 + rng() % 7, 64 + rng() % 512});
+        const Decoded many = Decode(dir, format, layout, text, fill, {static_cast<unsigned>(2 + rng() % 7), 64 + rng() % 512});
         ASSERT_EQ(one.status, many.status);
         ASSERT_EQ(one.size, many.size);
         ASSERT_TRUE(one.image == many.image);
