@@ -293,3 +293,25 @@ TEST(HexImageWriter, RandomRecordsMatchAFlatModel) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(HexDecoders, ErasedGapsWriteNoFilesOfTheirOwn) {
+    const std::string text = Lines({SRecord(3, 0x10, 4, {1, 2}), SRecord(3, 0x2810, 4, {3, 4})});
+    for (uint8_t fill : {uint8_t{0xFF}, uint8_t{0x00}}) {
+        TempDir dir;
+        ChunkSeries series(dir.Path(), "Hex", ChunkLayout{0x100, 4, 64});  // 1 KiB files
+        const std::span<const uint8_t> bytes(reinterpret_cast<const uint8_t*>(text.data()), text.size());
+        ASSERT_EQ(DecodeHexText(HexFormat::Motorola, HexLayout::Free, bytes, fill, series, 0, NoProgress()).status,
+                  HexStatus::Ok);
+        std::vector<uint8_t> image(0x2812);
+        ASSERT_TRUE(series.Read(0, image));
+        std::vector<uint8_t> expected(0x2812, fill);
+        expected[0x10] = 1, expected[0x11] = 2, expected[0x2810] = 3, expected[0x2811] = 4;
+        EXPECT_TRUE(image == expected) << int(fill);
+        // Files 1 to 9 hold nothing but the gap: with 0xFF they need not exist.
+        EXPECT_EQ(std::filesystem::exists(series.FilePath(5)), fill != 0xFF);
+    }
+}
+
+}  // namespace
