@@ -2,19 +2,22 @@
 
 #include <algorithm>
 #include <bit>
+#include <cstdlib>
 #include <cstring>
+#include <new>
 
 #include "platform/message_box.h"
 
 namespace {
 
 constexpr uint64_t kSlabBytes = 1u << 20;  // records are gathered in pieces of this size
+constexpr size_t kMarkWords = kSlabBytes / 64;
 constexpr size_t kCachedSlabs = 16;
 constexpr size_t kOpenFiles = 8;
 constexpr size_t kFirstCompaction = 4096;
 
 // Sets the marks of [from, to); returns how many were not set before.
-uint64_t Mark(std::vector<uint64_t>& marks, size_t from, size_t to) {
+uint64_t Mark(uint64_t* marks, size_t from, size_t to) {
     uint64_t added = 0;
     while (from < to) {
         const size_t bit = from % 64;
@@ -29,12 +32,12 @@ uint64_t Mark(std::vector<uint64_t>& marks, size_t from, size_t to) {
 }
 
 // The first position at or after from whose mark is `set`, or the end.
-size_t NextMark(const std::vector<uint64_t>& marks, size_t from, bool set) {
+size_t NextMark(const uint64_t* marks, size_t from, bool set) {
     size_t word = from / 64;
-    if (word >= marks.size()) return marks.size() * 64;
+    if (word >= kMarkWords) return kSlabBytes;
     uint64_t bits = (set ? marks[word] : ~marks[word]) & (~uint64_t{0} << (from % 64));
     while (bits == 0) {
-        if (++word == marks.size()) return marks.size() * 64;
+        if (++word == kMarkWords) return kSlabBytes;
         bits = set ? marks[word] : ~marks[word];
     }
     return word * 64 + static_cast<size_t>(std::countr_zero(bits));
@@ -103,11 +106,13 @@ private:
 
 }  // namespace
 
+// Memory for a slab is taken as it is touched (a small file never pays for the whole of it).
 struct HexImageWriter::Slab {
     uint64_t index = 0;
     uint64_t used = 0;  // when it was last written to, for choosing the one to write out
-    std::vector<uint8_t> bytes = std::vector<uint8_t>(kSlabBytes);
-    std::vector<uint64_t> marks = std::vector<uint64_t>(kSlabBytes / 64);
+    std::unique_ptr<uint8_t[]> bytes = std::make_unique_for_overwrite<uint8_t[]>(kSlabBytes);
+    std::unique_ptr<uint64_t[], decltype(&std::free)> marks{
+        static_cast<uint64_t*>(std::calloc(kMarkWords, sizeof(uint64_t))), &std::free};
     uint64_t marked = 0;
 };
 
@@ -133,8 +138,8 @@ bool HexImageWriter::Data(uint64_t address, std::span<const uint8_t> bytes) {
         if (!error_) return false;
         const size_t offset = static_cast<size_t>(address % kSlabBytes);
         const size_t count = std::min<size_t>(bytes.size(), kSlabBytes - offset);
-        std::memcpy(slab.bytes.data() + offset, bytes.data(), count);
-        slab.marked += Mark(slab.marks, offset, offset + count);
+        std::memcpy(slab.bytes.get() + offset, bytes.data(), count);
+        slab.marked += Mark(slab.marks.get(), offset, offset + count);
         slab.used = ++clock_;
         // A whole slab goes out at once: records in address order never wait in memory.
         if (slab.marked == kSlabBytes && !WriteSlab(slab)) return false;
@@ -155,15 +160,8 @@ HexImageWriter::Slab& HexImageWriter::SlabFor(uint64_t index) {
                                              [](const auto& a, const auto& b) { return a->used < b->used; });
         WriteSlab(**oldest);
     }
-    std::unique_ptr<Slab> slab;
-    if (spare_.empty()) {
-        slab = std::make_unique<Slab>();
-    } else {
-        slab = std::move(spare_.back());
-        spare_.pop_back();
-        std::fill(slab->marks.begin(), slab->marks.end(), 0);
-        slab->marked = 0;
-    }
+    auto slab = std::make_unique<Slab>();
+    if (!slab->marks) throw std::bad_alloc();
     slab->index = index;
     slabs_.push_back(std::move(slab));
     return *(last_ = slabs_.back().get());
@@ -172,9 +170,9 @@ HexImageWriter::Slab& HexImageWriter::SlabFor(uint64_t index) {
 bool HexImageWriter::WriteSlab(Slab& slab) {
     const uint64_t first = slab.index * kSlabBytes;
     bool ok = true;
-    for (size_t from = NextMark(slab.marks, 0, true); ok && from < kSlabBytes;) {
-        const size_t to = std::min<size_t>(NextMark(slab.marks, from, false), kSlabBytes);
-        ok = WriteOut(first + from, std::span<const uint8_t>(slab.bytes).subspan(from, to - from));
+    for (size_t from = NextMark(slab.marks.get(), 0, true); ok && from < kSlabBytes;) {
+        const size_t to = NextMark(slab.marks.get(), from, false);
+        ok = WriteOut(first + from, std::span<const uint8_t>(slab.bytes.get() + from, to - from));
         // The ranges written, joined where records came in address order or in reverse.
         const uint64_t a = first + from, b = first + to;
         if (!written_.empty() && written_.back().second == a) {
@@ -184,16 +182,14 @@ bool HexImageWriter::WriteSlab(Slab& slab) {
         } else {
             written_.emplace_back(a, b);
         }
-        from = NextMark(slab.marks, to, true);
+        from = NextMark(slab.marks.get(), to, true);
     }
     if (written_.size() >= compactAt_) {
         SortAndMerge(written_);
         compactAt_ = std::max(kFirstCompaction, 2 * written_.size());
     }
-    const auto held = std::find_if(slabs_.begin(), slabs_.end(), [&](const auto& s) { return s.get() == &slab; });
     if (last_ == &slab) last_ = nullptr;
-    spare_.push_back(std::move(*held));
-    slabs_.erase(held);
+    slabs_.erase(std::find_if(slabs_.begin(), slabs_.end(), [&](const auto& s) { return s.get() == &slab; }));
     return ok;
 }
 

@@ -45,7 +45,7 @@ private:
     uint64_t base_;
     std::optional<uint64_t> chipBytes_;
     uint64_t end_ = 0;  // one past the highest written address
-    std::vector<std::unique_ptr<Slab>> slabs_, spare_;
+    std::vector<std::unique_ptr<Slab>> slabs_;
     Slab* last_ = nullptr;
     std::vector<std::pair<uint64_t, PosixFile>> files_;  // a few open chunk files
     AddressRanges written_;

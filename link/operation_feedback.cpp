@@ -9,6 +9,8 @@
 namespace {
 
 constexpr auto kEasyModePause = std::chrono::milliseconds(50);
+constexpr const char* kSoundFailed = "Sound Command Fail !!";
+constexpr const char* kSoundFailedCaption = "Error";
 
 RecordingOperationView g_defaultView;
 OperationView* g_view = &g_defaultView;
@@ -35,6 +37,11 @@ const char* StepName(StepButton s) {
 const char* StepPictureName(StepPicture p) {
     static constexpr const char* kNames[] = {"Normal", "Wait", "Pass", "Fail"};
     return kNames[static_cast<int>(p)];
+}
+
+// A sound whose failure the operator is told of, once per run.
+void PlayReported(Beep beep) {
+    if (!Sounds().Play(beep) && TakeSoundFailureReport()) ShowMessage(kSoundFailed, kSoundFailedCaption, MsgIcon::Error);
 }
 
 }  // namespace
@@ -79,13 +86,15 @@ void OperationFailed(const MainWindowState& state) {
 
 void PlayFailSound(std::uint8_t mode) {
     if (mode == 0) {
-        Sounds().Play(Beep::Error);
+        PlayReported(Beep::Error);
         return;
     }
+    // Easy mode's beeps are not reported when they fail.
     Sounds().Play(Beep::Default);
     std::this_thread::sleep_for(kEasyModePause);
     Sounds().Play(Beep::Default);
     Sounds().Play(Beep::Default);
 }
 
-void PlayPassSound() { Sounds().Play(Beep::Default); }
+// Its own sound, not the default beep: the operator tells a pass from a fail by ear.
+void PlayPassSound() { PlayReported(Beep::Pass); }

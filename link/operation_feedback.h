@@ -65,6 +65,7 @@ using ScopedOperationView = ScopedService<OperationView, RecordingOperationView,
 
 // The fail tail: Pass and Wait hidden, ProgressBar21 hidden, ProgressBar2 full, fail sound when SoundOn is 1.
 void OperationFailed(const MainWindowState& state);
-// mode 0: one error beep; any other mode: a beep, 50 ms, two more beeps.
+// mode 0: one error beep; any other mode: a default beep, 50 ms, two more. A failed error beep or pass
+// sound shows "Sound Command Fail !!" once per run; Easy mode's beeps fail silently.
 void PlayFailSound(std::uint8_t mode);
 void PlayPassSound();

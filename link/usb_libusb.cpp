@@ -6,6 +6,8 @@
 #include <array>
 #include <memory>
 
+#include "link/usb_transport.h"
+
 namespace {
 
 constexpr std::uint8_t kVendorSpecificClass = 0xFF;
@@ -114,8 +116,11 @@ DeviceHandle LibusbBackend::open(int n) {
     if (n < 0 || n >= static_cast<int>(objects.objects().size())) return 0;
     const Candidate& c = objects.objects()[static_cast<size_t>(n)];
     auto dev = std::make_unique<OpenDevice>();
+    // The descriptor is read without opening the device. Only the programmer is opened and claimed:
+    // any other device keeps its kernel driver and whoever holds it.
     libusb_device_descriptor d{};
     if (libusb_get_device_descriptor(c.device, &d) != 0) return 0;
+    if (d.idProduct != ProgrammerProductId) return 0;
     if (libusb_open(c.device, &dev->handle) != 0) return 0;
     libusb_set_auto_detach_kernel_driver(dev->handle, 1);
     // Claiming makes the open exclusive: a programmer held by another process is skipped.

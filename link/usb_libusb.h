@@ -1,7 +1,8 @@
 #pragma once
 // Real hardware through libusb: device objects 0..14 are the attached devices that have a vendor-specific
-// interface with one bulk IN and one bulk OUT endpoint, in bus/port order. Every transfer has a time-out,
-// so a hung programmer fails the operation instead of freezing the program.
+// interface with one bulk IN and one bulk OUT endpoint, in bus/port order. Only a device with the
+// programmer's product id is ever opened; the others are looked at through their descriptors alone. Every
+// transfer has a time-out, so a hung programmer fails the operation instead of freezing the program.
 #include <chrono>
 #include <cstdint>
 #include <vector>
@@ -28,6 +29,7 @@ public:
     // How many device objects are attached now (at most 15).
     int DeviceObjectCount();
 
+    // 0 also for a device object that is not the programmer (it is never opened).
     DeviceHandle open(int n) override;
     bool descriptor(DeviceHandle h, DeviceDescriptor& out) override;
     bool control(DeviceHandle h, std::uint8_t type, std::uint8_t request, std::uint16_t value,

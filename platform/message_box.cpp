@@ -1,5 +1,6 @@
 #include "message_box.h"
 
+#include <atomic>
 #include <cstdio>
 
 namespace {
@@ -25,20 +26,25 @@ public:
 
 class SilentSounds : public SoundService {
 public:
-    void Play(Beep) override {}
+    bool Play(Beep) override { return true; }
 };
 
 StderrMessages g_defaultMessages;
 SilentSounds g_defaultSounds;
 MessageService* g_messages = &g_defaultMessages;
 SoundService* g_sounds = &g_defaultSounds;
+std::atomic<bool> g_soundFailureReported{false};
 
 }  // namespace
 
 MessageService& Messages() { return *g_messages; }
 SoundService& Sounds() { return *g_sounds; }
 void SetMessageService(MessageService* service) { g_messages = service ? service : &g_defaultMessages; }
-void SetSoundService(SoundService* service) { g_sounds = service ? service : &g_defaultSounds; }
+void SetSoundService(SoundService* service) {
+    g_sounds = service ? service : &g_defaultSounds;
+    g_soundFailureReported = false;
+}
+bool TakeSoundFailureReport() { return !g_soundFailureReported.exchange(true); }
 
 MsgAnswer ShowMessage(const std::string& text, const std::string& caption, MsgIcon icon,
                       MsgButtons buttons) {

@@ -17,12 +17,15 @@ public:
                            MsgButtons buttons) = 0;
 };
 
-enum class Beep { Default, Error, Pass, Fail };
+// The sounds an operator tells apart by ear: the default beep (Easy mode's fail beeps), the error beep
+// (Effect mode's fail sound) and the pass sound.
+enum class Beep { Default, Error, Pass };
 
 class SoundService {
 public:
     virtual ~SoundService() = default;
-    virtual void Play(Beep beep) = 0;
+    // False when the sound could not be played (no sound output, a sample that failed to load).
+    virtual bool Play(Beep beep) = 0;
 };
 
 // The services in use; the defaults print to stderr and answer the first button.
@@ -31,6 +34,9 @@ SoundService& Sounds();
 // Installs a service (nullptr restores the default); the caller keeps ownership.
 void SetMessageService(MessageService* service);
 void SetSoundService(SoundService* service);
+// True the first time it is asked after a sound service was installed, false after: a failed sound is
+// reported once per run, or a machine without sound output would stop the operator at every pass.
+bool TakeSoundFailureReport();
 
 // Shorthand for the common case of a plain message with OK.
 MsgAnswer ShowMessage(const std::string& text, const std::string& caption = "",
@@ -55,7 +61,11 @@ public:
 class RecordingSounds : public SoundService {
 public:
     std::vector<Beep> played;
-    void Play(Beep beep) override { played.push_back(beep); }
+    bool playable = true;  // false: every sound fails, as on a machine without sound output
+    bool Play(Beep beep) override {
+        played.push_back(beep);
+        return playable;
+    }
 };
 
 // Installs a recorder for the lifetime of a scope (tests).

@@ -1,7 +1,12 @@
 #include "platform/profile.h"
 
-#include <fstream>
-#include <iterator>
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <functional>
 #include <optional>
 #include <system_error>
 
@@ -17,26 +22,6 @@ std::string_view Trim(std::string_view s) {
 }
 
 char LowerAscii(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
-
-// The lines of the file without their line ends; nothing when the file cannot be read.
-std::optional<std::vector<std::string>> ReadLines(const fs::path& file) {
-    std::error_code ec;
-    if (!fs::is_regular_file(file, ec)) return std::nullopt;
-    std::ifstream in(file, std::ios::binary);
-    if (!in) return std::nullopt;
-    const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    std::vector<std::string> lines;
-    std::size_t start = 0;
-    while (start < text.size()) {
-        std::size_t end = text.find('\n', start);
-        if (end == std::string::npos) end = text.size();
-        std::string line = text.substr(start, end - start);
-        if (!line.empty() && line.back() == '\r') line.pop_back();
-        lines.push_back(std::move(line));
-        start = end + 1;
-    }
-    return lines;
-}
 
 // A section header's name, or nothing for any other line.
 std::optional<std::string_view> SectionName(std::string_view line) {
@@ -62,28 +47,163 @@ std::string Unquote(std::string_view value) {
     return std::string(value);
 }
 
-// Writes beside the file and renames over it, so a failed write never leaves half a file.
-bool WriteLines(const fs::path& file, const std::vector<std::string>& lines) {
-    fs::path temp = file;
-    temp += ".tmp~";
-    {
-        std::ofstream out(temp, std::ios::binary | std::ios::trunc);
-        if (!out) return false;
-        for (const std::string& line : lines) out << line << "\r\n";
-        out.close();  // a full disk may show only at the close
-        if (!out) {
-            std::error_code ignored;
-            fs::remove(temp, ignored);
-            return false;
+// An open descriptor, closed when it goes.
+class Fd {
+public:
+    explicit Fd(int fd = -1) : fd_(fd) {}
+    ~Fd() { Reset(); }
+    Fd(const Fd&) = delete;
+    Fd& operator=(const Fd&) = delete;
+    int get() const { return fd_; }
+    void Reset(int fd = -1) {
+        if (fd_ >= 0) ::close(fd_);
+        fd_ = fd;
+    }
+    bool Close() {
+        const int fd = fd_;
+        fd_ = -1;
+        return fd < 0 || ::close(fd) == 0;
+    }
+
+private:
+    int fd_;
+};
+
+// The whole content of an open regular file; nothing when any read fails (a file read part-way must
+// never be taken for the whole file, or a following write would save it cut).
+std::optional<std::string> ReadAll(int fd) {
+    struct stat st {};
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) return std::nullopt;
+    std::string text;
+    char piece[64 * 1024];
+    for (;;) {
+        const ssize_t n = ::read(fd, piece, sizeof piece);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) return std::nullopt;
+        if (n == 0) return text;
+        text.append(piece, static_cast<std::size_t>(n));
+    }
+}
+
+// The lines of a text without their line ends. CR LF, LF and a lone CR each end a line, as Windows
+// reads profile files.
+std::vector<std::string> SplitLines(std::string_view text) {
+    std::vector<std::string> lines;
+    std::size_t start = 0;
+    while (start < text.size()) {
+        std::size_t end = text.find_first_of("\r\n", start);
+        if (end == std::string_view::npos) end = text.size();
+        lines.emplace_back(text.substr(start, end - start));
+        start = end + 1;
+        if (end < text.size() && text[end] == '\r' && start < text.size() && text[start] == '\n') ++start;
+    }
+    return lines;
+}
+
+// The lines of the file; nothing when the file cannot be read.
+std::optional<std::vector<std::string>> ReadLines(const fs::path& file) {
+    Fd fd(::open(file.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));  // a FIFO must not block the read
+    if (fd.get() < 0) return std::nullopt;
+    auto text = ReadAll(fd.get());
+    if (!text) return std::nullopt;
+    return SplitLines(*text);
+}
+
+// The file a path finally names: a settings file that is a symbolic link is written through to its
+// target (dangling links included), so the link and the target's mode stay as they are.
+fs::path FollowLinks(fs::path file) {
+    constexpr int kMaxLinks = 40;  // the system's own limit on a chain of links
+    for (int i = 0; i < kMaxLinks; ++i) {
+        std::error_code ec;
+        if (!fs::is_symlink(file, ec)) break;
+        const fs::path target = fs::read_symlink(file, ec);
+        if (ec) break;
+        file = target.is_absolute() ? target : file.parent_path() / target;
+    }
+    return file;
+}
+
+// The target file opened and locked for one read-modify-write, so two writers never lose each other's
+// keys. The lock sits on the file itself; a writer that locked a file just replaced by another writer
+// sees that the path names a new file and locks that one instead.
+class LockedFile {
+public:
+    // createIfMissing: make an empty file to lock (removed again when the update fails).
+    bool Lock(const fs::path& file, bool createIfMissing) {
+        for (;;) {
+            int fd = ::open(file.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+            created_ = false;
+            if (fd < 0 && errno == ENOENT && createIfMissing) {
+                fd = ::open(file.c_str(), O_RDONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+                if (fd < 0 && errno == EEXIST) continue;  // another writer made it first
+                created_ = fd >= 0;
+            }
+            fd_.Reset(fd);
+            if (fd < 0) return false;
+            while (::flock(fd_.get(), LOCK_EX) != 0)
+                if (errno != EINTR) return false;
+            struct stat held {}, named {};
+            if (::fstat(fd_.get(), &held) != 0) return false;
+            if (::stat(file.c_str(), &named) == 0 && named.st_dev == held.st_dev && named.st_ino == held.st_ino) {
+                mode_ = held.st_mode & 07777;
+                return true;
+            }
         }
     }
-    std::error_code ec;
-    fs::rename(temp, file, ec);
-    if (!ec) return true;
-    std::error_code ignored;  // the rename's failure is the answer, whatever the clean-up finds
-    fs::remove(temp, ignored);
-    return false;
+    int fd() const { return fd_.get(); }
+    bool Created() const { return created_; }
+    mode_t Mode() const { return mode_; }
+
+private:
+    Fd fd_;
+    bool created_ = false;
+    mode_t mode_ = 0;
+};
+
+// Writes beside the file under a name no other writer uses, flushes it to disk and renames it over
+// the file, so a failed write never leaves half a file. The new file keeps the old one's mode.
+bool WriteLines(const fs::path& file, const std::vector<std::string>& lines, mode_t mode) {
+    std::string text;
+    for (const std::string& line : lines) text.append(line).append("\r\n");
+    std::string temp = (file.parent_path() / ("." + file.filename().string() + ".XXXXXX")).string();
+    Fd fd(::mkstemp(temp.data()));
+    if (fd.get() < 0) return false;
+    bool ok = ::fchmod(fd.get(), mode) == 0;
+    for (std::size_t done = 0; ok && done < text.size();) {
+        const ssize_t n = ::write(fd.get(), text.data() + done, text.size() - done);
+        if (n < 0 && errno == EINTR) continue;
+        ok = n > 0;
+        if (ok) done += static_cast<std::size_t>(n);
+    }
+    ok = ok && ::fsync(fd.get()) == 0;
+    ok = fd.Close() && ok;  // a full disk may show only at the close
+    ok = ok && ::rename(temp.c_str(), file.c_str()) == 0;
+    if (!ok) {
+        ::unlink(temp.c_str());
+        return false;
+    }
+    Fd folder(::open(file.parent_path().empty() ? "." : file.parent_path().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (folder.get() >= 0) ::fsync(folder.get());  // the rename itself reaches the disk too
+    return true;
 }
+
+// One locked read-modify-write of a file's lines. change edits the lines and says whether there is
+// anything to write; false from it leaves the file alone and counts as success.
+bool UpdateLines(const fs::path& path, bool createIfMissing,
+                 const std::function<bool(std::vector<std::string>&)>& change) {
+    const fs::path file = FollowLinks(path);
+    LockedFile locked;
+    if (!locked.Lock(file, createIfMissing)) return false;
+    auto text = ReadAll(locked.fd());
+    std::vector<std::string> lines;
+    if (text) lines = SplitLines(*text);
+    bool ok = text.has_value();  // never replace a file we could not read
+    if (ok && change(lines)) ok = WriteLines(file, lines, locked.Mode());
+    if (!ok && locked.Created()) ::unlink(file.c_str());
+    return ok;
+}
+
+bool HasLineBreak(std::string_view text) { return text.find_first_of("\r\n") != std::string_view::npos; }
 
 std::string KeyLine(std::string_view key, std::string_view value) {
     return std::string(key).append(1, '=').append(value);
@@ -120,7 +240,8 @@ const ProfileFile::Section* ProfileFile::Find(std::string_view section) const {
 
 std::string ProfileFile::ReadString(std::string_view section, std::string_view key,
                                     std::string_view fallback, std::size_t maxLen) const {
-    std::string value(fallback);
+    // The default loses its trailing blanks, as Windows trims it.
+    std::string value(fallback.substr(0, fallback.find_last_not_of(kBlanks) + 1));
     if (const Section* s = Find(section)) {
         for (const Entry& e : s->entries) {
             if (SameName(e.key, key)) {
@@ -172,49 +293,46 @@ std::vector<std::string> ReadProfileSections(const fs::path& file) {
 
 bool WriteProfileString(const fs::path& file, std::string_view section, std::string_view key,
                         std::string_view value) {
-    std::error_code ec;
-    std::vector<std::string> lines;
-    if (fs::exists(file, ec)) {
-        auto read = ReadLines(file);
-        if (!read) return false;  // never replace a file we could not read
-        lines = std::move(*read);
-    }
-    std::size_t header = lines.size();
-    for (std::size_t i = 0; i < lines.size(); ++i) {
-        if (auto name = SectionName(lines[i]); name && SameName(*name, section)) {
-            header = i;
-            break;
+    // A line break would write lines of its own (a file name could add sections and keys): refused.
+    if (HasLineBreak(section) || HasLineBreak(key) || HasLineBreak(value)) return false;
+    return UpdateLines(file, true, [&](std::vector<std::string>& lines) {
+        std::size_t header = lines.size();
+        for (std::size_t i = 0; i < lines.size(); ++i) {
+            if (auto name = SectionName(lines[i]); name && SameName(*name, section)) {
+                header = i;
+                break;
+            }
         }
-    }
-    if (header == lines.size()) {
-        if (!lines.empty() && !Trim(lines.back()).empty()) lines.emplace_back();
-        lines.push_back(std::string(1, '[').append(section).append(1, ']'));
-        lines.push_back(KeyLine(key, value));
-        return WriteLines(file, lines);
-    }
-    std::size_t insertAt = header + 1;  // after the section's last non-blank line
-    for (std::size_t i = header + 1; i < lines.size() && !SectionName(lines[i]); ++i) {
-        if (auto name = KeyName(lines[i]); name && SameName(*name, key)) {
-            lines[i] = KeyLine(*name, value);
-            return WriteLines(file, lines);
+        if (header == lines.size()) {  // a new section goes right after the last line, as Windows writes it
+            lines.push_back(std::string(1, '[').append(section).append(1, ']'));
+            lines.push_back(KeyLine(key, value));
+            return true;
         }
-        if (!Trim(lines[i]).empty()) insertAt = i + 1;
-    }
-    lines.insert(lines.begin() + static_cast<std::ptrdiff_t>(insertAt), KeyLine(key, value));
-    return WriteLines(file, lines);
+        std::size_t insertAt = header + 1;  // after the section's last non-blank line
+        for (std::size_t i = header + 1; i < lines.size() && !SectionName(lines[i]); ++i) {
+            if (auto name = KeyName(lines[i]); name && SameName(*name, key)) {
+                lines[i] = KeyLine(*name, value);
+                return true;
+            }
+            if (!Trim(lines[i]).empty()) insertAt = i + 1;
+        }
+        lines.insert(lines.begin() + static_cast<std::ptrdiff_t>(insertAt), KeyLine(key, value));
+        return true;
+    });
 }
 
 bool EraseProfileSection(const fs::path& file, std::string_view section) {
     std::error_code ec;
     if (!fs::exists(file, ec)) return true;
-    auto lines = ReadLines(file);
-    if (!lines) return false;
-    std::vector<std::string> kept;
-    bool erasing = false, erased = false;
-    for (std::string& line : *lines) {
-        if (auto name = SectionName(line)) erasing = SameName(*name, section);
-        erased = erased || erasing;
-        if (!erasing) kept.push_back(std::move(line));
-    }
-    return !erased || WriteLines(file, kept);
+    return UpdateLines(file, false, [&](std::vector<std::string>& lines) {
+        std::vector<std::string> kept;
+        bool erasing = false, erased = false;
+        for (std::string& line : lines) {
+            if (auto name = SectionName(line)) erasing = SameName(*name, section);
+            erased = erased || erasing;
+            if (!erasing) kept.push_back(std::move(line));
+        }
+        lines = std::move(kept);
+        return erased;
+    });
 }

@@ -1,8 +1,9 @@
 #pragma once
 // Profile (INI) files with the Windows rules: section and key names match without regard to ASCII case,
 // the first match wins, values are trimmed and lose one pair of surrounding quotes, a present but empty
-// value is "" (not the default), a missing file reads as empty. Writes keep every other line as it was,
-// comments and blank lines included, and end lines with CR LF.
+// value is "" (not the default), a missing file reads as empty, CR-only line ends read like CR LF. Writes
+// keep every other line as it was, comments and blank lines included, and end lines with CR LF; each is
+// one locked read-modify-write through symbolic links, flushed to disk before it replaces the file.
 #include <cstddef>
 #include <filesystem>
 #include <string>
@@ -16,7 +17,8 @@ class ProfileFile {
 public:
     explicit ProfileFile(const std::filesystem::path& file);
     bool Exists() const { return exists_; }
-    // At most maxLen characters of the value (the caller's buffer length in the original sense).
+    // At most maxLen characters of the value (the caller's buffer length in the original sense); the
+    // fallback loses its trailing blanks.
     std::string ReadString(std::string_view section, std::string_view key, std::string_view fallback,
                            std::size_t maxLen = kNoLengthLimit) const;
     bool HasKey(std::string_view section, std::string_view key) const;
@@ -44,7 +46,8 @@ std::vector<std::string> ReadProfileKeys(const std::filesystem::path& file, std:
 std::vector<std::string> ReadProfileSections(const std::filesystem::path& file);
 
 // Creates the file, the section or the key as needed; replaces the first matching key in place.
-// False when the file could not be written (the old file is then unchanged).
+// False when the file could not be read or written, or when a name or the value holds a line break
+// (the old file is then unchanged).
 bool WriteProfileString(const std::filesystem::path& file, std::string_view section, std::string_view key,
                         std::string_view value);
 // Removes every section of that name with its lines. True also when there was nothing to remove.

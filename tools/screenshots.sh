@@ -1,8 +1,10 @@
 #!/usr/bin/env bash
-# Saves PNG screenshots of the main window, the chip selection dialog, the splash, the Copy page after a
-# passed Program, the load dialog, the Scan Device and the Insert Test window into the folder
-# given as the argument. Runs the staged program (from build/, or $BUILD_DIR) on a copy of its folder
-# under Xvfb with the simulated programmer. Nothing it writes is meant to be committed.
+# Saves PNG screenshots of the program's windows into the folder given as the argument: the main window,
+# the chip selection dialog and the splash under Xvfb alone; the same windows and the load dialog, the
+# file browser, the Scan Device window and the exit question under Xvfb with a window manager (wm_*.png,
+# the whole screen); every window drawn offscreen by the window tests (offscreen_*.png and the Copy
+# page's windows). Runs the staged program (from build/, or $BUILD_DIR) on a copy of its folder with the
+# simulated programmer. Nothing it writes is meant to be committed.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 out=${1:?usage: tools/screenshots.sh <output folder>}
@@ -15,8 +17,10 @@ work=$(mktemp -d)
 display=":$(( 90 + RANDOM % 100 ))"
 xvfb_pid=""
 app_pid=""
+wm_pid=""
 cleanup() {
     [ -n "$app_pid" ] && kill "$app_pid" 2>/dev/null || true
+    [ -n "$wm_pid" ] && kill "$wm_pid" 2>/dev/null || true
     [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null || true
     rm -rf "$work"
 }
@@ -62,6 +66,23 @@ x11.XCloseDisplay(d)
 PY
 }
 
+# Presses one key (an X key name such as Escape or Tab) in the window that has the keyboard.
+key() {
+    python3 - "$1" <<'PY'
+import ctypes, sys, time
+x11 = ctypes.CDLL("libX11.so.6"); xtst = ctypes.CDLL("libXtst.so.6")
+x11.XOpenDisplay.restype = ctypes.c_void_p
+d = ctypes.c_void_p(x11.XOpenDisplay(None))
+code = x11.XKeysymToKeycode(d, x11.XStringToKeysym(sys.argv[1].encode()))
+xtst.XTestFakeKeyEvent(d, code, 1, 0); xtst.XTestFakeKeyEvent(d, code, 0, 0); x11.XFlush(d); time.sleep(0.2)
+x11.XCloseDisplay(d)
+PY
+}
+# The screen position of a window's client area, by its title: "X Y".
+window_at() {
+    xwininfo -name "$1" | awk '/Absolute upper-left X/ {x=$NF} /Absolute upper-left Y/ {y=$NF} END {print x, y}'
+}
+
 # Types text into the window that has the keyboard, through the X test extension.
 type_text() {
     python3 - "$1" <<'PY'
@@ -99,11 +120,45 @@ start 1
 grab_centred 447 319 splash.png
 stop
 
-# The Copy page after a passed Program, and the Copy page's own windows, drawn offscreen by the window
-# tests (they need the test programs of the build).
+# The same program under a window manager: the windows as an operator's desktop frames and places them.
+openbox >/dev/null 2>&1 &
+wm_pid=$!
+sleep 1
+grab_screen() { import -window root "$out/wm_$1.png"; }
+start 0
+grab_screen main_window
+main_x=$(( (screen_w - 643) / 2 )) main_y=$(( (screen_h - 442) / 2 ))
+step() { click $(( main_x + 8 + $1 + 37 )) $(( main_y + 52 + $2 + 26 )); sleep 2; }
+step 10 9                 # Type
+grab_screen select_dialog
+key Escape; sleep 1
+step 90 9                 # Load
+grab_screen load_dialog
+read -r load_x load_y < <(window_at "Load File")
+click $(( load_x + 376 )) $(( load_y + 24 ))   # Browse
+sleep 2
+grab_screen file_browser
+key Escape; sleep 1
+key Escape; sleep 1
+step 96 78                # Check
+grab_screen scan_device
+key Escape; sleep 1
+click $(( main_x + 601 )) $(( main_y + 41 ))    # the Exit caption
+sleep 2
+grab_screen message_box
+key Escape; sleep 1
+stop
+kill "$wm_pid" 2>/dev/null || true
+wait "$wm_pid" 2>/dev/null || true
+wm_pid=""
+
+# Every window drawn offscreen with the program's look, the Copy page after a passed Program and the
+# Copy page's own windows, by the window tests (they need the test programs of the build).
 BUILD_DIR=$build tools/screenshots_copy.sh "$out" >/dev/null
-QT_QPA_PLATFORM=offscreen TOLVAREN_SCREENSHOT_DIR="$out" "$build/tests/ui/ui_end_to_end_test" \
-    --gtest_also_run_disabled_tests --gtest_filter='*DISABLED_Screenshot*' >/dev/null
+for test in end_to_end window_legibility; do
+    QT_QPA_PLATFORM=offscreen ASAN_OPTIONS=detect_leaks=0 TOLVAREN_SCREENSHOT_DIR="$out" "$build/tests/ui/ui_${test}_test" \
+        --gtest_also_run_disabled_tests --gtest_filter='*DISABLED_Screenshot*' >/dev/null
+done
 
 echo "screenshots in $out:"
 ls "$out"

@@ -5,6 +5,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QMouseEvent>
 #include <QProgressBar>
 
 #include "platform/message_box.h"
@@ -18,19 +19,24 @@ constexpr std::string_view kDown = "DOWN";
 constexpr std::string_view kUp = "UP";
 constexpr std::string_view kPage = "PAGE";
 
-// Runs `handler` when the label is clicked (labels carry the same clicks as their pictures).
+// Runs `handler` when the label is clicked (labels carry the same clicks as their pictures): a left
+// button released over the label, as a click is everywhere else.
 class LabelClick : public QObject {
 public:
-    LabelClick(QLabel* label, std::function<void()> handler) : QObject(label), handler_(std::move(handler)) {
+    LabelClick(QLabel* label, std::function<void()> handler)
+        : QObject(label), label_(label), handler_(std::move(handler)) {
         label->installEventFilter(this);
         label->setCursor(Qt::PointingHandCursor);
     }
     bool eventFilter(QObject*, QEvent* event) override {
-        if (event->type() == QEvent::MouseButtonRelease) handler_();
+        if (event->type() != QEvent::MouseButtonRelease) return false;
+        const auto* mouse = static_cast<QMouseEvent*>(event);
+        if (mouse->button() == Qt::LeftButton && label_->rect().contains(mouse->position().toPoint())) handler_();
         return false;
     }
 
 private:
+    QLabel* label_;
     std::function<void()> handler_;
 };
 }  // namespace

@@ -11,6 +11,7 @@
 #include "link/programmer_setup.h"
 #include "link/usb_transport.h"
 #include "platform/message_box.h"
+#include "ui/application_look.h"
 #include "ui/insert_test.h"
 #include "ui/load_dialog.h"
 #include "ui/main_form.h"
@@ -120,9 +121,7 @@ void MainFormEngineView::PlayPassSound() { ::PlayPassSound(); }
 std::string MainFormEngineView::SumText() const { return form_.SumEdit->text().toStdString(); }
 
 void MainFormEngineView::SetSumText(const std::string& text, bool red) {
-    QPalette palette = form_.SumEdit->palette();
-    palette.setColor(QPalette::Text, red ? QColor(Qt::red) : form_.palette().color(QPalette::WindowText));
-    form_.SumEdit->setPalette(palette);
+    SetTextColour(form_.SumEdit, red ? QColor(Qt::red) : QColor());
     form_.SumEdit->setText(QString::fromStdString(text));
 }
 

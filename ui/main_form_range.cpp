@@ -4,11 +4,15 @@
 #include <QCheckBox>
 #include <QKeyEvent>
 #include <QLineEdit>
+#include <QRegularExpressionValidator>
+
+#include <algorithm>
 
 #include "buffer/data_buffer.h"
 #include "buffer/geometry.h"
 #include "operations/engine_inputs.h"
 #include "platform/message_box.h"
+#include "ui/application_look.h"
 #include "ui/load_dialog.h"
 #include "ui/main_form.h"
 #include "ui/main_form_copy.h"
@@ -18,26 +22,25 @@ namespace {
 constexpr const char* kOutOfRange = "Out of Range !";
 constexpr const char* kOutOfRangeCaption = "Error !";
 const QColor kCorrected(0xFF, 0x00, 0x00);  // red
-const QColor kInRange(0x00, 0x00, 0xFF);    // blue
+const QColor kInRange(0x3D, 0x9B, 0xFF);    // blue: the skin's, as pure blue does not read on the dark field
 constexpr int kAddressDigits = 10;
 
-// Drops every typed character that is not a decimal digit (backspace included, as the edits always did).
+// Drops every typed character that is not a decimal digit. Editing keys and shortcuts (Backspace,
+// Delete, arrows, Ctrl+A/C/V/X) carry no printable character, or a Ctrl modifier, and keep working.
 class DigitsOnly : public QObject {
 public:
     using QObject::QObject;
     bool eventFilter(QObject* watched, QEvent* event) override {
         if (event->type() != QEvent::KeyPress) return QObject::eventFilter(watched, event);
-        const QString text = static_cast<QKeyEvent*>(event)->text();
-        if (text.isEmpty()) return false;  // cursor and editing keys without a character
-        return !(text.size() == 1 && text[0] >= '0' && text[0] <= '9');
+        const auto* key = static_cast<QKeyEvent*>(event);
+        if (key->modifiers() & (Qt::ControlModifier | Qt::MetaModifier)) return false;
+        const QString text = key->text();
+        return std::any_of(text.begin(), text.end(), [](QChar c) { return c.isPrint() && !IsDigit(c); });
     }
+    static bool IsDigit(QChar c) { return c >= '0' && c <= '9'; }
 };
 
-void Colour(QLineEdit* edit, const QColor& colour) {
-    QPalette palette = edit->palette();
-    palette.setColor(QPalette::Text, colour);
-    edit->setPalette(palette);
-}
+void Colour(QLineEdit* edit, const QColor& colour) { SetTextColour(edit, colour); }
 
 int64_t Number(const QLineEdit* edit) { return LeadingDecimal(edit->text().toStdString()); }
 
@@ -54,7 +57,11 @@ QLineEdit* TMainForm::CountEdit(std::string_view name) const {
 }
 
 void TMainForm::BindRangeControls() {
-    for (QLineEdit* edit : {StartBlockEdit, ProcessBlockEdit}) edit->installEventFilter(new DigitsOnly(edit));
+    for (QLineEdit* edit : {StartBlockEdit, ProcessBlockEdit}) {
+        edit->installEventFilter(new DigitsOnly(edit));
+        // Pasted or dropped text must be digits too (text set from code is not checked).
+        edit->setValidator(new QRegularExpressionValidator(QRegularExpression("[0-9]*"), edit));
+    }
     connect(StartBlockEdit, &QLineEdit::textChanged, this, [this] { StartBlockEditChange(); });
     connect(ProcessBlockEdit, &QLineEdit::textChanged, this, [this] { ProcessBlockEditChange(); });
     connect(SpareAreaCheckBox, &QCheckBox::toggled, this, [this] { SpareAreaCheckBoxClick(); });

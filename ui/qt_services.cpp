@@ -1,7 +1,13 @@
 #include "ui/qt_services.h"
 
 #include <QApplication>
+#include <QAudioDevice>
+#include <QFile>
+#include <QMediaDevices>
 #include <QMessageBox>
+#include <QSoundEffect>
+
+#include "platform/sound_samples.h"
 
 namespace {
 
@@ -46,4 +52,36 @@ MsgAnswer QtMessageService::Show(const std::string& text, const std::string& cap
     return AnswerOf(box.exec());
 }
 
-void QtSoundService::Play(Beep) { QApplication::beep(); }
+QtSoundService::QtSoundService(std::function<bool()> hasOutput) : hasOutput_(std::move(hasOutput)) {
+    if (!hasOutput_) hasOutput_ = [] { return !QMediaDevices::audioOutputs().isEmpty(); };
+    const struct {
+        Beep beep;
+        const char* file;
+    } kinds[] = {{Beep::Default, "default.wav"}, {Beep::Error, "error.wav"}, {Beep::Pass, "pass.wav"}};
+    for (const auto& kind : kinds) {
+        auto effect = std::make_unique<QSoundEffect>();
+        const QString path = folder_.filePath(kind.file);
+        QFile file(path);
+        const std::vector<std::uint8_t> wav = BeepSample(kind.beep);
+        // A sample that cannot be written stays without a source, and playing it fails.
+        if (folder_.isValid() && file.open(QIODevice::WriteOnly) &&
+            file.write(reinterpret_cast<const char*>(wav.data()), static_cast<qint64>(wav.size())) ==
+                static_cast<qint64>(wav.size())) {
+            file.close();
+            effect->setSource(QUrl::fromLocalFile(path));
+        }
+        effects_[kind.beep] = std::move(effect);
+    }
+}
+
+QtSoundService::~QtSoundService() = default;
+
+QUrl QtSoundService::SampleOf(Beep beep) const { return effects_.at(beep)->source(); }
+
+bool QtSoundService::Play(Beep beep) {
+    QSoundEffect* effect = effects_.at(beep).get();
+    if (effect->source().isEmpty() || effect->status() == QSoundEffect::Error || !hasOutput_()) return false;
+    // Played on the window thread, whichever thread asks.
+    QMetaObject::invokeMethod(effect, &QSoundEffect::play);
+    return true;
+}

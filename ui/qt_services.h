@@ -1,14 +1,36 @@
 #pragma once
 // The desktop side of the message and sound services: message boxes owned by the active window,
-// beeps through the desktop.
+// our own samples played through Qt Multimedia.
+#include <QTemporaryDir>
+#include <QUrl>
+#include <functional>
+#include <map>
+#include <memory>
+
 #include "platform/message_box.h"
+
+class QSoundEffect;
 
 class QtMessageService : public MessageService {
 public:
     MsgAnswer Show(const std::string& text, const std::string& caption, MsgIcon icon, MsgButtons buttons) override;
 };
 
+// One sample per kind of beep, written once to a private folder and kept loaded. A sound fails when the
+// desktop has no sound output or its sample did not load.
 class QtSoundService : public SoundService {
 public:
-    void Play(Beep beep) override;
+    // hasOutput says whether a sound output exists now; by default Qt Multimedia is asked.
+    explicit QtSoundService(std::function<bool()> hasOutput = {});
+    ~QtSoundService() override;
+    QtSoundService(const QtSoundService&) = delete;
+    QtSoundService& operator=(const QtSoundService&) = delete;
+
+    bool Play(Beep beep) override;
+    QUrl SampleOf(Beep beep) const;
+
+private:
+    QTemporaryDir folder_;
+    std::map<Beep, std::unique_ptr<QSoundEffect>> effects_;
+    std::function<bool()> hasOutput_;
 };

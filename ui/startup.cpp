@@ -15,6 +15,7 @@
 #include "platform/paths.h"
 #include "platform/profile.h"
 #include "sim/sim_environment.h"
+#include "ui/application_look.h"
 #include "ui/insert_test.h"
 #include "ui/load_dialog.h"
 #include "ui/logo_form.h"
@@ -127,6 +128,7 @@ int WinMain(int argc, char** argv) {
     std::filesystem::current_path(GetAppDir(), ignored);
     QApplication app(argc, argv);
     QApplication::setApplicationName("Tolvaren");
+    ApplyApplicationLook();
     QtMessageService messages;
     QtSoundService sounds;
     SetMessageService(&messages);

@@ -289,6 +289,22 @@ TEST(LoadChipIni, WhichFileIsRead) {
     }
 }
 
+// A chip file saved with CR-only line ends loads like its CR LF twin, instead of reading as one line
+// whose first unit key is refused.
+TEST(LoadChipIni, ACrOnlyChipFileLoadsLikeItsCrLfTwin) {
+    ChipFolder f;
+    f.WriteChip(BaseChipKeys());
+    std::string text = TempDir::Read(f.dir / "INI/TEST/CHIP.INI");
+    std::erase(text, '\n');
+    f.dir.Write("INI/TEST/CHIP.INI", text);
+    ScopedMessages messages;
+    ASSERT_EQ(LoadChipIni(f.chip, f.state), 1);
+    EXPECT_TRUE(messages.shown.empty());
+    EXPECT_EQ(GetParam16(f.chip.DeviceParamBlock, param::BlockCount), 1024);
+    EXPECT_EQ(GetParam16(f.chip.DeviceParamBlock, param::PageOfBlock), 64);
+    EXPECT_EQ(f.chip.MissingFileCount, 0);
+}
+
 TEST(LoadChipIni, ImagePathsAndReadiness) {
     ChipFolder f;
     f.chip.MissingFileCount = 1;

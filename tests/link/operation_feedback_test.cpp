@@ -39,14 +39,38 @@ TEST(OperationFailed, HidesPassAndWaitFillsTheBarAndBeepsOnlyWhenSoundIsExactlyO
     }
 }
 
-TEST(Sounds, EasyModePausesAfterTheFirstBeepAndPassIsOneDefaultBeep) {
+TEST(Sounds, EasyModePausesAfterTheFirstBeepAndPassHasASoundOfItsOwn) {
     ScopedSounds sounds;
     const auto start = std::chrono::steady_clock::now();
     PlayFailSound(7);
     EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(50));
     sounds.played.clear();
     PlayPassSound();
-    EXPECT_EQ(sounds.played, std::vector<Beep>{Beep::Default});
+    EXPECT_EQ(sounds.played, std::vector<Beep>{Beep::Pass});
+}
+
+TEST(Sounds, ASoundThatCannotPlayIsReportedOncePerRun) {
+    ScopedMessages messages;
+    {
+        ScopedSounds sounds;
+        sounds.playable = false;  // no sound output
+        PlayFailSound(1);         // Easy mode: never reported
+        EXPECT_TRUE(messages.shown.empty());
+        PlayPassSound();
+        PlayFailSound(0);
+        PlayPassSound();
+        EXPECT_EQ(sounds.played.size(), 6u);
+        ASSERT_EQ(messages.shown.size(), 1u);
+        EXPECT_EQ(messages.shown[0].text, "Sound Command Fail !!");
+        EXPECT_EQ(messages.shown[0].caption, "Error");
+        EXPECT_EQ(messages.shown[0].icon, MsgIcon::Error);
+    }
+    messages.shown.clear();
+    ScopedSounds next;  // the next run: a failure is reported again, once
+    next.playable = false;
+    PlayFailSound(0);
+    PlayFailSound(0);
+    EXPECT_EQ(messages.shown.size(), 1u);
 }
 
 }  // namespace

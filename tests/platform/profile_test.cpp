@@ -2,7 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <fstream>
 #include <optional>
+#include <thread>
 
 #include "tests/platform/temp_dir.h"
 
@@ -43,6 +46,11 @@ const ReadCase kReads[] = {
     {"the default is cut too", kNoFile, "S", "k", "abcdef", 3, "abc"},
     {"bytes kept as written", "[S]\nk=\xA4\xA4\xA4\xE5\n", "S", "k", "d", kNoLengthLimit, "\xA4\xA4\xA4\xE5"},
     {"last line without line end", "[S]\nk=v", "S", "k", "d", kNoLengthLimit, "v"},
+    // A file written with CR-only line ends would otherwise be one line and every key in it lost.
+    {"CR-only line ends", "[A]\rx=1\r[S]\rk=v\r", "S", "k", "d", kNoLengthLimit, "v"},
+    {"mixed line ends", "[A]\r\nx=1\n[S]\rj=0\r\nk=v", "S", "k", "d", kNoLengthLimit, "v"},
+    {"the default loses its trailing blanks", kNoFile, "S", "k", " d \t ", kNoLengthLimit, " d"},
+    {"an all-blank default is empty", kNoFile, "S", "k", "   ", kNoLengthLimit, ""},
 };
 
 TEST(Profile, ReadsFollowTheWindowsRules) {
@@ -72,8 +80,8 @@ const WriteCase kWrites[] = {
      "; settings\r\n[A]\r\nx=1\r\n\r\n[SelectDlg]\r\n; chip\r\nOK=1\r\nType=2\r\n"},
     {"new key after the section's last line, before the blank line",
      "[A]\r\nx=1\r\n\r\n[B]\r\ny=2\r\n", "A", "z", "3", "[A]\r\nx=1\r\nz=3\r\n\r\n[B]\r\ny=2\r\n"},
-    {"new section at the end after a blank line", "[A]\nx=1\n", "B", "y", "2",
-     "[A]\r\nx=1\r\n\r\n[B]\r\ny=2\r\n"},
+    {"new section right after the last line", "[A]\nx=1\n", "B", "y", "2", "[A]\r\nx=1\r\n[B]\r\ny=2\r\n"},
+    {"a CR-only file is rewritten line by line", "[A]\rx=1\r", "A", "x", "2", "[A]\r\nx=2\r\n"},
     {"only the first of two equal keys changes", "[A]\nx=1\nx=2\n", "A", "x", "9", "[A]\r\nx=9\r\nx=2\r\n"},
     {"empty value written", "[A]\nx=1\n", "A", "x", "", "[A]\r\nx=\r\n"},
 };
@@ -115,5 +123,84 @@ TEST(Profile, AFileThatCannotBeWrittenStaysAsItWas) {
     EXPECT_FALSE(WriteProfileString(dir / "busy.ini", "A", "x", "1"));
     EXPECT_TRUE(std::filesystem::is_directory(dir / "busy.ini"));
     EXPECT_FALSE(WriteProfileString(dir / "no/such/folder.ini", "A", "x", "1"));
+}
+TEST(Profile, ALineBreakInANameOrValueIsRefusedAndTheFileKept) {
+    TempDir dir;
+    const std::string before = "[LoadFileHistory]\r\nH0=a.hex\r\n";
+    const auto file = dir.Write("h.ini", before);
+    const struct {
+        const char* section;
+        const char* key;
+        const char* value;
+    } cases[] = {
+        {"LoadFileHistory", "H0", "b.hex\r\n[System]\r\nType=1"},  // a file name that would add a section
+        {"LoadFileHistory", "H0", "b.hex\nH1=c.hex"},
+        {"LoadFileHistory", "H0", "b.hex\r"},
+        {"LoadFileHistory", "H0\nH1", "x"},
+        {"System]\n[LoadFileHistory", "H0", "x"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.value);
+        EXPECT_FALSE(WriteProfileString(file, c.section, c.key, c.value));
+        EXPECT_EQ(TempDir::Read(file), before);
+    }
+    EXPECT_FALSE(WriteProfileString(dir / "new.ini", "S", "k", "a\nb"));
+    EXPECT_FALSE(std::filesystem::exists(dir / "new.ini"));
+}
+
+TEST(Profile, WritersToOneFileKeepEachOthersKeys) {
+    TempDir dir;
+    const auto file = dir / "shared.ini";
+    constexpr int kWriters = 4, kKeys = 40;
+    std::vector<std::thread> writers;
+    std::atomic<int> failed{0};
+    for (int w = 0; w < kWriters; ++w) {
+        writers.emplace_back([&, w] {
+            for (int k = 0; k < kKeys; ++k)
+                if (!WriteProfileString(file, "W" + std::to_string(w), "K" + std::to_string(k), std::to_string(k)))
+                    ++failed;
+        });
+    }
+    for (std::thread& t : writers) t.join();
+    EXPECT_EQ(failed, 0);
+    const ProfileFile profile(file);
+    for (int w = 0; w < kWriters; ++w)
+        EXPECT_EQ(profile.ReadKeys("W" + std::to_string(w)).size(), static_cast<std::size_t>(kKeys)) << w;
+    for (const auto& entry : std::filesystem::directory_iterator(dir.path()))
+        EXPECT_EQ(entry.path().filename(), "shared.ini");  // no temporary file left behind
+}
+
+TEST(Profile, ASymbolicLinkIsWrittenThroughAndKeepsTheTargetsMode) {
+    TempDir dir;
+    const auto target = dir.Write("real/History_1.ini", "[A]\r\nx=1\r\n");
+    std::filesystem::permissions(target, std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
+    const auto link = dir / "History_1.ini";
+    std::filesystem::create_symlink("real/History_1.ini", link);
+    ASSERT_TRUE(WriteProfileString(link, "A", "y", "2"));
+    ASSERT_TRUE(EraseProfileSection(link, "Gone"));
+    EXPECT_TRUE(std::filesystem::is_symlink(link));
+    EXPECT_EQ(TempDir::Read(target), "[A]\r\nx=1\r\ny=2\r\n");
+    EXPECT_EQ(std::filesystem::status(target).permissions() & std::filesystem::perms::all,
+              std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
+    // A link to a file not yet made creates the target.
+    std::filesystem::create_symlink("real/New.ini", dir / "New.ini");
+    ASSERT_TRUE(WriteProfileString(dir / "New.ini", "S", "k", "v"));
+    EXPECT_TRUE(std::filesystem::is_symlink(dir / "New.ini"));
+    EXPECT_EQ(TempDir::Read(dir / "real/New.ini"), "[S]\r\nk=v\r\n");
+}
+
+TEST(Profile, AReadErrorFailsTheWriteInsteadOfSavingACutFile) {
+    TempDir dir;
+    // /proc/self/mem is a regular file whose first read fails: it stands for a disk that fails part-way.
+    {
+        std::ifstream probe("/proc/self/mem", std::ios::binary);
+        if (!probe) GTEST_SKIP() << "no /proc/self/mem";
+    }
+    const auto link = dir / "History_1.ini";
+    std::filesystem::create_symlink("/proc/self/mem", link);
+    EXPECT_FALSE(WriteProfileString(link, "A", "x", "1"));
+    EXPECT_FALSE(EraseProfileSection(link, "A"));
+    EXPECT_TRUE(std::filesystem::is_symlink(link));
+    EXPECT_FALSE(ProfileFile(link).Exists());
 }
 }  // namespace

@@ -368,7 +368,7 @@ TEST_F(CopyPageTest, ProgrammerSideConfirmRunsTheCompareTwice) {
         EXPECT_EQ(form->confirm_nClick(), c.failFirst ? 0 : 1);
         EXPECT_EQ(Count("49 (1000, 0600)"), c.runs);
         EXPECT_EQ(Top("confirm"), c.top);
-        EXPECT_EQ(std::count(sounds.played.begin(), sounds.played.end(), Beep::Default), c.failFirst ? 0 : 1);
+        EXPECT_EQ(std::count(sounds.played.begin(), sounds.played.end(), Beep::Pass), c.failFirst ? 0 : 1);
         sim.ClearFaults();
     }
 }

@@ -4,6 +4,7 @@
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QProgressBar>
@@ -84,6 +85,31 @@ TEST_F(MainFormTest, TitleButtonPressAndReleaseEndsInNormalLookAndClicksOnce) {
     EXPECT_TRUE(form->Setup_Hint->Visible());
     EXPECT_EQ(options, 1);
     EXPECT_EQ(reloads, 1);
+}
+
+// The captions under the title buttons click like the buttons: the left button, released over them.
+TEST_F(MainFormTest, TitleCaptionsActOnALeftClickOnly) {
+    int options = 0, about = 0;
+    form->ShowOptionsDialog = [&] { ++options; };
+    form->ShowAboutBox = [&] { ++about; };
+    const struct {
+        Qt::MouseButton button;
+        QPoint releasedAt;
+        int clicks;
+    } cases[] = {{Qt::RightButton, {5, 5}, 0}, {Qt::MiddleButton, {5, 5}, 0}, {Qt::LeftButton, {500, 5}, 0},
+                 {Qt::LeftButton, {5, 5}, 1}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.button << " at " << c.releasedAt.x());
+        options = about = 0;
+        messages.shown.clear();
+        for (QLabel* caption : {form->Label21, form->Label23, form->Label24}) {
+            Mouse(caption, QEvent::MouseButtonPress, {5, 5}, c.button, c.button);
+            Mouse(caption, QEvent::MouseButtonRelease, c.releasedAt, c.button, Qt::NoButton);
+        }
+        EXPECT_EQ(options, c.clicks);
+        EXPECT_EQ(about, c.clicks);
+        EXPECT_EQ(messages.shown.size(), static_cast<std::size_t>(c.clicks));  // the exit question
+    }
 }
 
 TEST_F(MainFormTest, OptionsClickRunsTheDialogThenReloadsTheDevice) {

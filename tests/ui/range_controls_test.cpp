@@ -2,6 +2,7 @@
 // message, the byte-range display, the digit filter, the pending fill, and the boxes kept in one state.
 #include <QApplication>
 #include <QCheckBox>
+#include <QClipboard>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <gtest/gtest.h>
@@ -21,8 +22,27 @@ namespace fs = std::filesystem;
 
 namespace {
 
-const QColor kRed(0xFF, 0, 0);
-const QColor kBlue(0, 0, 0xFF);
+enum class Ink { Red, Blue, Other };
+const Ink kRed = Ink::Red;
+const Ink kBlue = Ink::Blue;
+
+// The colour the edit's text is actually drawn in, from a picture of the edit (a style sheet can hide
+// whatever the palette says).
+Ink DrawnInk(QLineEdit* edit) {
+    const QImage picture = edit->grab().toImage();
+    int red = 0, blue = 0;
+    for (int y = 0; y < picture.height(); ++y) {
+        for (int x = 0; x < picture.width(); ++x) {
+            const QColor c = picture.pixelColor(x, y);
+            if (c.red() > 120 && c.red() > 2 * std::max(c.green(), c.blue())) ++red;
+            if (c.blue() > 120 && c.blue() > c.green() && c.blue() > 2 * c.red()) ++blue;
+        }
+    }
+    constexpr int kSomeStrokes = 4;
+    if (red >= kSomeStrokes && red > 4 * blue) return Ink::Red;
+    if (blue >= kSomeStrokes && blue > 4 * red) return Ink::Blue;
+    return Ink::Other;
+}
 
 // The main window on a 2048 x 64 NAND chip of the shipped library (8-bit bus), with the load dialog
 // whose spare box moves with the main window's.
@@ -57,7 +77,7 @@ protected:
         form->ProcessBlockEdit->setText(QString::number(count));
         messages.shown.clear();
     }
-    static QColor Font(const QLineEdit* edit) { return edit->palette().color(QPalette::Text); }
+    static Ink Font(QLineEdit* edit) { return DrawnInk(edit); }
     std::string Texts(std::initializer_list<const QLineEdit*> edits) {
         std::string all;
         for (const QLineEdit* e : edits) all += e->text().toStdString() + " ";
@@ -115,6 +135,15 @@ TEST_F(RangeControlsTest, OutOfRangeValuesAreCorrectedWithTheirMessage) {
     }
 }
 
+// The sum's red for a mismatch is drawn too (the skin's style sheet hid it like the range colours).
+TEST_F(RangeControlsTest, AMismatchedSumIsDrawnRed) {
+    MainFormEngineView view(*form);
+    view.SetSumText("0001ABCD", true);
+    EXPECT_EQ(Font(form->SumEdit), kRed);
+    view.SetSumText("0001ABCD", false);
+    EXPECT_EQ(Font(form->SumEdit), Ink::Other);
+}
+
 // Both edits show the same byte range, bus width and spare bytes included.
 TEST_F(RangeControlsTest, ByteRangeFollowsEitherEdit) {
     struct Case {
@@ -142,22 +171,48 @@ TEST_F(RangeControlsTest, ByteRangeFollowsEitherEdit) {
     }
 }
 
-TEST_F(RangeControlsTest, OnlyDigitsCanBeTyped) {
-    Range(1024, 1, 2);
+// Typed characters other than digits are dropped; editing keys and the clipboard keep working, and
+// pasted text must be digits too.
+TEST_F(RangeControlsTest, OnlyDigitsCanBeTypedAndEditingKeysWork) {
     struct Key {
         int key;
         const char* text;
-    } keys[] = {{Qt::Key_A, "a"}, {Qt::Key_Backspace, "\b"}, {Qt::Key_Minus, "-"}, {Qt::Key_V, "\x16"}, {Qt::Key_5, "5"}};
+        Qt::KeyboardModifiers modifiers = Qt::NoModifier;
+    };
+    const Key a{Qt::Key_A, "a"}, minus{Qt::Key_Minus, "-"}, space{Qt::Key_Space, " "}, five{Qt::Key_5, "5"},
+        backspace{Qt::Key_Backspace, "\b"}, del{Qt::Key_Delete, "\x7f"}, left{Qt::Key_Left, ""}, home{Qt::Key_Home, ""},
+        end{Qt::Key_End, ""}, selectAll{Qt::Key_A, "\x01", Qt::ControlModifier},
+        copy{Qt::Key_C, "\x03", Qt::ControlModifier}, cut{Qt::Key_X, "\x18", Qt::ControlModifier},
+        paste{Qt::Key_V, "\x16", Qt::ControlModifier};
+    const struct Case {
+        const char* name;
+        std::vector<Key> keys;
+        const char* clipboard;  // nullptr: left as it is
+        const char* after;      // from "12" with the cursor at the end
+    } cases[] = {
+        {"letters, signs and blanks dropped", {a, minus, space, five}, nullptr, "125"},
+        {"backspace", {backspace}, nullptr, "1"},
+        {"delete and the arrows", {home, del, end, left, five}, nullptr, "52"},
+        {"cut and paste back", {selectAll, cut, paste, paste}, nullptr, "1212"},
+        {"copy and paste", {selectAll, copy, end, paste}, nullptr, "1212"},
+        {"pasted digits", {paste}, "34", "1234"},
+        {"pasted text that is not digits", {paste}, "3a", "12"},
+    };
     for (QLineEdit* edit : {form->StartBlockEdit, form->ProcessBlockEdit}) {
-        edit->setFocus();
-        edit->end(false);
-        for (const Key& k : keys) {
-            QKeyEvent press(QEvent::KeyPress, k.key, Qt::NoModifier, QString::fromLatin1(k.text));
-            QApplication::sendEvent(edit, &press);
+        for (const Case& c : cases) {
+            SCOPED_TRACE(edit->objectName().toStdString() + ": " + c.name);
+            Range(100000, 12, 12);
+            if (c.clipboard) QApplication::clipboard()->setText(c.clipboard);
+            edit->setFocus();
+            edit->end(false);
+            for (const Key& k : c.keys) {
+                QKeyEvent press(QEvent::KeyPress, k.key, k.modifiers, QString::fromLatin1(k.text));
+                QApplication::sendEvent(edit, &press);
+            }
+            EXPECT_EQ(edit->text().toStdString(), c.after);
+            EXPECT_TRUE(messages.shown.empty());
         }
     }
-    EXPECT_EQ(form->StartBlockEdit->text(), "15");
-    EXPECT_EQ(form->ProcessBlockEdit->text(), "25");
 }
 
 // A load leaves a pending fill: the next count edit fills one buffer block with 0xFF, once.

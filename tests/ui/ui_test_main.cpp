@@ -2,9 +2,12 @@
 #include <QApplication>
 #include <gtest/gtest.h>
 
+#include "ui/application_look.h"
+
 int main(int argc, char** argv) {
     qputenv("QT_QPA_PLATFORM", qgetenv("QT_QPA_PLATFORM").isEmpty() ? "offscreen" : qgetenv("QT_QPA_PLATFORM"));
     QApplication app(argc, argv);
+    ApplyApplicationLook();  // the windows under test look as the operator sees them
     ::testing::InitGoogleTest(&argc, argv);
     return RUN_ALL_TESTS();
 }

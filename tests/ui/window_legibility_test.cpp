@@ -1,14 +1,18 @@
-// The windows the main window opens over itself (load dialog, Scan Device, Insert Test) are drawn
-// with their own look, not the main window's dark-skin colours: every caption an operator must read
-// stands out from the background it is drawn on.
+// One look for every window: the dialogs, the message boxes and the file browser are drawn on the dark
+// skin of the main window (not the desktop's light default), and every caption an operator must read
+// stands out from the background it is drawn on. DISABLED_Screenshot saves what each window looks like.
+#include <QFileDialog>
 #include <QLabel>
+#include <QMessageBox>
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
 #include <map>
 
 #include "tests/ui/operator_fixture.h"
+#include "ui/progress_window.h"
 
 namespace {
 
@@ -25,46 +29,84 @@ double Contrast(QRgb a, QRgb b) {
     return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
 }
 
-// The contrast between a drawn caption's background (its most common colour) and its strongest ink.
-double CaptionContrast(const QImage& picture) {
+QRgb MostCommonColour(const QImage& picture) {
     std::map<QRgb, int> counts;
     for (int y = 0; y < picture.height(); ++y)
         for (int x = 0; x < picture.width(); ++x) ++counts[picture.pixel(x, y)];
-    const QRgb background =
-        std::max_element(counts.begin(), counts.end(), [](auto& a, auto& b) { return a.second < b.second; })->first;
+    return std::max_element(counts.begin(), counts.end(), [](auto& a, auto& b) { return a.second < b.second; })->first;
+}
+
+// The contrast between a drawn caption's background (its most common colour) and its strongest ink.
+double CaptionContrast(const QImage& picture) {
+    const QRgb background = MostCommonColour(picture);
     double best = 1;
-    for (const auto& [colour, n] : counts) best = std::max(best, Contrast(colour, background));
+    for (int y = 0; y < picture.height(); ++y)
+        for (int x = 0; x < picture.width(); ++x) best = std::max(best, Contrast(picture.pixel(x, y), background));
     return best;
 }
 
-using WindowLegibilityTest = OperatorTest;
+constexpr double kDarkest = 0.1;  // the skin's graphite is about 0.02; the desktop's light grey about 0.86
 
-TEST_F(WindowLegibilityTest, CaptionsOfTheCopyPageWindowsStandOut) {
+// Every window the operator meets, each shown and drawn in turn.
+class WindowLookTest : public OperatorTest {
+protected:
+    using Visit = std::function<void(const char* name, QWidget& window)>;
+
+    void EveryWindow(Application& application, const Visit& visit) {
+        application.Show();
+        auto shown = [&](const char* name, QWidget& window) {
+            window.show();
+            QApplication::processEvents();
+            visit(name, window);
+            window.hide();
+        };
+        shown("select_dialog", application.SelectDialog());
+        shown("load_dialog", application.LoadDialog());
+        shown("scan_device", *application.MainForm().ScanDeviceForm());
+        shown("insert_test", application.InsertTest());
+        TProgressWindow progress(&application.MainForm());
+        progress.SetCaption("Load File");
+        shown("progress_window", progress);
+        // A message box as the message service builds it.
+        QMessageBox question(QMessageBox::Question, "Exit:", "Do you want to exit ?", QMessageBox::Yes | QMessageBox::No,
+                             &application.MainForm());
+        shown("message_box", question);
+        // The file browser that the load dialog's browse button opens.
+        SetModalRunner([&](QDialog& dialog) {
+            shown("file_browser", dialog);
+            return int(QDialog::Rejected);
+        });
+        application.LoadDialog().BrowseFile();
+        SetModalRunner({});
+    }
+};
+
+TEST_F(WindowLookTest, EveryWindowHasTheSkinsLookAndItsCaptionsStandOut) {
     Application application;
-    application.Show();
-    struct Window {
-        const char* name;
-        QWidget* widget;
-    } windows[] = {{"load dialog", &application.LoadDialog()},
-                   {"Scan Device", application.MainForm().ScanDeviceForm()},
-                   {"Insert Test", &application.InsertTest()}};
-    for (const Window& w : windows) {
-        SCOPED_TRACE(w.name);
-        ASSERT_NE(w.widget, nullptr);
-        w.widget->show();
-        QApplication::processEvents();
-        const QImage whole = w.widget->grab().toImage();
-        int captions = 0;
-        for (QLabel* label : w.widget->findChildren<QLabel*>()) {
+    int windows = 0;
+    EveryWindow(application, [&](const char* name, QWidget& window) {
+        SCOPED_TRACE(name);
+        ++windows;
+        const QImage whole = window.grab().toImage();
+        EXPECT_LT(Luminance(MostCommonColour(whole)), kDarkest);
+        for (QLabel* label : window.findChildren<QLabel*>()) {
             if (!label->isVisible() || !label->isEnabled() || label->text().trimmed().isEmpty()) continue;
-            const QRect at(label->mapTo(w.widget, QPoint(0, 0)), label->size());
+            const QRect at(label->mapTo(&window, QPoint(0, 0)), label->size());
             SCOPED_TRACE(label->text().toStdString());
             EXPECT_GE(CaptionContrast(whole.copy(at)), 3.0);
-            ++captions;
         }
-        EXPECT_GT(captions, 0);
-        w.widget->hide();
-    }
+    });
+    EXPECT_EQ(windows, 7);
+}
+
+TEST_F(WindowLookTest, DISABLED_Screenshot) {
+    const char* out = std::getenv("TOLVAREN_SCREENSHOT_DIR");
+    if (!out) GTEST_SKIP();
+    Application application;
+    EveryWindow(application, [&](const char* name, QWidget& window) {
+        EXPECT_TRUE(window.grab().save(QString("%1/offscreen_%2.png").arg(out, name)));
+    });
+    EXPECT_TRUE(application.MainForm().grab().save(QString(out) + "/offscreen_main_window.png"));
 }
 
 }  // namespace

@@ -1,0 +1,14 @@
+#pragma once
+// One look for the whole program, set once at start-up: the graphite colours of the main window's skin
+// for every window, dialog, message box and file browser. Tests and screenshot programs call it too, so
+// they see what the operator sees.
+#include <QColor>
+
+class QLineEdit;
+
+void ApplyApplicationLook();
+
+// Colours the text of an edit so that it shows over the skin's style sheet, which would otherwise win
+// over any palette colour set from code (the range corrections' red and blue, the sum's red). An invalid
+// colour gives the edit back its ordinary ink.
+void SetTextColour(QLineEdit* edit, const QColor& colour);
