@@ -11,6 +11,7 @@
 namespace {
 
 constexpr size_t kSearchBytes = 64u << 10;
+constexpr uint64_t kInlineBytes = 1u << 20;  // a text this small is parsed on the calling thread
 
 // Bounds of about equal pieces, each cut just after a line feed; fewer pieces where the text has no
 // line feed to cut at.
@@ -113,10 +114,14 @@ private:
     HexSink* Sink(size_t i) { return sinks_ != nullptr ? &sinks_->Sink(i) : nullptr; }
 
     void Run(size_t count, const std::function<void(unsigned)>& work) {
-        RunWhileTicking(static_cast<unsigned>(count), work, [this] {
-            steps_.Show(done_);
-            progress_.KeepAlive();
-        });
+        if (count == 1 && text_.Size() <= kInlineBytes) {
+            work(0);  // over before the window could need painting
+        } else {
+            RunWhileTicking(static_cast<unsigned>(count), work, [this] {
+                steps_.Show(done_);
+                progress_.KeepAlive();
+            });
+        }
         steps_.Show(done_);
     }
 
