@@ -43,8 +43,10 @@ ChipGeometry MakeGeometry(uint64_t pageSize, uint64_t pageOfBlock, uint64_t byte
     g.pageOfBlock = pageOfBlock;
     g.bytesPerWord = bytesPerWord == 0 ? 1 : bytesPerWord;
     g.includeSpare = includeSpare;
-    // A block larger than a chunk file's data size would leave files without blocks.
-    if (g.HasPageGeometry() && g.DataBytes() > ChipGeometry::kChunkDataBytes) {
+    // A block larger than a chunk file's data size would leave files without blocks; a product that
+    // wraps would divide by a size that is not the block's.
+    const auto block = BlockDataBytes(g.pageSize, g.pageOfBlock, g.bytesPerWord);
+    if (g.HasPageGeometry() && (!block || *block > ChipGeometry::kChunkDataBytes)) {
         g.pageSize = 0;
         g.pageOfBlock = 0;
     }

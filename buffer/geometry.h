@@ -4,6 +4,8 @@
 #include <cstdint>
 #include <optional>
 
+#include "chiplib/block_bytes.h"
+
 struct ChipRecord;
 struct MainWindowState;
 
@@ -19,7 +21,7 @@ struct ChunkLayout {
 };
 
 struct ChipGeometry {
-    static constexpr uint64_t kChunkDataBytes = 0x40000000;  // data bytes a chunk file is sized for
+    static constexpr uint64_t kChunkDataBytes = kChunkFileDataBytes;  // data bytes a chunk file is sized for
     static constexpr uint64_t kFallbackBlockBytes = 0x10000;  // chips without page geometry
     static constexpr uint64_t kSpareUnitData = 512;           // 16 spare bytes per 512 data bytes
     static constexpr uint64_t kSparePerUnit = 16;

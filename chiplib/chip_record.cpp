@@ -1,8 +1,11 @@
 #include "chiplib/chip_record.h"
 
+#include <algorithm>
+#include <cctype>
 #include <filesystem>
 #include <optional>
 
+#include "chiplib/block_bytes.h"
 #include "platform/int_text.h"
 #include "platform/message_box.h"
 #include "platform/paths.h"
@@ -13,7 +16,9 @@ constexpr std::size_t kDoNotCareChars = 12;
 constexpr std::size_t kPinCodeFirst = 4, kPinCodeChars = 14;  // the code's first four characters are unused
 constexpr uint32_t kWideWord = 0xFFFF, kNarrowWord = 0xFF;
 constexpr uint32_t kUnitWords = 0x10000;
-constexpr uint8_t kSocketCentre = 24;  // half of the 48-pin socket
+constexpr int32_t kSocketPins = 48;
+constexpr int32_t kSocketCentre = kSocketPins / 2;
+constexpr int32_t kNoSecondSupplyPin = 0xFF;  // Vcc_pin2's "none" for the pin-contact check
 
 // A stop of the load with the message the operator is shown.
 struct LoadStop {
@@ -50,6 +55,13 @@ private:
     const ProfileFile& ini_;
 };
 
+// The refusal of a chip-file value that cannot be right, in the form the pulse-unit checks use.
+LoadStop KeyError(std::string_view key) {
+    std::string name(key);
+    if (!name.empty()) name[0] = static_cast<char>(std::toupper(static_cast<unsigned char>(name[0])));
+    return LoadStop{"INI:" + name + " Error !"};
+}
+
 // The pulse units must name a unit; their default "0" does not.
 void CheckPulseUnit(const ChipKeys& keys, std::string_view key, const char* message) {
     const std::string unit = keys.Text(key, "0");
@@ -72,11 +84,36 @@ std::optional<uint32_t> SizeBytes(const std::string& widthText, uint32_t words) 
     return std::nullopt;
 }
 
-// A chip pin placed in the 48-pin socket, the package centred; 0 stays 0.
-uint8_t SocketPin(uint8_t chipPin, uint8_t pinCount) {
+// A chip pin placed in the 48-pin socket, the package centred; 0 stays 0. A pin the socket does not
+// have would reach the programmer as another pin, so the load stops at its key.
+uint8_t SocketPin(int32_t chipPin, int32_t pinCount, std::string_view key) {
     if (chipPin == 0) return 0;
-    const auto offset = static_cast<uint8_t>(kSocketCentre - pinCount / 2);
-    return static_cast<uint8_t>(chipPin + offset);
+    const int32_t socketPin = chipPin + kSocketCentre - pinCount / 2;
+    if (chipPin < 0 || socketPin > kSocketPins) throw KeyError(key);
+    return static_cast<uint8_t>(socketPin);
+}
+
+// Whether the block of page_size x PageOfBlock x BytesPerWord data bytes fits a chunk file; the load
+// stops at the key that makes it too large.
+void CheckBlockGeometry(int32_t pageSize, int32_t pageOfBlock, uint32_t bytesPerWord) {
+    if (pageSize <= 0 || pageOfBlock <= 0) return;  // no page geometry: the image uses 64 KB blocks
+    const auto page = BlockDataBytes(static_cast<uint64_t>(pageSize), 1, bytesPerWord);
+    if (!page || *page > kChunkFileDataBytes) throw KeyError("page_size");
+    const auto block = BlockDataBytes(static_cast<uint64_t>(pageSize), static_cast<uint64_t>(pageOfBlock), bytesPerWord);
+    if (!block || *block > kChunkFileDataBytes) throw KeyError("PageOfBlock");
+}
+
+// An image name is a file of the FPGA folder: a root, a drive or a step up would leave it.
+bool StaysInImageFolder(std::string_view name) {
+    if (name.find(':') != std::string_view::npos) return false;
+    if (!name.empty() && (name.front() == '\\' || name.front() == '/')) return false;
+    std::size_t start = 0;
+    while (start <= name.size()) {
+        const std::size_t end = std::min(name.find_first_of("\\/", start), name.size());
+        if (name.substr(start, end - start) == "..") return false;
+        start = end + 1;
+    }
+    return true;
 }
 
 void ReadVoltages(const ChipKeys& keys, ChipRecord& c) {
@@ -136,7 +173,8 @@ std::array<std::string, 4> ReadKeys(const ChipKeys& keys, ChipRecord& c, StateVa
     c.PINSCAN_STATUS = keys.Text("PINSCAN_STATUS", "0");
     c.NFLASH = static_cast<uint32_t>(keys.Lenient("NFLASH"));
     keys.LenientTo(b, param::BlockCount, "BlockCount");
-    keys.LenientTo(b, param::PageOfBlock, "PageOfBlock");
+    const int32_t pageOfBlock = keys.Lenient("PageOfBlock");
+    SetParam16(b, param::PageOfBlock, static_cast<uint32_t>(pageOfBlock));
     keys.LenientTo(b, param::ColumnHiUpperBound, "ColumnHiUpperBound");
     keys.LenientTo(b, param::ColumnLowUpperBound, "ColumnLowUpperBound");
     keys.LenientTo(b, param::PageHiUpperBound, "PageHiUpperBound");
@@ -174,7 +212,9 @@ std::array<std::string, 4> ReadKeys(const ChipKeys& keys, ChipRecord& c, StateVa
     SetParam16(b, param::max_address_Low, maxLow);
     SetParam16(b, param::ext_address_Hi, extHi);
     SetParam16(b, param::ext_address_Low, extLow);
-    const uint32_t words = (maxMid << 16) + maxLow + (extHi << 16) + extLow + 1;
+    // The size counts what the block carries: the 16-bit fields, not the texts' full values.
+    const uint32_t words = (uint32_t{GetParam16(b, param::max_address_Mid)} << 16) + GetParam16(b, param::max_address_Low) +
+                           (uint32_t{GetParam16(b, param::ext_address_Hi)} << 16) + GetParam16(b, param::ext_address_Low) + 1;
     SetParam16(b, param::UnitCount, words < kUnitWords ? words : 0);
     if (auto size = SizeBytes(c.Data_Width, words)) c.IcSizeBytes = *size;
     SetParam16(b, param::UnitOffset, unitOffset);
@@ -199,14 +239,16 @@ std::array<std::string, 4> ReadKeys(const ChipKeys& keys, ChipRecord& c, StateVa
     keys.StrictTo(b, param::vp2, "vp2");
     keys.StrictTo(b, param::vh2, "vh2");
 
-    const auto gnd2 = static_cast<uint8_t>(keys.Strict("Gnd_pin2"));
-    const auto gnd1 = static_cast<uint8_t>(keys.Strict("Gnd_pin1"));
-    const auto pins = static_cast<uint8_t>(keys.Strict("PIN"));
-    const auto vcc2 = static_cast<uint8_t>(keys.Strict("Vcc_pin2"));
-    const auto vcc1 = static_cast<uint8_t>(keys.Strict("Vcc_pin1"));
-    SetParam16(b, param::GndPins, SocketPin(gnd2, pins) << 8 | SocketPin(gnd1, pins));
-    SetParam16(b, param::VccPins, SocketPin(vcc2, pins) << 8 | SocketPin(vcc1, pins));
-    values.VccPin2Raw = vcc2;
+    const int32_t gnd2 = keys.Strict("Gnd_pin2");
+    const int32_t gnd1 = keys.Strict("Gnd_pin1");
+    const int32_t pins = keys.Strict("PIN");
+    const int32_t vcc2 = keys.Strict("Vcc_pin2");
+    const int32_t vcc1 = keys.Strict("Vcc_pin1");
+    if (pins < 0 || pins > kSocketPins) throw KeyError("PIN");  // a package larger than the socket
+    const uint8_t vcc2Socket = vcc2 == kNoSecondSupplyPin ? 0 : SocketPin(vcc2, pins, "Vcc_pin2");
+    SetParam16(b, param::GndPins, SocketPin(gnd2, pins, "Gnd_pin2") << 8 | SocketPin(gnd1, pins, "Gnd_pin1"));
+    SetParam16(b, param::VccPins, vcc2Socket << 8 | SocketPin(vcc1, pins, "Vcc_pin1"));
+    values.VccPin2Raw = static_cast<uint8_t>(vcc2);
 
     static constexpr const char* kModes[] = {"read_mode", "erase_mode", "blank_mode", "prog_mode",
                                              "verify_mode", "prot_mode", "test_mode", "id_mode"};
@@ -225,6 +267,7 @@ std::array<std::string, 4> ReadKeys(const ChipKeys& keys, ChipRecord& c, StateVa
         "prot_address",  "Current_Limit", "para1",       "para2",
         "unprotect_mode", "page_size"};
     for (std::size_t i = 0; i < std::size(kCounts); ++i) keys.StrictTo(b, param::program_times + 2 * i, kCounts[i]);
+    CheckBlockGeometry(keys.Strict("page_size"), pageOfBlock, values.BytesPerWord);
 
     ReadNote(keys, c);
     const std::string pinDef = keys.Text("AllPinDef", "None");
@@ -274,7 +317,7 @@ int LoadChipIni(ChipRecord& chip, MainWindowState& state, int voltageSet, uint16
         {&next.UserWav, &images[1]}, {&next.FPGAFile, &images[0]},
         {&next.PinScanDRV, &images[3]}, {&next.PinScanFPGA, &images[2]}};
     for (const auto& [path, text] : checkOrder)
-        if (!HostFileExists(*path)) return Refuse(chip, "No found " + *text);
+        if (!StaysInImageFolder(*text) || !HostFileExists(*path)) return Refuse(chip, "No found " + *text);
 
     if (!LoadFpgaFiles(state, next.FPGAFile, next.UserWav, next.PinScanDRV, next.PinScanFPGA))
         return Refuse(chip, "");  // LoadFpgaFiles has told the operator

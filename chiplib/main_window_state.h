@@ -33,7 +33,6 @@ struct MainWindowState {
     // The programmer images built from the chip's four image files.
     std::vector<uint8_t> FpgaImage;       // 32 KB once loaded
     std::vector<uint8_t> DriverImage;     // 24 KB once loaded
-    std::vector<uint8_t> ExtraFpgaImage;  // set aside for a pin-scan driver over 8 KB; never sent
     uint8_t ImagesLoaded = 0;
 
     std::array<uint8_t, 256> SecurityBlock{};

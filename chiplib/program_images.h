@@ -14,7 +14,6 @@ constexpr std::size_t kDriverSendSize = 12288;  // what the set-up sends of the 
 
 // Builds FpgaImage and DriverImage from the files (host or backslash paths) and sets ImagesLoaded.
 // Returns 1, or 0 after the fail tail and one message; the previous images are then kept whole.
-// An image file larger than its region is refused, except a pin-scan driver over 8 KB: its region
-// stays 0xFF and the file is only set aside in ExtraFpgaImage.
+// An image file larger than its region is refused by its size before it is read.
 int LoadFpgaFiles(MainWindowState& state, const std::string& fpgaFile, const std::string& userWav,
                   const std::string& pinScanDrv, const std::string& pinScanFpga);

@@ -42,6 +42,12 @@ uint8_t DeviceEngines::ReadBlocks(int /*a*/, int /*b*/) {
     LinkTransaction hold;  // the socket watcher never cuts into an operation
     Refresh();
     if (RefusedBeforeScan()) return 0;
+    if (LeadingDecimal(controls_.ProcessBlockEdit) == 0) {
+        // Reading no block would replace the loaded image with an empty one and call that a pass.
+        ShowMessage(text::kNothingToRead);
+        Failed("read");
+        return 0;
+    }
     if (!StartBlockOperation("read")) return 0;
     const bool withSpare = controls_.ReadWithEccCheckBox;
     BlockLayout layout;

@@ -1,6 +1,7 @@
 #include "operations/engine_inputs.h"
 
 #include "chiplib/chip_record.h"
+#include "platform/int_text.h"
 
 uint32_t LeadingDecimal(std::string_view text) {
     uint64_t value = 0;
@@ -30,7 +31,9 @@ uint32_t UnitsFor(uint64_t bytes, BusWidth width) {
 }
 
 uint32_t FirstUnit(const ChipFacts& chip) {
-    return chip.StartAddress != 0 ? LeadingDecimal(chip.StartAddressHiText) : 0;
+    if (chip.StartAddress == 0) return 0;
+    // The chip file's one number rule, as the load read it: "3", "0x3" and "$3" all name unit 3.
+    return static_cast<uint32_t>(ParseIntText(chip.StartAddressHiText).value_or(0));
 }
 
 ChipFacts ReadChipFacts(const ChipRecord& chip) {

@@ -85,8 +85,7 @@ uint8_t DeviceEngines::ExtraReadBack(CompareKind kind) {
     plan.compareBytes = WordBytes(plan.width) * ExtraWords(chip_);
     plan.units = UnitsFor(plan.compareBytes, plan.width);
     plan.unitCount = plan.compareBytes < 0x10000 ? static_cast<uint32_t>(plan.compareBytes) : 0;
-    StoreVoltages(params_, chip_.read);
-    if (kind == CompareKind::Extra && ConfirmStepBusy) return 0;
+    if (!BeginUnitStep(plan.step, chip_.read, kind == CompareKind::Extra ? ConfirmStepBusy : 0)) return 0;
     return RunReadBack(plan);
 }
 
@@ -115,6 +114,8 @@ uint8_t DeviceEngines::RunReadBack(const ReadBackPlan& plan) {
     link_.WaitStep();
     Show(step, "w", true);
     if (plan.width == BusWidth::Unknown) return fail(text::kUnknownDataWidth, false);
+    // A start unit past the last would compare nothing and still report a pass.
+    if (plan.firstUnit >= plan.units) return fail(text::kStartPastEnd, false);
     const bool wide = plan.width == BusWidth::Bits16;
     view_.SetBarMax(Bar::Main, static_cast<int>(plan.units));
 
@@ -129,7 +130,7 @@ uint8_t DeviceEngines::RunReadBack(const ReadBackPlan& plan) {
         const uint64_t unitStart = static_cast<uint64_t>(n) * unitStride;
         remaining = unitStart < plan.compareBytes ? plan.compareBytes - unitStart : 0;
         for (int half = 0; half < (wide ? 2 : 1); ++half) {
-            if (half == 1 && remaining == 0) break;  // nothing left for the second transfer
+            // A 16-bit unit always takes both transfers; one with nothing left to compare reads no piece.
             std::fill(unit.begin(), unit.end(), 0xFF);
             SetParam16(params_, param::UnitOffset, half ? 0x8000 : 0);
             SetParam16(params_, param::UnitIndex, n);

@@ -32,7 +32,7 @@ namespace {
 struct FailOrder {
     bool messageFirst;
     bool secondTailAfterBuffer;
-    bool secondTailAfterRoutine;
+    bool secondTailAfterRoutine;  // a failed routine start or status request
 };
 
 }  // namespace
@@ -101,14 +101,14 @@ uint8_t DeviceEngines::RunUnits(const UnitPlan& plan) {
     const FailOrder order = plan.kind == UnitKind::Program ? FailOrder{true, false, false}
                             : plan.kind == UnitKind::Extra ? FailOrder{false, true, true}
                                                            : FailOrder{false, true, false};
-    enum class Stage { Buffer, Transfer, Routine };
+    enum class Stage { Buffer, Transfer, Routine, Status };
     auto fail = [&](const char* message, Stage stage) -> uint8_t {
         if (message && order.messageFirst) ShowMessage(message);
         view_.OperationFailed();
-        if (message && !order.messageFirst) {
-            ShowMessage(message);
+        if (!order.messageFirst) {
+            if (message) ShowMessage(message);
             if ((stage == Stage::Buffer && order.secondTailAfterBuffer) ||
-                (stage == Stage::Routine && order.secondTailAfterRoutine))
+                ((stage == Stage::Routine || stage == Stage::Status) && order.secondTailAfterRoutine))
                 view_.OperationFailed();
         }
         if (steps) UnitStepFailed("prog");
@@ -122,6 +122,8 @@ uint8_t DeviceEngines::RunUnits(const UnitPlan& plan) {
         // Sending nothing and reporting a pass would leave the chip blank behind a green light.
         return fail(text::kUnknownDataWidth, Stage::Transfer);
     }
+    // A start unit past the last would program nothing and still report a pass.
+    if (plan.firstUnit >= plan.units) return fail(text::kStartPastEnd, Stage::Transfer);
     const bool wide = plan.width == BusWidth::Bits16;
     const uint64_t unitStride = wide ? 2 * kUnitBytes : kUnitBytes;
     if (steps) {
@@ -174,9 +176,7 @@ uint8_t DeviceEngines::RunUnits(const UnitPlan& plan) {
             if (!link_.Request(ReqRunRoutine, DriverAddress, routine))
                 return fail(text::kProgramCommandFail, Stage::Routine);
             ProgrammerStatus status;
-            if (!link_.ReadStatus(status) || !status.Passed()) {
-                return fail(nullptr, Stage::Transfer);
-            }
+            if (!link_.ReadStatus(status) || !status.Passed()) return fail(nullptr, Stage::Status);
             Show("prog", "w", false);
             Show("prog", "p", true);
             if (state_.AutoRunActive != 1) view_.SetVisible("Pass", true);

@@ -210,6 +210,10 @@ void SimProgrammer::OverrideBlockResult(std::uint32_t block, std::uint8_t value)
     std::lock_guard lock(mutex_);
     blockResults_[block] = value;
 }
+void SimProgrammer::FailPiece(std::uint32_t block, std::uint32_t piece) {
+    std::lock_guard lock(mutex_);
+    failedPieces_.emplace(block, piece);
+}
 void SimProgrammer::FlipBit(std::uint32_t block, std::uint32_t offset, std::uint8_t mask, bool sticky) {
     std::lock_guard lock(mutex_);
     flips_[block].push_back({offset, mask, sticky});
@@ -238,6 +242,7 @@ void SimProgrammer::ClearFaults() {
     shortBulkAt_.reset();
     statusOverrides_.clear();
     blockResults_.clear();
+    failedPieces_.clear();
     flips_.clear();
     idOverride_.reset();
     failFpgaStart_ = false;

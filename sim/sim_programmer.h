@@ -120,6 +120,9 @@ public:
     void ShortBulk(int nth = 1);  // the nth bulk transfer from now moves one byte less and fails
     void OverrideStatus(std::uint16_t routine, const std::array<std::uint8_t, 16>& status, bool sticky = true);
     void OverrideBlockResult(std::uint32_t block, std::uint8_t value);
+    // One 128 KB piece of a block fails to program and to read (its result byte is non-zero); the
+    // block's other pieces work.
+    void FailPiece(std::uint32_t block, std::uint32_t piece);
     void FlipBit(std::uint32_t block, std::uint32_t offset, std::uint8_t mask, bool sticky);
     void OverrideIdCodes(std::uint8_t maker, std::uint8_t device);
     void FailFpgaStart(bool fail);  // as a bad FPGA image: the start leaves SystemCode 0x80
@@ -277,6 +280,7 @@ private:
     std::optional<int> shortBulkAt_;
     std::unordered_map<std::uint16_t, std::pair<std::array<std::uint8_t, 16>, bool>> statusOverrides_;
     std::unordered_map<std::uint32_t, std::uint8_t> blockResults_;
+    std::set<std::pair<std::uint32_t, std::uint32_t>> failedPieces_;  // (block, piece)
     std::unordered_map<std::uint32_t, std::vector<Flip>> flips_;
     std::optional<std::pair<std::uint8_t, std::uint8_t>> idOverride_;
     bool failFpgaStart_ = false;

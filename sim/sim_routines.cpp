@@ -396,9 +396,8 @@ void SimProgrammer::NandRead() {
     if (std::uint64_t{piece} * spareBytes + n <= kSpareWindowSize)
         std::memcpy(flat_.data() + SpareWindow + std::size_t{piece} * spareBytes, spare, n);
     auto result = blockResults_.find(block);
-    flat_[BlockStatusAddress] = result != blockResults_.end()                          ? result->second
-                                : MarkedBad(block) || nand_->failRead.count(block) ? 1
-                                                                                   : 0;
+    const bool failed = MarkedBad(block) || nand_->failRead.count(block) || failedPieces_.count({block, piece});
+    flat_[BlockStatusAddress] = result != blockResults_.end() ? result->second : failed ? 1 : 0;
 }
 
 std::vector<std::uint8_t> SimProgrammer::NandBlockLocked(std::uint32_t block) const {
@@ -413,7 +412,8 @@ void SimProgrammer::NandProgram() {
     const std::uint32_t block = at.block, pieces = at.pieces, piece = at.piece;
     const std::uint32_t pieceBytes = at.bytes, spareBytes = at.spareBytes;
     auto result = blockResults_.find(block);
-    if (block >= nand_->blockCount || piece >= pieces || MarkedBad(block) || nand_->failProgram.count(block)) {
+    if (block >= nand_->blockCount || piece >= pieces || MarkedBad(block) || nand_->failProgram.count(block) ||
+        failedPieces_.count({block, piece})) {
         flat_[BlockStatusAddress] = result != blockResults_.end() && result->second ? result->second : 1;
         return;
     }

@@ -152,10 +152,10 @@ kill "$wm_pid" 2>/dev/null || true
 wait "$wm_pid" 2>/dev/null || true
 wm_pid=""
 
-# Every window drawn offscreen with the program's look, the Copy page after a passed Program and the
-# Copy page's own windows, by the window tests (they need the test programs of the build).
+# Every window drawn offscreen with the program's look, the Copy page after a passed Program, the Edit page
+# and the Copy page's own windows, by the window tests (they need the test programs of the build).
 BUILD_DIR=$build tools/screenshots_copy.sh "$out" >/dev/null
-for test in end_to_end window_legibility; do
+for test in end_to_end window_legibility dump_editor; do
     QT_QPA_PLATFORM=offscreen ASAN_OPTIONS=detect_leaks=0 TOLVAREN_SCREENSHOT_DIR="$out" "$build/tests/ui/ui_${test}_test" \
         --gtest_also_run_disabled_tests --gtest_filter='*DISABLED_Screenshot*' >/dev/null
 done

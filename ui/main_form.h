@@ -20,8 +20,10 @@ class QLabel;
 class QLineEdit;
 class QListWidget;
 class QProgressBar;
+class DataBufferStore;
 class TALed;
 class TImage;
+class TMainEdit;
 class TPictureStack;
 class TScanDeviceForm;
 class DeviceEngines;
@@ -227,6 +229,24 @@ public:
     // The byte range as the dump editor's buffer information shows it (start, end, size, no "0x").
     std::function<void(const QString&, const QString&, const QString&)> OnBlockRangeShown;
 
+    // ---- Edit page: the dump editor ----
+    TMainEdit* MainEdit = nullptr;  // created once by AttachDumpEditor, a child of DumpEdit_Panel
+    // Start-up hands over the data buffer: the editor is created on the Edit page and the Copy page shows.
+    void AttachDumpEditor(DataBufferStore& buffer);
+    void CreateDumpEditor(const QString& caption);
+    void edit_nClick();
+    void save_hClick();
+    void CheckSumClick();
+    void FindClick();
+    void FindNextClick();
+    void BlockClick();
+    void FillClick();
+    void v_HintClick();
+    void x_HintClick();
+    // The editor's typed values are stored or dropped by the store question before something replaces
+    // the image or the buffer; false when the store failed (the caller stops, the values stay).
+    bool SettleDumpEdits();
+
     // ---- operation feedback ----
     void SetPictureVisible(StatusPicture picture, bool visible) override;
     void SetStepPicture(StepButton step, StepPicture picture) override;
@@ -270,6 +290,8 @@ private:
     QCheckBox* IncludeSpareBox() const;
     bool SpareInBuffer() const;
     void ShowBlockRange();
+    void ShowEditPage();
+    DataBufferStore* dumpBuffer_ = nullptr;
 
     std::unique_ptr<CopyPage> copy_;
     bool operationRunning_ = false;

@@ -296,6 +296,7 @@ int TMainForm::load_hClick() {
     return RunStep(kEveryChip, [this] {
         const CopyPageWindows& w = copy_->windows;
         if (!w.loadDialog || !w.buffer) return 0;
+        if (!SettleDumpEdits()) return 0;  // a load replaces the image the editor's values belong to
         LoadOutcome outcome;
         Progress& progress = ProgressWindow ? static_cast<Progress&>(*ProgressWindow) : NoProgress();
         if (w.loadDialog->LoadFileClick(Chip, State, *w.buffer, 0, outcome, progress) != 1)
@@ -444,6 +445,7 @@ int TMainForm::verify_nClick() {
 }
 
 int TMainForm::ReadSteps() {
+    if (!SettleDumpEdits()) return 0;  // a read replaces the image the editor's values belong to
     if (!ReadyForChip(true)) return 0;
     return int(copy_->engines.ReadBlocks());
 }

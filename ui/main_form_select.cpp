@@ -2,6 +2,9 @@
 // the switch to the self-test chip file and back.
 #include <QLineEdit>
 #include <QListWidget>
+#include <QSignalBlocker>
+#include <array>
+#include <vector>
 
 #include "platform/message_box.h"
 #include "platform/profile.h"
@@ -14,10 +17,12 @@ namespace {
 constexpr const char* kSelfTestChip = "\\INI\\MORVEL\\HARDTEST.INI";
 }
 
-// Shows the selection dialog over the Copy page; true when it was closed with OK.
+// Shows the selection dialog over the Copy page, opened on the chip in use; true when it was closed with OK.
 static bool ShowSelectionDialog(TMainForm& form) {
     if (!SelectICDialog) return false;
     SelectICDialog->move(form.pos() + form.Copy_Panel->pos());
+    SelectICDialog->SelectChip(form.SelectedType->item(0)->text().toStdString(),
+                               form.SelectedType->item(1)->text().toStdString());
     ShowModal(*SelectICDialog);
     return SelectICDialog->Cancelled == 0;
 }
@@ -27,29 +32,76 @@ static void ShowSelectionInList(TMainForm& form) {
     form.SelectedType->item(1)->setText(SelectICDialog->IcTypeEdit->text());
 }
 
+namespace {
+
+// Everything a confirmed selection changes before its chip file is known to load: the record with its
+// ready state, the spare-area policy, the names the settings keep, the block range. A refused chip file
+// puts all of it back, so the chip in use works exactly as before.
+class ChipInUse {
+public:
+    explicit ChipInUse(TMainForm& form)
+        : form_(form), chip_(form.Chip), lastIcFile_(form.State.LastIcFileName),
+          spare_{form.State.SpareCheckPos, form.State.SpareEccPos, form.State.SpareCheckValue, form.State.SpareFillValue} {
+        const ProfileFile settings(form.SettingsFile());
+        maker_ = settings.ReadString("SelectDlg", "Manufacturer", form.SelectedType->item(0)->text().toStdString());
+        type_ = settings.ReadString("SelectDlg", "TypeNum", form.SelectedType->item(1)->text().toStdString());
+        icFile_ = settings.ReadString("SelectDlg", "IcFileName", form.Chip.IcFileName);
+        for (QLineEdit* edit : Edits()) texts_.push_back(edit->text());
+    }
+
+    bool Exists() const { return !chip_.IcFileName.empty(); }
+
+    void Restore() const {
+        form_.Chip = chip_;
+        MainWindowState& s = form_.State;
+        s.LastIcFileName = lastIcFile_;
+        s.SpareCheckPos = spare_[0];
+        s.SpareEccPos = spare_[1];
+        s.SpareCheckValue = spare_[2];
+        s.SpareFillValue = spare_[3];
+        const std::vector<QLineEdit*> edits = Edits();
+        for (std::size_t i = 0; i < edits.size(); ++i) {
+            // The range was in order before; putting it back runs no range rule and shows no message.
+            const QSignalBlocker quiet(edits[i]);
+            edits[i]->setText(texts_[i]);
+        }
+        const std::filesystem::path settings = form_.SettingsFile();
+        const bool written = WriteProfileString(settings, "SelectDlg", "Manufacturer", maker_) &&
+                             WriteProfileString(settings, "SelectDlg", "TypeNum", type_) &&
+                             WriteProfileString(settings, "SelectDlg", "IcFileName", icFile_);
+        if (!written) ShowMessage("Can't Write File", "ERROR", MsgIcon::Error);
+    }
+
+private:
+    std::vector<QLineEdit*> Edits() const {
+        return {form_.TotalBlockEdit, form_.ValidBlockEdit, form_.BadBlockEdit,
+                form_.BlockSizeEdit,  form_.StartBlockEdit, form_.ProcessBlockEdit};
+    }
+
+    TMainForm& form_;
+    const ChipRecord chip_;
+    const std::string lastIcFile_;
+    const std::array<uint32_t, 4> spare_;  // SpareCheckPos, SpareEccPos, SpareCheckValue, SpareFillValue
+    std::string maker_, type_, icFile_;
+    std::vector<QString> texts_;
+};
+
+}  // namespace
+
 void TMainForm::Image14Click() {
-    const std::string inUse = Chip.IcFileName, selected = Chip.SelectedIcFile, last = State.LastIcFileName;
+    const ChipInUse inUse(*this);
     if (!ShowSelectionDialog(*this)) return;
-    if (LoadChipIni(Chip, State, 0, 0, 0) != 1 && !inUse.empty()) {
-        // The refused file has told the operator why; the chip in use stays in use, and the steps, the
-        // block counts and the next start go on naming it, not the file that could not be loaded.
-        Chip.IcFileName = inUse;
-        Chip.SelectedIcFile = selected;
-        State.LastIcFileName = last;
-        ShowChipBlocks(inUse);
-        const std::filesystem::path settings = SettingsFile();
-        WriteProfileString(settings, "SelectDlg", "Manufacturer", SelectedType->item(0)->text().toStdString());
-        WriteProfileString(settings, "SelectDlg", "TypeNum", SelectedType->item(1)->text().toStdString());
-        if (!WriteProfileString(settings, "SelectDlg", "IcFileName", inUse))
-            ShowMessage("Can't Write File", "ERROR", MsgIcon::Error);
+    if (LoadChipIni(Chip, State, 0, 0, 0) != 1 && inUse.Exists()) {
+        // The refused file has told the operator why; the chip in use stays in use, whole.
+        inUse.Restore();
         if (SizeBufferForChip) SizeBufferForChip();
         ShowBlockRange();
         return;
     }
     if (Chip.IC_Information1 != "None") ShowMessage(Chip.NoteText);
     ShowSelectionInList(*this);
-    // The new chip's steps show at once, not only at the next step click.
-    RefreshOperationButtons(0);
+    // The new chip's steps show at once; the AutoRun ticks stay as the operator left them.
+    RefreshOperationButtons(1);
     // A count that stayed "1" ran no handler: the byte range must still follow the new block size.
     ShowBlockRange();
 }

@@ -18,7 +18,6 @@
 namespace {
 
 constexpr const char* kSettingsName = "\\History_1.ini";
-constexpr std::size_t kLastChipWidth = 127;  // LastIcFileName's width
 constexpr uint32_t kSmallPage = 0x200, kLargePage = 0x800;
 constexpr uint32_t kSmallPageEccPos = 6, kLargePageEccPos = 8;
 
@@ -127,7 +126,7 @@ void TMainForm::RestoreLastChip() {
     const std::string maker = settings.ReadString("SelectDlg", "Manufacturer", "None");
     const std::string type = settings.ReadString("SelectDlg", "TypeNum", "None");
     const std::string chipFile = settings.ReadString("SelectDlg", "IcFileName", "None");
-    State.LastIcFileName = chipFile.substr(0, kLastChipWidth);
+    State.LastIcFileName = chipFile;  // a path is never cut: a cut path names another file
     const std::string processMode = settings.ReadString("SelectDlg", "ProcessMode", "0");
     State.SettingsIniPath.clear();
 

@@ -244,8 +244,9 @@ void TSelectICDialog::OKBtnClick() {
 
     const ProfileFile chip(HostPath(chipFile));
     auto number = [&](const char* key) { return LenientInt(chip.ReadString(kChipSection, key, "0"), 0); };
-    form_.ShowChipBlocks(chipFile);
+    // The start block first: a start beyond the new chip's blocks must not meet its block count.
     form_.StartBlockEdit->setText("0");
+    form_.ShowChipBlocks(chipFile);
     form_.BadBlockEdit->setText("0");
     const int32_t pageSize = number("page_size");
     MainWindowState& state = form_.State;
@@ -269,8 +270,24 @@ void TSelectICDialog::CancelBtnClick() {
     if (!WriteProfileString(settingsFile_, "SelectDlg", "OK", "0"))
         ShowMessage("Can't Write File", "ERROR", MsgIcon::Error);
     Cancelled = 1;
-    reject();
+    QDialog::reject();
     if (ShowInsertTestAnswers) ShowInsertTestAnswers();
+}
+
+void TSelectICDialog::reject() { CancelBtnClick(); }
+
+void TSelectICDialog::showEvent(QShowEvent* event) {
+    Cancelled = 1;
+    QDialog::showEvent(event);
+}
+
+void TSelectICDialog::SelectChip(const std::string& maker, const std::string& type) {
+    // The handlers run even when a text is unchanged, so the lists and the panel follow the chip.
+    ManuEdit->setText(Q(maker));
+    ManuEditChange();
+    if (CurrentMaker != maker) return;
+    IcTypeEdit->setText(Q(type));
+    IcTypeEditChange();
 }
 
 bool TSelectICDialog::eventFilter(QObject* watched, QEvent* event) {

@@ -60,6 +60,11 @@ public:
     void IcTypeEditExit();
     void OKBtnClick();
     void CancelBtnClick();
+    // Every way out but OK (Cancel, Escape, the close box, Alt+F4) answers as Cancel does.
+    void reject() override;
+    // Selects the maker and the type and shows the type's information, as typing them would; a maker the
+    // index does not list leaves the dialog as it was.
+    void SelectChip(const std::string& maker, const std::string& type);
 
     std::string CurrentMaker;
     std::string CurrentType;
@@ -83,6 +88,7 @@ public:
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;  // Escape answers as Cancel does
+    void showEvent(QShowEvent* event) override;     // until OK, the answer is Cancel
 
 private:
     void CreateComponents();

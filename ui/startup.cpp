@@ -16,6 +16,7 @@
 #include "platform/profile.h"
 #include "sim/sim_environment.h"
 #include "ui/application_look.h"
+#include "ui/dump_edit.h"
 #include "ui/insert_test.h"
 #include "ui/load_dialog.h"
 #include "ui/logo_form.h"
@@ -66,15 +67,17 @@ Application::Application() {
     buffer_ = std::make_unique<DataBufferStore>();
     form.DeleteTempFiles = DeleteTempFiles;
     form.SizeBufferForChip = [this, &form] {
+        // Values typed in the editor go to the image they were typed over, in its own layout, first.
+        form.SettleDumpEdits();
         const bool spare = form.ReadWithEccCheckBox->isChecked();
         if (!buffer_->SizeBufferForChip(GeometryForChip(form.Chip, form.State, spare)))
             ShowMessage("Not enough memory for the data buffer", "ERROR", MsgIcon::Error);
+        if (form.MainEdit) form.MainEdit->BufferReplaced();
     };
     form.ReloadDevice = [&form] { ::ReloadDevice(form.Chip, form.State); };
     form.ReleaseImages = [&form] {
         form.State.FpgaImage.clear();
         form.State.DriverImage.clear();
-        form.State.ExtraFpgaImage.clear();
         form.State.ImagesLoaded = 0;
     };
 
@@ -92,6 +95,7 @@ Application::Application() {
     ::ProgressWindow = progressWindow_.get();
     insertTest_ = std::make_unique<TPin_Scan_Message>(&form, form.InsertTestHostForMainWindow());
     form.AttachCopyPage({loadDialog_.get(), insertTest_.get(), buffer_.get()});  // engines and Scan Device
+    form.AttachDumpEditor(*buffer_);
 
     QComboBox* history = loadDialog_->NameEdit;
     form.SetLoadFileHistory = [history](const std::vector<std::string>& files) {

@@ -37,6 +37,7 @@ public:
     TLogo* Splash() { return splash_.get(); }
 
 private:
+    std::unique_ptr<DataBufferStore> buffer_;  // outlives the windows that show it
     std::unique_ptr<InstalledBackend> backend_;
     std::unique_ptr<TMainForm> mainForm_;
     std::unique_ptr<TLogo> splash_;
@@ -44,7 +45,6 @@ private:
     std::unique_ptr<TLoadDlg> loadDialog_;
     std::unique_ptr<TProgressWindow> progressWindow_;
     std::unique_ptr<TPin_Scan_Message> insertTest_;
-    std::unique_ptr<DataBufferStore> buffer_;
 };
 
 // The program: makes its own folder the current one, runs the start-up and the message loop; returns 0.

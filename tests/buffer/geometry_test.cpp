@@ -25,6 +25,7 @@ TEST(ChipGeometry, BlockAndChunkSizesFollowTheChip) {
         {0, 64, 1, true, 0x10000, 16384, 0x40000000},  // no page geometry: 64 KB blocks
         {2048, 0, 2, false, 0x10000, 16384, 0x40000000},
         {3000, 7, 1, false, 21000, 51130, 51130ull * 21000},  // a block size that does not divide 1 GiB
+        {0x40000000, 0x40000000, 16, false, 0x10000, 16384, 0x40000000},  // a product that wraps 64 bits to 0
     };
     for (const auto& c : cases) {
         const ChipGeometry g = MakeGeometry(c.page, c.pages, c.bytesPerWord, c.spare);

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <filesystem>
+#include <fstream>
 #include <functional>
 
 #include "chip_fixture.h"
@@ -25,6 +27,12 @@ void LoadWith(ChipFolder& f, const ChipKeys& changes, uint32_t previousSize = 0x
 }
 
 uint16_t Word(const ChipRecord& c, std::size_t offset) { return GetParam16(c.DeviceParamBlock, offset); }
+
+std::vector<std::string> Texts(const RecordingMessages& m) {
+    std::vector<std::string> out;
+    for (const auto& r : m.shown) out.push_back(r.text);
+    return out;
+}
 
 // One load of the base chip changed by a few keys; the check looks at what the load produced.
 struct LoadCase {
@@ -84,11 +92,26 @@ TEST(LoadChipIni, ChipFileRulesGiveTheRecordAndStateValues) {
              EXPECT_EQ(Word(c, 0x2E), 0x0028);
              EXPECT_EQ(s.VccPin2Raw, 0u);
          }},
-        {"second supply pin kept unmapped", {{"PIN", "32"}, {"Vcc_pin2", "0x1FF"}},
+        {"no second supply pin: kept for the pin check, no pin sent", {{"PIN", "32"}, {"Vcc_pin2", "0xFF"}},
          [](auto& c, auto& s) {
              EXPECT_EQ(s.VccPin2Raw, 0xFFu);
-             EXPECT_EQ(Word(c, 0x2E) >> 8, 0x07);  // 0xFF + 8, within 8 bits
+             EXPECT_EQ(Word(c, 0x2E) >> 8, 0);  // not 0xFF + 8 wrapped to socket pin 7
          }},
+        {"the last socket pin of a small package", {{"PIN", "32"}, {"Vcc_pin2", "40"}, {"Gnd_pin1", "1"}},
+         [](auto& c, auto& s) {
+             EXPECT_EQ(Word(c, 0x2E) >> 8, 48);
+             EXPECT_EQ(Word(c, 0x2C) & 0xFF, 9);
+             EXPECT_EQ(s.VccPin2Raw, 40u);
+         }},
+        {"the size counts the 16-bit fields the block carries",
+         {{"max_address_Mid", "0"}, {"max_address_Low", "0x12345"}},
+         [](auto& c, auto&) {
+             EXPECT_EQ(Word(c, 0x18), 0x2345);
+             EXPECT_EQ(Word(c, 0x14), 0x2346);
+             EXPECT_EQ(c.IcSizeBytes, 0x2346u);
+         }},
+        {"the largest block a chunk file holds", {{"page_size", "0x4000"}, {"PageOfBlock", "0x10000"}},
+         [](auto& c, auto&) { EXPECT_EQ(Word(c, 0xA2), 0); }},
         {"start address from the low text", {{"start_address_Hi", "0"}, {"start_address_Low", "0x10"}},
          [](auto& c, auto&) { EXPECT_EQ(c.StartAddress, 0x10u); }},
         {"start address zero", {{"start_address_Hi", "0"}, {"start_address_Low", "0"}},
@@ -192,7 +215,20 @@ TEST(LoadChipIni, AFailedLoadShowsOneMessageAndKeepsThePreviousChip) {
         {"unit names are exact", {{"erase_pulse_unit", "ms"}}, {}, "INI:Erase_pulse_unit Error !"},
         {"protect unit", {{"protect_pulse_unit", "uSec"}}, {}, "INI:Protect_pulse_unit Error !"},
         {"unprotect unit", {{"unprotect_pulse_unit", "0"}}, {}, "INI:Unprotect_pulse_unit Error !"},
-        {"bad strict key", {{"read_vcc", "3.3"}}, {}, "'3.3' is not a valid integer value"},
+        // Values that cannot be right stop the load at their key, as the pulse units do.
+        {"page geometry that overflows 64 bits",
+         {{"Data_Width", "16"}, {"page_size", "0x40000000"}, {"PageOfBlock", "0x40000000"}}, {}, "INI:Page_size Error !"},
+        {"a page larger than a chunk file", {{"Data_Width", "0xFFFF"}, {"page_size", "0x40000000"}}, {},
+         "INI:Page_size Error !"},
+        {"a block larger than a chunk file", {{"page_size", "0x8000"}, {"PageOfBlock", "0x8001"}}, {},
+         "INI:PageOfBlock Error !"},
+        {"a package larger than the socket", {{"PIN", "200"}}, {}, "INI:PIN Error !"},
+        {"a supply pin outside the socket", {{"Vcc_pin1", "90"}}, {}, "INI:Vcc_pin1 Error !"},
+        {"a pin past the socket's end on a small package", {{"PIN", "32"}, {"Gnd_pin1", "41"}}, {},
+         "INI:Gnd_pin1 Error !"},
+        {"a negative pin", {{"Gnd_pin2", "-1"}}, {}, "INI:Gnd_pin2 Error !"},
+        {"a second supply pin outside the socket", {{"Vcc_pin2", "0x1FF"}}, {}, "INI:Vcc_pin2 Error !"},
+        {"an image name that is absolute", {{"PinScanDRV", "/etc/hostname"}}, {}, "No found /etc/hostname"},
         {"ignored strict key must still convert", {{"IniVersion", "v1"}}, {}, "'v1' is not a valid integer value"},
         {"present but empty strict key", {{"PIN", ""}}, {}, "'' is not a valid integer value"},
         {"the first bad key in file order is reported",
@@ -315,6 +351,97 @@ TEST(LoadChipIni, ImagePathsAndReadiness) {
     EXPECT_EQ(f.chip.PinScanFPGA, f.state.AppDir + "\\FPGA\\PS.FPG");
     EXPECT_EQ(f.chip.MissingFileCount, 0);
     EXPECT_EQ(f.state.ImagesLoaded, 1);
+}
+
+// An image name that climbs out of the program folder names a file that is there, and is still reported
+// as missing: the chip file cannot make the program read and send another file.
+TEST(LoadChipIni, ImageNamesStayInsideTheProgramFolder) {
+    ChipFolder f;
+    const std::filesystem::path outside = f.dir.path().parent_path() / (f.dir.path().filename().string() + "-outside");
+    std::filesystem::create_directories(outside);
+    std::ofstream(outside / "X.FPG", std::ios::binary) << "outside";
+    const std::string climb = "..\\..\\" + outside.filename().string() + "\\X.FPG";
+    for (const char* key : {"FPGAFile", "UserWav", "PinScanFPGA", "PinScanDRV"}) {
+        SCOPED_TRACE(key);
+        ChipKeys keys = BaseChipKeys();
+        SetKey(keys, key, climb);
+        f.WriteChip(keys);
+        ScopedMessages messages;
+        EXPECT_EQ(LoadChipIni(f.chip, f.state), 0);
+        EXPECT_EQ(Texts(messages), std::vector<std::string>{"No found " + climb});
+        EXPECT_EQ(f.chip.MissingFileCount, 1);
+    }
+    std::filesystem::remove_all(outside);
+}
+
+// Every numeric key of the chip file with a text no number rule accepts: a strict key stops the load
+// with the conversion error and keeps the previous chip; a lenient key loads with its field at 0.
+TEST(LoadChipIni, EveryNumericKeyFollowsItsNumberRule) {
+    const std::vector<std::string> strict = {
+        "IniVersion", "start_address_Hi", "start_address_Low", "max_address_Mid", "max_address_Low",
+        "ext_address_Hi", "ext_address_Low", "fuse_row", "fuse_col", "id_address", "id1_address", "id2_address",
+        "id3_address", "Option_Fuse_Type", "id_vcc", "id_vpp", "id_vhh", "read_vcc", "read_vpp", "read_vhh",
+        "erase_vcc", "erase_vpp", "erase_vhh", "program_vcc", "program_vpp", "program_vhh", "protect_vcc",
+        "protect_vpp", "protect_vhh", "vc2", "vp2", "vh2", "Gnd_pin2", "Gnd_pin1", "PIN", "Vcc_pin2", "Vcc_pin1",
+        "read_mode", "erase_mode", "blank_mode", "prog_mode", "verify_mode", "prot_mode", "test_mode", "id_mode",
+        "program_pulse", "erase_pulse", "protect_pulse", "unprotect_pulse", "program_times", "erase_times",
+        "protect_times", "unprotect_times", "program_retry", "erase_retry", "protect_retry", "unprotect_retry",
+        "prot_address", "Current_Limit", "para1", "para2", "unprotect_mode", "page_size",
+        // read only as the active triplet of voltage set 5
+        "test_vcc", "test_vpp", "test_vhh"};
+    for (const std::string& key : strict) {
+        SCOPED_TRACE(key);
+        const int voltageSet = key.rfind("test_", 0) == 0 ? VoltageTest : VoltageRead;
+        ChipFolder f;
+        f.WriteChip(BaseChipKeys());
+        ScopedMessages messages;
+        ASSERT_EQ(LoadChipIni(f.chip, f.state, voltageSet), 1);
+        const ChipRecord before = f.chip;
+        ChipKeys keys = BaseChipKeys();
+        SetKey(keys, key, "3.3");
+        f.WriteChip(keys);
+        EXPECT_EQ(LoadChipIni(f.chip, f.state, voltageSet), 0);
+        EXPECT_EQ(Texts(messages), std::vector<std::string>{"'3.3' is not a valid integer value"});
+        EXPECT_EQ(f.chip.DeviceParamBlock, before.DeviceParamBlock);
+        EXPECT_EQ(f.chip.MissingFileCount, 1);
+    }
+
+    const std::pair<std::string, std::function<uint32_t(const ChipRecord&, const MainWindowState&)>> lenient[] = {
+        {"NFLASH", [](auto& c, auto&) { return c.NFLASH; }},
+        {"BlockCount", [](auto& c, auto&) { return Word(c, 0xA0); }},
+        {"PageOfBlock", [](auto& c, auto&) { return Word(c, 0xA2); }},
+        {"ColumnHiUpperBound", [](auto& c, auto&) { return Word(c, 0x90); }},
+        {"ColumnLowUpperBound", [](auto& c, auto&) { return Word(c, 0x92); }},
+        {"PageHiUpperBound", [](auto& c, auto&) { return Word(c, 0x98); }},
+        {"PageMidUpperBound", [](auto& c, auto&) { return Word(c, 0x9A); }},
+        {"PageLowUpperBound", [](auto& c, auto&) { return Word(c, 0x9C); }},
+        {"BlockSizeHiBound", [](auto& c, auto&) { return Word(c, 0xB0); }},
+        {"BlockSizeLowBound", [](auto& c, auto&) { return Word(c, 0xB2); }},
+        {"Data_Width", [](auto&, auto& s) { return s.BytesPerWord; }},
+        {"PageSpareSize", [](auto& c, auto&) { return Word(c, 0xB8); }},
+        {"BlockTestPos", [](auto& c, auto&) { return Word(c, 0xBA); }},
+        {"BlockTestFlag", [](auto& c, auto&) { return Word(c, 0xBC); }},
+        {"BlockTestValue", [](auto& c, auto&) { return Word(c, 0xBE); }},
+        {"ReadCmdWait", [](auto& c, auto&) { return Word(c, 0xC0); }},
+        {"ReadAddrWait", [](auto& c, auto&) { return Word(c, 0xC2); }},
+        {"EraseCmdWait", [](auto& c, auto&) { return Word(c, 0xC4); }},
+        {"EraseAddrWait", [](auto& c, auto&) { return Word(c, 0xC6); }},
+        {"ProgCmdWait", [](auto& c, auto&) { return Word(c, 0xC8); }},
+        {"ProgAddrWait", [](auto& c, auto&) { return Word(c, 0xCA); }},
+        {"MarkCmdWait", [](auto& c, auto&) { return Word(c, 0xCC); }},
+        {"MarkAddrWait", [](auto& c, auto&) { return Word(c, 0xCE); }},
+        {"Intact", [](auto&, auto&) { return 0u; }},  // read and ignored
+    };
+    for (const auto& [key, field] : lenient) {
+        SCOPED_TRACE(key);
+        ChipFolder f;
+        LoadWith(f, {{key, "7"}});
+        const uint32_t previous = field(f.chip, f.state);
+        EXPECT_TRUE(previous == 7 || key == "Intact");
+        LoadWith(f, {{key, "3.3"}});
+        EXPECT_EQ(field(f.chip, f.state), 0u);
+        EXPECT_EQ(f.chip.MissingFileCount, 0);
+    }
 }
 
 TEST(DecodeAllPinDef, CodeDigitsGiveTheSocketPins) {

@@ -55,20 +55,22 @@ TEST(LoadFpgaFiles, RegionsTakeTheFilesAndStayErasedAfterTheirEnd) {
         ExpectRegion(f.state.FpgaImage, 16384, drv);
         ExpectRegion(f.state.FpgaImage, 24576, ps);
         ExpectRegion(f.state.DriverImage, 0, user, kDriverImageSize);
-        EXPECT_TRUE(f.state.ExtraFpgaImage.empty());
         EXPECT_EQ(f.state.ImagesLoaded, 1);
     }
 }
 
-TEST(LoadFpgaFiles, APinScanDriverOverItsRegionIsOnlySetAside) {
-    ChipFolder f;
-    f.WriteImage("PS.DRV", Pattern(8193, 2));
-    f.WriteImage("PS.FPG", Pattern(50, 3));
-    ScopedMessages messages;
-    ASSERT_EQ(Images(f).Load(), 1);
-    ExpectRegion(f.state.FpgaImage, 16384, "");
-    ExpectRegion(f.state.FpgaImage, 24576, Pattern(50, 3));
-    EXPECT_EQ(f.state.ExtraFpgaImage.size(), 8193u);
+// A file is judged by its size before a byte of it is read: a sparse file of 3 GiB costs no memory.
+TEST(LoadFpgaFiles, AnImageIsRefusedByItsSizeBeforeItIsRead) {
+    for (const char* file : {"PS.DRV", "MAIN.FPG", "USER.DRV"}) {
+        SCOPED_TRACE(file);
+        ChipFolder f;
+        std::filesystem::resize_file(f.dir / (std::string("FPGA/") + file), 3ull << 30);
+        ScopedMessages messages;
+        EXPECT_EQ(Images(f).Load(), 0);
+        ASSERT_EQ(messages.shown.size(), 1u);
+        EXPECT_EQ(messages.shown[0].text.rfind("Image file too large !! ", 0), 0u) << messages.shown[0].text;
+        EXPECT_EQ(f.state.ImagesLoaded, 0);
+    }
 }
 
 // A file too large for its region, or one that cannot be read, is refused: the fail tail runs, one
@@ -82,6 +84,7 @@ TEST(LoadFpgaFiles, RefusedFilesKeepThePreviousImages) {
     } cases[] = {
         {"FPGA file over 8 KB", "MAIN.FPG", 8193, "Image file too large !! "},
         {"pin-scan FPGA over 8 KB", "PS.FPG", 8193, "Image file too large !! "},
+        {"pin-scan driver over 8 KB", "PS.DRV", 8193, "Image file too large !! "},
         {"driver over 24 KB", "USER.DRV", 24577, "Image file too large !! "},
         {"driver that is a folder", "USER.DRV", 0, "Can't Open File !!"},
         {"missing FPGA file", "MAIN.FPG", 0, "Can't Open File !!"},

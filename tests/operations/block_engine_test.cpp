@@ -25,7 +25,24 @@ std::vector<std::string> DriverAndId() {
             Out(0x47, 0x0D00, 0x100),  Bulk('+', 256),   Out(0x49, 0x1000, 0x900),  kStatus};
 }
 
-class BlockEngine : public EngineFixture {};
+class BlockEngine : public EngineFixture {
+protected:
+    // Whether chip block `chipBlock` holds data block `d` of the image.
+    bool Holds(uint32_t chipBlock, const std::vector<uint8_t>& image, uint32_t d, uint32_t blockBytes) const {
+        const auto block = sim.NandBlock(chipBlock);
+        return std::equal(image.begin() + d * blockBytes, image.begin() + (d + 1) * blockBytes, block.begin());
+    }
+    // Reads the range into an empty temp folder and returns the image the read stored.
+    std::vector<uint8_t> ReadIntoFreshImage(std::size_t bytes, uint64_t blockBytes) {
+        std::filesystem::remove_all(dir_ / "temp");
+        std::filesystem::create_directories(dir_ / "temp");
+        EXPECT_EQ(Engines().ReadBlocks(), 1);
+        std::vector<uint8_t> back(bytes);
+        ChunkSeries series(kImagePrefix, ChunkLayout{blockBytes, ChipGeometry::kChunkDataBytes / blockBytes, 1024});
+        EXPECT_TRUE(series.Read(0, back).ok);
+        return back;
+    }
+};
 
 TEST_F(BlockEngine, ProgramSendsEachPieceAsItsPagesSpareRoutineAndResult) {
     struct Case {
@@ -140,29 +157,53 @@ TEST_F(BlockEngine, ProgramStepsOverInvalidBlocksAndVerifyAndReadFollowThem) {
     EXPECT_GE(view.repaints, 10);  // the window is painted for every chip block, stepped-over ones too
     // Data blocks 0..7 land in chip blocks 1, 3, 4, 6, 7, 8, 9, 10: blocks 2 and 5 are stepped over.
     const uint32_t chipBlocks[] = {1, 3, 4, 6, 7, 8, 9, 10};
-    for (uint32_t d = 0; d < 8; ++d) {
-        const auto block = sim.NandBlock(chipBlocks[d]);
-        ASSERT_TRUE(std::equal(image.begin() + d * blockBytes, image.begin() + (d + 1) * blockBytes, block.begin()))
-            << "data block " << d;
-    }
+    for (uint32_t d = 0; d < 8; ++d) ASSERT_TRUE(Holds(chipBlocks[d], image, d, blockBytes)) << "data block " << d;
     EXPECT_TRUE(sim.NandBlockErased(11));
     EXPECT_EQ(Engines().verify_1Click(0), 1);
     EXPECT_EQ(view.Top("verify"), "p");
 
     // A fresh read of the same range gives the image back, the sum shown as the operator knows it.
-    std::filesystem::remove_all(dir_ / "temp");
-    std::filesystem::create_directories(dir_ / "temp");
-    ASSERT_EQ(Engines().ReadBlocks(), 1);
-    std::vector<uint8_t> back(image.size());
-    ChunkSeries series(kImagePrefix, ChunkLayout{blockBytes, ChipGeometry::kChunkDataBytes / blockBytes, 1024});
-    ASSERT_TRUE(series.Read(0, back).ok);
-    EXPECT_EQ(back, image);
+    EXPECT_EQ(ReadIntoFreshImage(image.size(), blockBytes), image);
     uint64_t sum = 0;
     for (uint8_t b : image) sum += b;
     EXPECT_EQ(view.sum, SumText(sum));
     EXPECT_TRUE(view.sumRed);  // it was "None" before
     ASSERT_EQ(Engines().ReadBlocks(), 1);
     EXPECT_FALSE(view.sumRed);  // the same sum again
+}
+
+// Every piece's result byte counts: on a chip of 256 KB blocks (two pieces) with one piece of chip
+// block 0 failing and the other working, Program puts data block 0 into chip block 1, and Read and Verify
+// step over block 0 as well.
+TEST_F(BlockEngine, OneFailingPieceMakesItsWholeBlockInvalid) {
+    const uint32_t blockBytes = 4096 * 64;
+    for (uint32_t piece : {0u, 1u}) {
+        SCOPED_TRACE("failing piece " + std::to_string(piece));
+        UseNand({4096, 64, 8});
+        controls.ProcessBlockEdit = "2";
+        const auto image = FillImage(2ull * blockBytes, 3, blockBytes);
+        sim.FailPiece(0, piece);
+        ASSERT_EQ(Engines().ProgramBlocks(), 1);
+        for (uint32_t d = 0; d < 2; ++d) EXPECT_TRUE(Holds(d + 1, image, d, blockBytes)) << "data block " << d;
+        EXPECT_EQ(Engines().verify_1Click(0), 1);
+        EXPECT_EQ(view.Top("verify"), "p");
+        EXPECT_EQ(ReadIntoFreshImage(image.size(), blockBytes), image);
+        sim.ClearFaults();
+    }
+}
+
+// Process Blocks "0" reads nothing: the loaded image stays, and nothing pretends a chip was read.
+TEST_F(BlockEngine, AReadOfNoBlockKeepsTheLoadedImage) {
+    UseNand({2048, 64, 8});
+    FillImage(2 * 2048 * 64, 5, 2048 * 64);
+    const auto before = ImageFiles();
+    controls.ProcessBlockEdit = "0";
+    EXPECT_EQ(Engines().ReadBlocks(), 0);
+    EXPECT_EQ(ImageFiles(), before);
+    EXPECT_EQ(Texts(messages), (std::vector<std::string>{"Process Blocks is 0: nothing to read, the image is kept"}));
+    EXPECT_EQ(view.Top("read"), "f");
+    EXPECT_EQ(view.sum, "None");
+    EXPECT_EQ(view.passSounds, 0);
 }
 
 TEST_F(BlockEngine, SpareAreaFollowsTheCheckBoxes) {

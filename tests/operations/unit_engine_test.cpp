@@ -137,6 +137,8 @@ TEST_F(UnitEngine, ProgramFailuresShowTheirMessageTailAndFailPicture) {
         {"extra: page select", true, [](SimProgrammer& s) { s.FailRequest(0x43); }, {"Error 43! Change 0x0000 Page Fail !!"}, 2},
         {"extra: routine start", true, [](SimProgrammer& s) { s.FailRequest(0x49); }, {"Error 49! USB Program Command Fail !"}, 2},
         {"extra: window write", true, [](SimProgrammer& s) { s.FailRequest(0x4C); }, {"Error 4c! Read Command Fail"}, 1},
+        {"extra: status code", true, [](SimProgrammer& s) { s.OverrideStatus(0xE00, {0x10}); }, {}, 2},
+        {"extra: status request", true, [](SimProgrammer& s) { s.FailRequest(0x42); }, {}, 2},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -202,6 +204,109 @@ TEST_F(UnitEngine, CompareFailuresShowTheirTextsInTheirOrder) {
         EXPECT_EQ(view.events, c.events);
         EXPECT_EQ(view.Top("confirm"), c.top);
     }
+}
+
+// start_address_Hi names the first unit by the chip file's number rule, in every spelling it allows.
+TEST_F(UnitEngine, ProgramAndConfirmStartAtTheStartUnit) {
+    for (const char* text : {"3", "0x3", "$3"}) {
+        SCOPED_TRACE(text);
+        UseLinear(false, 0x7FFFF);  // 8 units
+        const auto image = FillImage(0x80000, 4);
+        chip.StartAddressHiText = text;
+        chip.StartAddress = 0x30000;
+        sim.ClearTranscript();
+        ASSERT_EQ(Engines().program_1Click(2), 1);
+        EXPECT_EQ(Count("49 (1000, 0500)"), 5);
+        EXPECT_EQ(sim.ReadChip(0, 0x30000), std::vector<uint8_t>(0x30000, 0xFF));
+        EXPECT_EQ(sim.ReadChip(0x30000, 0x50000), std::vector<uint8_t>(image.begin() + 0x30000, image.end()));
+        sim.ClearTranscript();
+        EXPECT_EQ(Engines().ConfirmMainArray(0), 1);
+        EXPECT_EQ(Count("49 (1000, 0100)"), 5);
+    }
+}
+
+// A start unit at or past the last unit would touch nothing and still pass: it is refused instead.
+TEST_F(UnitEngine, AStartUnitPastTheEndIsRefused) {
+    struct Case {
+        const char* name;
+        const char* startHi;
+        std::function<uint8_t(DeviceEngines&)> run;
+        const char* step;
+    } cases[] = {
+        {"program", "8", [](DeviceEngines& e) { return e.program_1Click(2); }, "prog"},
+        {"confirm", "9", [](DeviceEngines& e) { return e.ConfirmMainArray(0); }, "confirm"},
+        {"confirm by read-back, one unit", "1", [](DeviceEngines& e) { return e.ConfirmByReadBack(0); }, "confirm"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        UseLinear(false, 0x7FFFF);
+        chip.StartAddressHiText = c.startHi;
+        chip.StartAddress = 0x10000;
+        sim.ClearTranscript();
+        messages.shown.clear();
+        view.passSounds = 0;
+        EXPECT_EQ(c.run(Engines()), 0);
+        EXPECT_EQ(Texts(messages),
+                  (std::vector<std::string>{"start_address_Hi of this chip lies past its last 64 KB unit: operation refused"}));
+        EXPECT_EQ(view.Top(c.step), "f");
+        EXPECT_EQ(view.passSounds, 0);
+        EXPECT_EQ(Count("49 (1000, 0500)") + Count("49 (1000, 0100)"), 0);
+    }
+}
+
+// Confirm of an NAND chip compares exactly the first 0x4000 addresses: bytes 0x4000 (8-bit) or 0x8000
+// (16-bit) and beyond do not count.
+TEST_F(UnitEngine, ConfirmByReadBackComparesTheFirst0x4000Addresses) {
+    struct Case {
+        bool wide;
+        uint32_t changed;
+        uint8_t result;
+    } cases[] = {{false, 0x3FFF, 0}, {false, 0x4000, 1}, {true, 0x7FFF, 0}, {true, 0x8000, 1}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE((c.wide ? "16-bit, byte " : "8-bit, byte ") + std::to_string(c.changed));
+        UseLinear(c.wide, 0x7FFF);
+        auto image = FillImage(c.wide ? 0x10000 : 0x8000, 6);
+        ASSERT_EQ(Engines().program_1Click(2), 1);
+        image[c.changed] ^= 0x01;
+        ChunkSeries(kImagePrefix, ChunkLayout{0x10000, 0x4000, 1024}).Write(0, image);
+        EXPECT_EQ(Engines().ConfirmByReadBack(0), c.result);
+    }
+}
+
+// A 16-bit unit is read in two transfers even when the first holds all there is to compare: the second
+// runs its routine and status, and reads no piece.
+TEST_F(UnitEngine, ASixteenBitUnitTakesItsSecondTransferWithNothingLeftToCompare) {
+    UseLinear(true, 0x3FFF);
+    FillImage(0x8000, 8);
+    ASSERT_EQ(Engines().program_1Click(2), 1);
+    sim.ClearTranscript();
+    ASSERT_EQ(Engines().ConfirmMainArray(2), 1);
+    const std::string param = "47 (0D00, 0100)", status = "42 (0000, 0000) [16]";
+    EXPECT_EQ(sim.TranscriptText(), (std::vector<std::string>{param, "+256", "49 (1000, 0100)", status, "4B (8000, 8000)",
+                                                              "-32768", param, "+256", "49 (1000, 0100)", status}));
+    EXPECT_EQ(GetParam16(chip.DeviceParamBlock, param::UnitOffset), 0x8000);
+}
+
+// The extra-area compares show their own step working from the start, so their pass picture is what the
+// operator sees afterwards; Confirm's shows even when it refuses while the step refreshes.
+TEST_F(UnitEngine, ExtraAreaComparesShowTheirStepFromTheStart) {
+    UseLinear(false, 0xFFFF, 0x3FFF, true);
+    FillImage(0x14000, 12);
+    ASSERT_EQ(Engines().program_1Click(2), 1);
+    ASSERT_EQ(Engines().ProgramExtraArea(), 1);
+    view.visible.clear();  // every step on its normal picture
+    EXPECT_EQ(Engines().ConfirmExtraArea(), 1);
+    EXPECT_EQ(view.Top("confirm"), "p");
+    EXPECT_EQ(Engines().VerifyExtraArea(), 1);
+    EXPECT_EQ(view.Top("verify"), "p");
+
+    view.visible.clear();
+    ConfirmStepBusy = 1;
+    sim.ClearTranscript();
+    EXPECT_EQ(Engines().ConfirmExtraArea(), 0);
+    ConfirmStepBusy = 0;
+    EXPECT_EQ(view.Top("confirm"), "w");
+    EXPECT_TRUE(sim.TranscriptText().empty());
 }
 
 TEST_F(UnitEngine, RefusalsNeverPass) {

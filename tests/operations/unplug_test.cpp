@@ -9,20 +9,21 @@ class Unplug : public EngineFixture {};
 struct UnplugCase {
     const char* name;
     bool nand;
+    bool readsIntoImage;  // its image must hold other bytes than the chip for the sweep to show anything
     std::function<void(DeviceEngines&)> before;  // puts the chip where the operation passes
     std::function<uint8_t(DeviceEngines&)> run;
 };
 
 TEST_F(Unplug, AtEveryRequestTheOperationFailsAndTheImageStays) {
     const UnplugCase cases[] = {
-        {"program in units", false, [](DeviceEngines&) {}, [](DeviceEngines& e) { return e.program_1Click(2); }},
-        {"confirm in units", false, [](DeviceEngines& e) { e.program_1Click(2); },
+        {"program in units", false, false, [](DeviceEngines&) {}, [](DeviceEngines& e) { return e.program_1Click(2); }},
+        {"confirm in units", false, false, [](DeviceEngines& e) { e.program_1Click(2); },
          [](DeviceEngines& e) { return e.ConfirmMainArray(0); }},
-        {"program blocks", true, [](DeviceEngines& e) { e.erase_1Click(0); },
+        {"program blocks", true, false, [](DeviceEngines& e) { e.erase_1Click(0); },
          [](DeviceEngines& e) { return e.ProgramBlocks(); }},
-        {"verify blocks", true, [](DeviceEngines& e) { e.erase_1Click(0); e.ProgramBlocks(); },
+        {"verify blocks", true, false, [](DeviceEngines& e) { e.erase_1Click(0); e.ProgramBlocks(); },
          [](DeviceEngines& e) { return e.verify_1Click(0); }},
-        {"read blocks", true, [](DeviceEngines&) {}, [](DeviceEngines& e) { return e.ReadBlocks(); }},
+        {"read blocks", true, true, [](DeviceEngines&) {}, [](DeviceEngines& e) { return e.ReadBlocks(); }},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -38,10 +39,13 @@ TEST_F(Unplug, AtEveryRequestTheOperationFailsAndTheImageStays) {
         }
         c.before(Engines());
         ASSERT_EQ(c.run(Engines()), 1) << "the operation must pass before it can fail";
-        const auto before = ImageFiles();
         sim.ClearTranscript();
         ASSERT_EQ(c.run(Engines()), 1);
         const int steps = static_cast<int>(sim.Transcript().size());
+        ASSERT_GT(steps, 0) << "a sweep over no step proves nothing";
+        // Bytes the chip does not hold: a read that wrote straight into the image would change them.
+        if (c.readsIntoImage) FillImage(2 * 2048 * 64, 10, 2048 * 64);
+        const auto before = ImageFiles();
         for (int k = 1; k <= steps; ++k) {
             SCOPED_TRACE("unplugged at step " + std::to_string(k));
             sim.Replug();

@@ -222,6 +222,34 @@ TEST_F(CopyPageTest, EachStepShowsItsPassOrFailPicture) {
     }
 }
 
+// The Program step's pass sound belongs to the 64K-unit path; a NAND chip programs block by block without it.
+TEST_F(CopyPageTest, ProgramPlaysThePassSoundOnlyOnALinearChip) {
+    const std::pair<Chip, bool> cases[] = {{kNand, false}, {kLinear, true}};
+    for (const auto& [chip, passSound] : cases) {
+        SCOPED_TRACE(chip.type);
+        UseChip(chip);
+        form->State.SoundOn = 1;
+        sounds.played.clear();
+        EXPECT_EQ(form->prog_fClick(), 1);
+        EXPECT_EQ(Top("prog"), "p");
+        EXPECT_EQ(std::count(sounds.played.begin(), sounds.played.end(), Beep::Pass) > 0, passSound);
+    }
+}
+
+// A chip selection shows the new chip's steps at once but leaves the AutoRun ticks as the operator set
+// them; only the restore at start-up ticks the boxes.
+TEST_F(CopyPageTest, AChipSelectionKeepsTheOperatorsAutoRunTicks) {
+    UseChip(kProtectable);
+    EXPECT_EQ(Top("secur"), "n");
+    form->CheckBox1->setChecked(false);
+    form->CheckBox3->setChecked(true);
+    UseChip(kNand);
+    EXPECT_EQ(Top("secur"), "o");  // the new chip offers no Security step
+    EXPECT_FALSE(form->CheckBox5->isEnabled());
+    EXPECT_FALSE(form->CheckBox1->isChecked());
+    EXPECT_TRUE(form->CheckBox3->isChecked());
+}
+
 struct FaultCase {
     const char* name;
     Handler first, again;  // the step from its normal picture, then from its fail picture

@@ -1,10 +1,13 @@
 // A chosen chip whose file cannot be loaded leaves the operator on the chip already in use: its name,
 // its block counts, the settings the next start restores from, and steps that still work on it.
+#include <QCheckBox>
+#include <QLineEdit>
 #include <QListWidget>
 #include <gtest/gtest.h>
 
 #include <filesystem>
 #include <fstream>
+#include <numeric>
 #include <regex>
 
 #include "platform/profile.h"
@@ -68,6 +71,59 @@ TEST_F(RefusedSelectionTest, TheChipInUseStaysInUse) {
         fs::copy_file(TOLVAREN_DATA_DIR / fs::path("INI/SAMSUNG/K9F2G08U0C.INI"), dir / "INI/SAMSUNG/K9F2G08U0C.INI",
                       fs::copy_options::overwrite_existing);
     }
+}
+
+// Everything the operator sees and the chip holds after one step, for comparing two runs.
+std::vector<std::string> Outcome(TMainForm& form, TPictureStack* step, const RecordingMessages& messages,
+                                 const RecordingSounds& sounds, SimProgrammer* sim) {
+    std::vector<std::string> seen = {step->Top()->Name(), "sounds " + std::to_string(sounds.played.size()),
+                                     "sum " + form.SumEdit->text().toStdString(),
+                                     "range " + form.StartBlockEdit->text().toStdString() + "+" +
+                                         form.ProcessBlockEdit->text().toStdString()};
+    for (const RecordedMessage& m : messages.shown) seen.push_back("message " + m.text);
+    for (uint32_t block : {0u, 1u}) {
+        const std::vector<uint8_t> bytes = sim->NandBlock(block);
+        seen.push_back("block " + std::to_string(block) + " sum " +
+                       std::to_string(std::accumulate(bytes.begin(), bytes.end(), uint64_t{0})));
+    }
+    return seen;
+}
+
+// Erase, Program, Verify, Read and Confirm, each right after the operator chose a chip whose file is
+// refused, end exactly as they do without the refusal: the chip in use keeps its ready state, its
+// spare-area policy (ECC and fill where this chip puts them) and its block range.
+TEST_F(RefusedSelectionTest, EveryStepAfterARefusalEndsAsWithoutIt) {
+    // A 512-byte-page chip whose OK would move the ECC and the mark; its file stops at a bad number.
+    Break(dir / "INI" / "HYNIX" / "HY27UA081G1M(FBGA).INI", "read_vcc=33", "read_vcc=3.3");
+    std::vector<std::vector<std::string>> runs[2];
+    for (bool refuse : {false, true}) {
+        SCOPED_TRACE(refuse ? "with refusals" : "without");
+        Application application;
+        application.Show();
+        TMainForm& form = application.MainForm();
+        OperatorChoices choices{"SAMSUNG", "K9F1G08U0E", dir / "data.bin", FileFormat::Binary, 0};
+        SimProgrammer* sim = ChooseAndLoad(application, choices, RandomBytes(2 * 2048 * 64, 17));
+        ASSERT_NE(sim, nullptr);
+        form.SpareAreaCheckBox->setChecked(true);
+        form.State.SpareFillValue = 0x00;  // as the options dialog may set it
+        for (TPictureStack* step : {form.CopyEraseBtn, form.CopyProgramBtn, form.CopyVerifyBtn, form.CopyReadBtn,
+                                    form.CopyConfirmBtn}) {
+            if (refuse) {
+                choices.maker = "HYNIX";
+                choices.type = "HY27UA081G1M(FBGA)";
+                Press(form.CopyTypeBtn);
+                ASSERT_EQ(messages.shown.size(), 1u);
+                EXPECT_EQ(messages.shown[0].text, "'3.3' is not a valid integer value");
+            }
+            messages.shown.clear();
+            sounds.played.clear();
+            Press(step);
+            runs[refuse].push_back(Outcome(form, step, messages, sounds, sim));
+        }
+        EXPECT_EQ(form.Chip.MissingFileCount, 0);
+    }
+    EXPECT_EQ(runs[1], runs[0]);
+    for (const auto& outcome : runs[0]) EXPECT_EQ(outcome[0].substr(outcome[0].size() - 2), "_p") << outcome[0];
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 #include "ui/select_ic_dialog.h"
 
 #include <QApplication>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -10,6 +11,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <map>
 
 #include "platform/message_box.h"
@@ -195,8 +197,7 @@ TEST_F(SelectDialogTest, OkWritesTheChoiceAndPrimesTheMainWindow) {
         const char* type;
         uint32_t checkPos, eccPos;
         const char* blockSize;
-        bool quiet;  // a chip file without a block count makes the range check refuse the reset range
-    } cases[] = {{"HY27UA", 5, 6, "16384", true}, {"HY27UF", 0, 8, "65536", true}, {"HY27SS", 0, 8, "0", false}};
+    } cases[] = {{"HY27UA", 5, 6, "16384"}, {"HY27UF", 0, 8, "65536"}, {"HY27SS", 0, 8, "0"}};
     for (const Case& c : cases) {
         form->State.SpareCheckValue = 1;
         form->State.SpareFillValue = 2;
@@ -227,9 +228,75 @@ TEST_F(SelectDialogTest, OkWritesTheChoiceAndPrimesTheMainWindow) {
         EXPECT_EQ(form->State.SpareCheckValue, 0xFFu);
         EXPECT_EQ(form->State.SpareFillValue, 0xFFu);
         EXPECT_EQ(sized, 1);
-        EXPECT_EQ(messages.shown.empty(), c.quiet) << c.type;
+        // The reset range is in range even for a chip file without a block count.
+        EXPECT_TRUE(messages.shown.empty()) << c.type;
         messages.shown.clear();
     }
+}
+
+// OK puts the start block back to 0 before it writes the new chip's block counts: a start beyond the new
+// chip's blocks never meets them, so no "Out of Range !" answers a range nobody typed.
+TEST_F(SelectDialogTest, OkResetsTheRangeWithoutAnOutOfRangeMessage) {
+    WriteText(dir / "INI/HYNIX/HY27UF.INI", "[QX_37ExternValue]\nBlockCount=8\nPageOfBlock=64\npage_size=2048\n");
+    form->ValidBlockEdit->setText("2048");
+    form->StartBlockEdit->setText("1000");
+    form->ProcessBlockEdit->setText("20");
+    messages.shown.clear();
+    Choose("HYNIX", "HY27UF");
+    Dialog().OKBtnClick();
+    EXPECT_TRUE(messages.shown.empty()) << messages.shown.front().text;
+    EXPECT_EQ(form->ValidBlockEdit->text(), "8");
+    EXPECT_EQ(form->StartBlockEdit->text(), "0");
+    EXPECT_EQ(form->ProcessBlockEdit->text(), "1");
+}
+
+// Every way out of the dialog but OK is Cancel: the settings keep the chip in use and the caller loads
+// nothing, even after an OK in an earlier showing.
+TEST_F(SelectDialogTest, EveryWayOutButOkIsCancel) {
+    WriteProfileString(dir / "History_1.ini", "SelectDlg", "Manufacturer", "HYNIX");
+    const std::pair<const char*, std::function<void(TSelectICDialog&)>> ways[] = {
+        {"Escape", [](TSelectICDialog& d) {
+             QKeyEvent escape(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+             QApplication::sendEvent(&d, &escape);
+         }},
+        {"close box or Alt+F4", [](TSelectICDialog& d) { d.close(); }},
+        {"Cancel", [](TSelectICDialog& d) { d.CancelBtn->click(); }},
+    };
+    for (const auto& [name, leave] : ways) {
+        SCOPED_TRACE(name);
+        Choose("HYNIX", "HY27UA");
+        Dialog().show();
+        Dialog().OKBtnClick();  // an earlier showing ended with OK
+        ASSERT_EQ(Dialog().Cancelled, 0u);
+        WriteProfileString(dir / "History_1.ini", "SelectDlg", "Manufacturer", "HYNIX");
+        Dialog().show();
+        Choose("SAMSUNG", "K9F");
+        leave(Dialog());
+        EXPECT_FALSE(Dialog().isVisible());
+        EXPECT_EQ(Dialog().Cancelled, 1u);
+        EXPECT_EQ(Setting("OK"), "0");
+        EXPECT_EQ(Setting("Manufacturer"), "HYNIX");
+    }
+}
+
+// The dialog can be opened on a chip: its maker and type selected and its information shown, so OK at
+// once keeps that chip.
+TEST_F(SelectDialogTest, SelectChipSelectsMakerTypeAndShowsTheInformation) {
+    TSelectICDialog& d = Dialog();
+    Choose("SAMSUNG", "PAL22");
+    d.SelectChip("HYNIX", "HY27UA");
+    ASSERT_NE(d.MaunListBox->currentItem(), nullptr);
+    ASSERT_NE(d.NumListBox->currentItem(), nullptr);
+    EXPECT_EQ(d.MaunListBox->currentItem()->text(), "HYNIX");
+    EXPECT_EQ(d.NumListBox->currentItem()->text(), "HY27UA");
+    EXPECT_EQ(d.NoteLabel->text(), "Note : Use socket A");
+    d.OKBtnClick();
+    EXPECT_EQ(Setting("TypeNum"), "HY27UA");
+
+    // A maker the index does not list (no chip chosen yet) leaves the dialog where it was.
+    d.SelectChip("First Setup", "None");
+    EXPECT_EQ(d.NumListBox->currentItem()->text(), "HY27UA");
+    EXPECT_EQ(d.CurrentMaker, "HYNIX");
 }
 
 TEST_F(SelectDialogTest, OkRefusals) {
