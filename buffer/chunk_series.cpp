@@ -1,6 +1,7 @@
 #include "buffer/chunk_series.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cinttypes>
 #include <cstdio>
 #include <cstring>
@@ -10,6 +11,7 @@
 
 #include "buffer/byte_sum.h"
 #include "buffer/posix_file.h"
+#include "buffer/worker_threads.h"
 #include "platform/paths.h"
 
 namespace {
@@ -69,6 +71,13 @@ IoResult EnsureTempFolder() {
 std::string SumText(uint64_t sum) {
     char text[9];
     std::snprintf(text, sizeof text, "%08" PRIX32, static_cast<uint32_t>(sum));
+    return text;
+}
+
+std::string BeyondChipMessage(uint64_t address, uint64_t chipBytes) {
+    char text[120];
+    std::snprintf(text, sizeof text, "Data at address 0x%010" PRIX64 " lies beyond the chip (0x%010" PRIX64 " bytes) !",
+                  address, chipBytes);
     return text;
 }
 
@@ -189,25 +198,43 @@ IoResult ChunkStreamWriter::Write(uint64_t address, std::span<const uint8_t> dat
     return {};
 }
 
-IoResult ChunkSeries::Reserve(uint64_t length) {
-    if (auto r = CheckRange(0, length); !r) return r;
-    for (uint64_t file = 0; file * layout_.FileBytes() < length; ++file) {
-        const uint64_t bytes = std::min(layout_.FileBytes(), length - file * layout_.FileBytes());
-        const auto path = FilePath(file);
+IoResult ChunkSeries::Reserve(uint64_t start, uint64_t length) {
+    if (auto r = CheckRange(start, length); !r) return r;
+    for (uint64_t at = start; at < start + length;) {
+        const ChunkPlace place = Locate(at);
+        const uint64_t bytes = std::min(layout_.FileBytes() - place.offset, start + length - at);
+        const auto path = FilePath(place.file);
         PosixFile out;
         if (!out.Open(path, PosixFile::Mode::Update)) return IoResult::Fail(FileErrorText("Cannot open file", path));
-        if (!out.Reserve(bytes)) return IoResult::Fail(FileErrorText("Cannot write file", path));
+        if (!out.Reserve(place.offset, bytes)) return IoResult::Fail(FileErrorText("Cannot write file", path));
+        at += bytes;
     }
     return {};
 }
 
-IoResult ChunkSeries::Fill(uint64_t address, uint64_t length, uint8_t value) {
+IoResult ChunkSeries::Fill(uint64_t address, uint64_t length, uint8_t value, Progress& progress) {
     std::vector<uint8_t> piece(static_cast<size_t>(std::min(length, kPieceBytes)), value);
     while (length > 0) {
         const size_t n = static_cast<size_t>(std::min<uint64_t>(length, piece.size()));
         if (auto r = Write(address, std::span(piece).first(n)); !r) return r;
         address += n;
         length -= n;
+        progress.SetPosition(address / layout_.blockBytes);
+    }
+    return {};
+}
+
+IoResult ChunkSeries::FillHoles(uint64_t address, uint64_t length, uint8_t value, Progress& progress) {
+    if (value != kErasedByte) return Fill(address, length, value, progress);
+    for (const uint64_t end = address + length; address < end;) {
+        const ChunkPlace place = Locate(address);
+        const uint64_t inFile = std::min(end - address, layout_.FileBytes() - place.offset);
+        std::error_code ec;
+        const uint64_t size = std::filesystem::file_size(FilePath(place.file), ec);
+        if (!ec && size > place.offset) {
+            if (auto r = Fill(address, std::min(inFile, size - place.offset), value, progress); !r) return r;
+        }
+        address += inFile;
     }
     return {};
 }
@@ -284,37 +311,112 @@ uint64_t ChunkSeries::ImageEnd() const {
     return end;
 }
 
-IoResult ChunkSeries::Sum(uint64_t start, uint64_t length, uint64_t& sum, Progress& progress) const {
-    // Pieces small enough to stay in the cache between the read's copy and the sum.
-    constexpr uint64_t kSumPiece = 256u << 10;
-    sum = 0;
-    std::vector<uint8_t> piece(static_cast<size_t>(std::min(length, kSumPiece)));
-    uint64_t done = 0;
-    while (done < length) {
-        const uint64_t address = start + done;
-        const ChunkPlace place = Locate(address);
-        const uint64_t inFile = std::min(length - done, layout_.FileBytes() - place.offset);
-        PosixFile file;
-        if (!file.Open(FilePath(place.file), PosixFile::Mode::Read)) {
-            if (!file.Missing()) return IoResult::Fail(FileErrorText("Cannot open file", FilePath(place.file)));
-            sum += inFile * kErasedByte;
-        } else {
-            for (uint64_t at = 0; at < inFile;) {
-                const size_t n = static_cast<size_t>(std::min<uint64_t>(inFile - at, piece.size()));
-                const int64_t got = file.ReadAt(place.offset + at, std::span(piece).first(n));
-                if (got < 0) return IoResult::Fail(FileErrorText("Cannot read file", FilePath(place.file)));
-                sum += SumBytes(std::span(piece).first(static_cast<size_t>(got)));
-                if (static_cast<size_t>(got) < n) {
-                    // The rest of this file's share lies past its end.
-                    sum += (inFile - at - static_cast<uint64_t>(got)) * kErasedByte;
-                    break;
-                }
-                at += n;
-                progress.SetPosition((done + at) / layout_.blockBytes);
-            }
+namespace {
+
+// One thread's share of a sum: pieces taken in turn from a common counter, each summed through one
+// open file at a time.
+class SumWorker {
+public:
+    SumWorker(const ChunkSeries& series, uint64_t start, uint64_t length) : series_(series), start_(start), length_(length) {}
+
+    // Sums pieces until none is left or one failed; after each piece, reports the bytes it summed.
+    template <typename Report>
+    IoResult Run(std::atomic<uint64_t>& next, const std::atomic<bool>& stop, Report report) {
+        for (;;) {
+            const uint64_t at = next.fetch_add(kSharePiece);
+            if (at >= length_ || stop) return {};
+            const uint64_t n = std::min(kSharePiece, length_ - at);
+            if (auto r = SumSpan(start_ + at, n); !r) return r;
+            report(n);
         }
-        done += inFile;
-        progress.SetPosition(done / layout_.blockBytes);
+    }
+    uint64_t Sum() const { return sum_; }
+
+private:
+    static constexpr uint64_t kSharePiece = 16u << 20;
+    // Small enough to stay in the cache between the read's copy and the sum.
+    static constexpr size_t kReadPiece = 256u << 10;
+
+    IoResult SumSpan(uint64_t address, uint64_t length) {
+        const uint64_t capacity = series_.Layout().FileBytes();
+        while (length > 0) {
+            const ChunkPlace place = series_.Locate(address);
+            const uint64_t inFile = std::min(length, capacity - place.offset);
+            if (!file_.IsOpen() || fileIndex_ != place.file) {
+                fileIndex_ = place.file;
+                if (!file_.Open(series_.FilePath(place.file), PosixFile::Mode::Read) && !file_.Missing())
+                    return IoResult::Fail(FileErrorText("Cannot open file", series_.FilePath(place.file)));
+            }
+            if (!file_.IsOpen()) {
+                sum_ += inFile * kErasedByte;
+            } else if (auto r = SumFromFile(place, inFile); !r) {
+                return r;
+            }
+            address += inFile;
+            length -= inFile;
+        }
+        return {};
+    }
+
+    IoResult SumFromFile(const ChunkPlace& place, uint64_t length) {
+        if (buffer_.empty()) buffer_.resize(kReadPiece);
+        for (uint64_t at = 0; at < length;) {
+            const size_t n = static_cast<size_t>(std::min<uint64_t>(length - at, buffer_.size()));
+            const int64_t got = file_.ReadAt(place.offset + at, std::span(buffer_).first(n));
+            if (got < 0) return IoResult::Fail(FileErrorText("Cannot read file", series_.FilePath(place.file)));
+            sum_ += SumBytes(std::span(buffer_).first(static_cast<size_t>(got)));
+            if (static_cast<size_t>(got) < n) {
+                sum_ += (length - at - static_cast<uint64_t>(got)) * kErasedByte;  // past the file's end
+                break;
+            }
+            at += n;
+        }
+        return {};
+    }
+
+    const ChunkSeries& series_;
+    uint64_t start_, length_;
+    PosixFile file_;
+    uint64_t fileIndex_ = 0;
+    std::vector<uint8_t> buffer_;
+    uint64_t sum_ = 0;
+};
+
+}  // namespace
+
+IoResult ChunkSeries::Sum(uint64_t start, uint64_t length, uint64_t& sum, Progress& progress) const {
+    sum = 0;
+    std::atomic<uint64_t> next{0}, done{0};
+    std::atomic<bool> stop{false};
+    const uint64_t blockBytes = layout_.blockBytes;
+    constexpr uint64_t kThreadShare = 32u << 20;  // less than this per thread is not worth a thread
+    const unsigned threads = static_cast<unsigned>(std::clamp<uint64_t>(length / kThreadShare, 1, WorkerThreads()));
+    std::vector<SumWorker> workers;
+    workers.reserve(threads);
+    for (unsigned i = 0; i < threads; ++i) workers.emplace_back(*this, start, length);
+    std::vector<IoResult> results(threads);
+    const auto showDone = [&] { progress.SetPosition((start + done) / blockBytes); };
+    if (threads == 1) {
+        results[0] = workers[0].Run(next, stop, [&](uint64_t n) {
+            done += n;
+            showDone();
+        });
+    } else {
+        RunWhileTicking(
+            threads,
+            [&](unsigned i) {
+                results[i] = workers[i].Run(next, stop, [&](uint64_t n) { done += n; });
+                if (!results[i]) stop = true;
+            },
+            [&] {
+                showDone();
+                progress.KeepAlive();
+            });
+        showDone();
+    }
+    for (unsigned i = 0; i < threads; ++i) {
+        if (!results[i]) return results[i];
+        sum += workers[i].Sum();
     }
     return {};
 }

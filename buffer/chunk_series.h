@@ -52,17 +52,22 @@ public:
     // Split at file boundaries; a file shorter than the write's offset is padded with 0xFF first.
     // Refused before anything is written when the range passes the last file the layout allows.
     IoResult Write(uint64_t address, std::span<const uint8_t> data);
-    IoResult Fill(uint64_t address, uint64_t length, uint8_t value);
-    // Sets aside disk space for the image's first length bytes, so a full disk is found before any
-    // copying and the files are laid out in one piece.
-    IoResult Reserve(uint64_t length);
+    // Moves the bar to the block reached as it goes.
+    IoResult Fill(uint64_t address, uint64_t length, uint8_t value, Progress& progress = NoProgress());
+    // Fill for bytes a write may have left as holes: with the erased byte it writes only below a file's
+    // end, since past it and in missing files the image reads 0xFF already.
+    IoResult FillHoles(uint64_t address, uint64_t length, uint8_t value, Progress& progress = NoProgress());
+    // Sets aside disk space for [start, start + length), so a full disk is found before any copying and
+    // the files are laid out in one piece.
+    IoResult Reserve(uint64_t start, uint64_t length);
     // Deletes every file of the series.
     IoResult RemoveFiles() const;
     // Renames every file of this series to the other prefix, after deleting that prefix's files.
     IoResult RenameTo(const std::string& prefix) const;
     // One past the last byte any file holds (0 without files).
     uint64_t ImageEnd() const;
-    // Unsigned byte sum of [start, start + length); missing bytes count 0xFF each.
+    // The checksum every caller uses: unsigned byte sum of [start, start + length), missing bytes 0xFF
+    // each. Large ranges are read on every core; the bar shows the block reached.
     IoResult Sum(uint64_t start, uint64_t length, uint64_t& sum, Progress& progress = NoProgress()) const;
 
     // Refuses a range that passes the last file the layout allows.
@@ -104,3 +109,6 @@ IoResult CopyImageRange(const ChunkSeries* source, ChunkSeries& dest, uint64_t d
 
 // Sums with the 32-bit text every sum is shown as: 8 upper-case hexadecimal digits.
 std::string SumText(uint64_t sum);
+
+// The refusal of data that would lie beyond the chip: the first such image address and the chip's size.
+std::string BeyondChipMessage(uint64_t address, uint64_t chipBytes);

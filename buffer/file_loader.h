@@ -4,6 +4,7 @@
 // leaves the previous image, the buffer and the block counts as they were.
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <string>
 
@@ -26,6 +27,15 @@ enum class FileFormat : int {
 inline constexpr const char* kLoadSection = "LoadDlg";
 inline constexpr uint64_t kExeHeaderBytes = 0x200;
 
+struct LoadOutcome {
+    FileFormat format = FileFormat::Binary;  // after detection
+    uint64_t blocks = 0;        // for FileBlockEdit and ProcessBlockEdit
+    uint64_t sumStart = 0;      // the sum covers sumStart .. sumStart + sumBytes - 1
+    uint64_t sumBytes = 0;
+    uint64_t sum = 0;
+    std::string sumText;        // 8 upper-case hex digits
+};
+
 struct LoadRequest {
     std::string fileName;
     FileFormat format = FileFormat::AutoDetect;
@@ -40,26 +50,26 @@ struct LoadRequest {
     int reportDetection = 0;
     std::filesystem::path settingsIni;  // where Auto Detect writes Format; empty: nowhere
     uint64_t currentBlock = 0;          // the editor's block, loaded into the buffer afterwards
+    // Run once the new image is in place, before the buffer is loaded and the sum taken: the window
+    // shows the block counts (which may refill the buffer).
+    std::function<void(const LoadOutcome&)> imageReplaced;
 };
 
 // Fills the [LoadDlg] values of a request from the editor's settings file (integer reads, default 0).
+// Addresses and lengths are read in full: values from 2^31 on are plain decimal text; a negative value
+// (how they were written before) stands for its 32 bits.
 void ReadLoadSettings(const std::filesystem::path& settingsIni, LoadRequest& request);
-
-struct LoadOutcome {
-    FileFormat format = FileFormat::Binary;  // after detection
-    uint64_t blocks = 0;        // for FileBlockEdit and ProcessBlockEdit
-    uint64_t sumStart = 0;      // the sum covers sumStart .. sumStart + sumBytes - 1
-    uint64_t sumBytes = 0;
-    uint64_t sum = 0;
-    std::string sumText;        // 8 upper-case hex digits
-};
+// The text the dialog writes for such a value: decimal, as integer reads take it back.
+std::string LoadSettingText(uint64_t value);
 
 // The format Auto Detect finds: the three validators in turn (mode 2 when report is 1, else 0), binary
 // otherwise with "Binary Code File" (caption "Detect") when report is 1.
 FileFormat AutoDetectFormat(const std::string& fileName, uint64_t length, int report);
 
-// 1 loaded, 0 refused (with the validator's or the file/disk failure's message). The image goes to the
+// 1 loaded, 0 refused (with the validator's or the file/disk failure's message). Data that would lie
+// beyond the chip (geometry.imageBytes) is refused before anything is written. The image goes to the
 // "temp" series of the temp folder only when everything succeeded; the buffer then holds currentBlock.
+// The bar shows the decode (hex), "Copy Data" and "Get Sum" in turn.
 int LoadFileToBuffer(const LoadRequest& request, const ChipGeometry& geometry, DataBufferStore& buffer,
                      LoadOutcome& outcome, Progress& progress = NoProgress());
 

@@ -3,6 +3,25 @@
 #include "chiplib/chip_record.h"
 #include "chiplib/main_window_state.h"
 
+namespace {
+
+// Main array and extra area of the chip in the record, laid out by the geometry; nothing when the chip file
+// gives neither a block count nor a maximum address.
+std::optional<uint64_t> ChipImageBytes(const ChipRecord& chip, const ChipGeometry& g, int32_t blockCount) {
+    const DeviceParamBlock& block = chip.DeviceParamBlock;
+    const uint64_t maxWord = uint64_t{GetParam16(block, param::max_address_Mid)} << 16 |
+                             GetParam16(block, param::max_address_Low);
+    const uint64_t extWord = uint64_t{GetParam16(block, param::ext_address_Hi)} << 16 |
+                             GetParam16(block, param::ext_address_Low);
+    const bool blocks = g.HasPageGeometry() && blockCount > 0;
+    if (!blocks && maxWord == 0) return std::nullopt;
+    const uint64_t main = blocks ? static_cast<uint64_t>(blockCount) * g.BlockBytes() : (maxWord + 1) * g.bytesPerWord;
+    const uint64_t extra = extWord != 0 ? (extWord + 1) * g.bytesPerWord : 0;
+    return main + extra;
+}
+
+}  // namespace
+
 uint64_t ChipGeometry::DataBytes() const {
     if (!HasPageGeometry()) return kFallbackBlockBytes;
     return pageSize * pageOfBlock * (bytesPerWord == 0 ? 1 : bytesPerWord);
@@ -40,6 +59,9 @@ ChipGeometry GeometryForChip(const ChipRecord& chip, const MainWindowState& stat
     // Negative values from a broken chip file count as missing geometry.
     const int32_t page = ReadChipInt(chip.IcFileName, "page_size");
     const int32_t pages = ReadChipInt(chip.IcFileName, "PageOfBlock");
-    return MakeGeometry(page > 0 ? static_cast<uint64_t>(page) : 0, pages > 0 ? static_cast<uint64_t>(pages) : 0,
-                        state.BytesPerWord, includeSpare);
+    ChipGeometry g = MakeGeometry(page > 0 ? static_cast<uint64_t>(page) : 0,
+                                  pages > 0 ? static_cast<uint64_t>(pages) : 0, state.BytesPerWord, includeSpare);
+    g.imageBytes = ChipImageBytes(chip, g, ReadChipInt(chip.IcFileName, "BlockCount"));
+    return g;
 }
+

@@ -2,6 +2,7 @@
 // The one block geometry of a chip and the chunk-file layout that follows from it. Every user of the
 // image (buffer store, chunk files, loader, tools, editor, engines, scan) takes its sizes from here.
 #include <cstdint>
+#include <optional>
 
 #include "chiplib/block_bytes.h"
 
@@ -29,6 +30,9 @@ struct ChipGeometry {
     uint64_t pageOfBlock = 0;
     uint64_t bytesPerWord = 1;
     bool includeSpare = false;
+    // Bytes of the chip's image (main array, its spare bytes when they are included, extra area); no
+    // value for a geometry made without a chip, which only the chunk files bound.
+    std::optional<uint64_t> imageBytes;
 
     bool HasPageGeometry() const { return pageSize != 0 && pageOfBlock != 0; }
     uint64_t DataBytes() const;   // page_size x PageOfBlock x BytesPerWord, or 64 KB
@@ -42,6 +46,8 @@ struct ChipGeometry {
 
 ChipGeometry MakeGeometry(uint64_t pageSize, uint64_t pageOfBlock, uint64_t bytesPerWord, bool includeSpare);
 
-// The current chip's geometry: page_size and PageOfBlock read afresh from the chip file named by
-// IcFileName, BytesPerWord from the state (0 before any chip counts as 1).
+// The current chip's geometry: page_size, PageOfBlock and BlockCount read afresh from the chip file named
+// by IcFileName, BytesPerWord from the state (0 before any chip counts as 1). A NAND chip's image is
+// BlockCount whole blocks; a chip without page geometry (or block count) holds max address + 1 words.
+// The extra area, when the chip has one, follows the main array.
 ChipGeometry GeometryForChip(const ChipRecord& chip, const MainWindowState& state, bool includeSpare);

@@ -1,55 +1,84 @@
 #pragma once
 // Decoding a hex file into a flat image: records placed by absolute address (last one wins), the gaps
-// between them filled with the fill byte, nothing written beyond what the chunk files may hold.
+// between them filled with the fill byte, nothing written beyond the chip or what the chunk files may
+// hold. The cost does not depend on the order of the records.
 #include <cstdint>
-#include <functional>
+#include <memory>
+#include <optional>
 #include <span>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "buffer/chunk_series.h"
 #include "buffer/hex_formats.h"
+#include "buffer/hex_pass.h"
 
-// Writes decoded records into a series at base + address, coalescing runs into large writes, and fills
-// the gaps at the end. Keeps the byte sum of the finished range while records arrive in order.
+// Address ranges [from, to), sorted, neither overlapping nor touching.
+using AddressRanges = std::vector<std::pair<uint64_t, uint64_t>>;
+
+// Writes decoded records into a series at base + address. Records are gathered in memory by the
+// megabyte and written in large pieces, so records in any order cost about the same; the places they
+// cover are kept as ranges. Bytes between records are left to FillHexGaps.
 class HexImageWriter : public HexSink {
 public:
-    HexImageWriter(ChunkSeries& series, uint64_t base, uint8_t fill);
+    // chipBytes: the image no data may pass (none: only the chunk files' limit).
+    HexImageWriter(ChunkSeries& series, uint64_t base, std::optional<uint64_t> chipBytes = std::nullopt);
+    ~HexImageWriter() override;
     bool Data(uint64_t address, std::span<const uint8_t> bytes) override;
-    // Flushes and fills every gap below the end; after it, Size() and Sum() describe [base, base + Size()).
-    IoResult Finish();
+    bool Flush() override;
+    IoResult Error() const override { return error_; }
+    // After Flush: what was written, by file address.
+    const AddressRanges& Written();
+    // Flush and fill every gap below the end; then Size() bytes from base are the image.
+    IoResult Finish(uint8_t fill);
     uint64_t Size() const { return end_; }
-    uint64_t Sum() const { return sum_; }
-    const IoResult& Error() const { return error_; }
 
 private:
-    bool Flush();
-    void Mark(uint64_t from, uint64_t to);
+    struct Slab;
+    Slab& SlabFor(uint64_t index);
+    bool WriteSlab(Slab& slab);
+    bool WriteOut(uint64_t address, std::span<const uint8_t> bytes);
+    bool Refuse(IoResult why);
+
     ChunkSeries& series_;
     uint64_t base_;
-    uint8_t fill_;
+    std::optional<uint64_t> chipBytes_;
     uint64_t end_ = 0;  // one past the highest written address
-    uint64_t sum_ = 0;
-    bool inOrder_ = true;
-    std::vector<uint8_t> run_;   // pending bytes from runStart_
-    uint64_t runStart_ = 0;
-    std::vector<std::pair<uint64_t, uint64_t>> written_;  // sorted, merged [from, to)
+    std::vector<std::unique_ptr<Slab>> slabs_;
+    Slab* last_ = nullptr;
+    std::vector<std::pair<uint64_t, PosixFile>> files_;  // a few open chunk files
+    AddressRanges written_;
+    size_t compactAt_;
+    uint64_t clock_ = 0;
     IoResult error_;
 };
 
-// One decoding pass over hex text already in memory; the loader's strict pass doubles as the format check.
+// Fills [0, end) outside the written ranges with the fill byte, at base; the bar shows the block reached.
+IoResult FillHexGaps(ChunkSeries& series, uint64_t base, uint8_t fill, const AddressRanges& written,
+                     Progress& progress = NoProgress());
+
+struct HexDecodeOptions {
+    std::optional<uint64_t> chipBytes;  // data beyond it is refused (BeyondChipMessage)
+    bool fillGaps = true;               // false: the caller fills them (FillHexGaps with run.written)
+    HexPassOptions pass;
+};
+
+// One decoding pass; the loader's strict pass doubles as the format check.
 struct HexDecodeRun {
     HexStatus status = HexStatus::Ok;
-    IoResult io;  // the file or disk failure when status is SinkStopped
+    IoResult io;  // the file or disk failure when status is IoFailed
     uint64_t size = 0;
-    uint64_t sum = 0;
+    AddressRanges written;
 };
+// The bar is shown at 0, stepped per hundredth of the text, filled and closed.
+HexDecodeRun DecodeHex(HexFormat format, HexLayout layout, const HexText& text, uint8_t fill, ChunkSeries& series,
+                       uint64_t base, Progress& progress, const HexDecodeOptions& options = {});
 HexDecodeRun DecodeHexText(HexFormat format, HexLayout layout, std::span<const uint8_t> text, uint8_t fill,
-                           ChunkSeries& series, uint64_t base, Progress& progress);
+                           ChunkSeries& series, uint64_t base, Progress& progress, const HexDecodeOptions& options = {});
 
 struct DecodeResult {
     uint64_t size = 0;  // one past the highest address written
-    uint64_t sum = 0;   // byte sum of [0, size) of the decoded image
 };
 
 // The decoders: 1 decoded, 0 failed; on a failed record "FORMAT ERROR !" when report is 1, on a file

@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <system_error>
 
+#include "buffer/posix_file.h"
 #include "platform/int_text.h"
 #include "platform/message_box.h"
 #include "platform/profile.h"
@@ -31,16 +32,16 @@ uint64_t Hex64(std::string_view text) {
     return value;
 }
 
-// strtoul base 16: leading blanks, then digits; too many significant digits saturate.
-uint32_t Hex32(std::string_view text) {
+// strtoull base 16: leading blanks, then digits; too many significant digits saturate.
+uint64_t HexSaturated(std::string_view text) {
     size_t i = 0;
     while (i < text.size() && (text[i] == ' ' || text[i] == '\t')) ++i;
     uint64_t value = 0;
     for (; i < text.size() && IsHex(text[i]); ++i) {
+        if (value > (UINT64_MAX >> 4)) return UINT64_MAX;
         value = value << 4 | static_cast<uint64_t>(HexValue(text[i]));
-        if (value > UINT32_MAX) return UINT32_MAX;
     }
-    return static_cast<uint32_t>(value);
+    return value;
 }
 
 AddressRangeTexts RangeTexts(uint64_t byteEnd, uint64_t wordEnd) {
@@ -64,19 +65,19 @@ std::optional<std::string> FilterHexEdit(std::string_view text) {
     return std::nullopt;
 }
 
-int HexTextToValue(std::string_view text, uint32_t& value) {
-    value = Hex32(text);
+int HexTextToValue(std::string_view text, uint64_t& value) {
+    value = HexSaturated(text);
     return 0;
 }
 
 int CheckHexOrder(std::string_view a, std::string_view b, int show) {
-    if (Hex32(a) > Hex32(b)) return 1;
+    if (HexSaturated(a) > HexSaturated(b)) return 1;
     if (show == 1) ShowMessage("Input Value Error !", "Error", MsgIcon::Error);
     return 0;
 }
 
-int CheckHexBelow(std::string_view text, uint32_t limit, int show, uint32_t& value) {
-    const uint32_t v = Hex32(text);
+int CheckHexBelow(std::string_view text, uint64_t limit, int show, uint64_t& value) {
+    const uint64_t v = HexSaturated(text);
     if (v < limit) {
         value = v;
         return 1;
@@ -152,8 +153,10 @@ int CheckFileExists(const std::string& fileName, int show) {
 int64_t GetFileLength(const std::string& fileName) {
     std::error_code ec;
     if (!std::filesystem::is_regular_file(fileName, ec)) return -1;
-    const uint64_t size = std::filesystem::file_size(fileName, ec);
-    return ec ? -1 : static_cast<int64_t>(size);
+    // Opened for reading, as the load will open it: a file we may not read has no length to offer.
+    PosixFile file;
+    if (!file.Open(fileName, PosixFile::Mode::Read)) return -1;
+    return file.Size();
 }
 
 FileEndTexts ShowFileEndAddress(const std::string& fileName) {

@@ -23,10 +23,11 @@ std::string LimitEditText(std::string_view text, std::size_t n);
 // edit is left alone, no caret move).
 std::optional<std::string> FilterHexEdit(std::string_view text);
 
-// The 32-bit path: more than 8 significant digits saturate to 0xFFFFFFFF.
-int HexTextToValue(std::string_view text, uint32_t& value);
+// The load dialog's value checks, in full 64 bits (files and chips reach past 4 GiB): more than 16
+// significant digits saturate to the largest value.
+int HexTextToValue(std::string_view text, uint64_t& value);
 int CheckHexOrder(std::string_view a, std::string_view b, int show);
-int CheckHexBelow(std::string_view text, uint32_t limit, int show, uint32_t& value);
+int CheckHexBelow(std::string_view text, uint64_t limit, int show, uint64_t& value);
 
 // Number to text as the edits show it: upper case, at least 10 digits.
 std::string IntToHex10(uint64_t value);
@@ -49,7 +50,7 @@ std::optional<AddressRangeTexts> FillAddressRange(const ChipGeometry& geometry, 
 std::optional<AddressRangeTexts> CheckSourceFileChosen(const std::filesystem::path& settingsIni);
 
 int CheckFileExists(const std::string& fileName, int show);
-int64_t GetFileLength(const std::string& fileName);  // -1 when it cannot be opened
+int64_t GetFileLength(const std::string& fileName);  // -1 when it cannot be opened for reading
 struct FileEndTexts {
     std::string start, end;
 };

@@ -1,7 +1,6 @@
 #include "buffer/posix_file.h"
 
 #include <fcntl.h>
-#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -66,8 +65,8 @@ bool PosixFile::WriteAt(uint64_t offset, std::span<const uint8_t> data) const {
     return true;
 }
 
-bool PosixFile::Reserve(uint64_t bytes) const {
-    if (::fallocate(fd_, FALLOC_FL_KEEP_SIZE, 0, static_cast<off_t>(bytes)) == 0) return true;
+bool PosixFile::Reserve(uint64_t offset, uint64_t bytes) const {
+    if (::fallocate(fd_, FALLOC_FL_KEEP_SIZE, static_cast<off_t>(offset), static_cast<off_t>(bytes)) == 0) return true;
     return errno == EOPNOTSUPP || errno == ENOSYS;
 }
 
@@ -88,32 +87,6 @@ std::string FileErrorText(const char* what, const std::filesystem::path& path) {
     return std::string(what) + " " + path.string() + " : " + std::strerror(errno) + " !";
 }
 
-MappedFile::~MappedFile() {
-    if (data_ != nullptr) ::munmap(const_cast<uint8_t*>(data_), size_);
-}
-
-bool MappedFile::Open(const std::filesystem::path& path) {
-    PosixFile file;
-    if (!file.Open(path, PosixFile::Mode::Read)) return false;
-    const int64_t size = file.Size();
-    if (size < 0) return false;
-    if (size == 0) return true;
-    void* map = ::mmap(nullptr, static_cast<size_t>(size), PROT_READ, MAP_PRIVATE, file.Descriptor(), 0);
-    if (map == MAP_FAILED) return false;
-    ::madvise(map, static_cast<size_t>(size), MADV_SEQUENTIAL);
-    data_ = static_cast<const uint8_t*>(map);
-    size_ = static_cast<size_t>(size);
-    return true;
-}
-
-void MappedFile::DropBefore(size_t offset) const {
-    const size_t page = static_cast<size_t>(::sysconf(_SC_PAGESIZE));
-    const size_t bytes = std::min(offset, size_) / page * page;
-    if (data_ != nullptr && bytes > 0) ::madvise(const_cast<uint8_t*>(data_), bytes, MADV_DONTNEED);
-}
-
-void MappedPassProgress::Step() {
-    ++steps_;
-    file_.DropBefore(static_cast<size_t>(steps_ * tick_));
-    inner_.Step();
+std::string ShrunkFileText(const std::filesystem::path& path) {
+    return "The file " + path.string() + " became shorter while it was read !";
 }

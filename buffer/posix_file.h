@@ -6,8 +6,6 @@
 #include <span>
 #include <string>
 
-#include "buffer/progress.h"
-
 class PosixFile {
 public:
     enum class Mode { Read, Update, Create };  // Create empties an existing file
@@ -26,9 +24,9 @@ public:
     int64_t ReadAt(uint64_t offset, std::span<uint8_t> dest) const;
     bool WriteAt(uint64_t offset, std::span<const uint8_t> data) const;
     int64_t Size() const;
-    // Allocates disk space for the first bytes without changing the size; true also where the file
-    // system cannot (the writes then find a full disk themselves).
-    bool Reserve(uint64_t bytes) const;
+    // Allocates disk space for [offset, offset + bytes) without changing the size; true also where the
+    // file system cannot (the writes then find a full disk themselves).
+    bool Reserve(uint64_t offset, uint64_t bytes) const;
     bool Close();  // false when the close reported a failed write
     int Descriptor() const { return fd_; }
 
@@ -39,41 +37,5 @@ private:
 
 // "<what> <path> : <reason> !" for the last failed call.
 std::string FileErrorText(const char* what, const std::filesystem::path& path);
-
-// A whole file mapped read-only for one sequential pass (hex text is parsed in place, never copied).
-class MappedFile {
-public:
-    MappedFile() = default;
-    ~MappedFile();
-    MappedFile(const MappedFile&) = delete;
-    MappedFile& operator=(const MappedFile&) = delete;
-    bool Open(const std::filesystem::path& path);  // an empty file maps to no bytes
-    std::span<const uint8_t> Bytes() const { return {data_, size_}; }
-    // Lets the pages before offset go: a pass that has parsed them needs them no more.
-    void DropBefore(size_t offset) const;
-
-private:
-    const uint8_t* data_ = nullptr;
-    size_t size_ = 0;
-};
-
-// The progress of one pass over a mapped hex file: forwards the percent steps and lets the pages already
-// parsed go, so a large file never stays resident as a whole.
-class MappedPassProgress : public Progress {
-public:
-    MappedPassProgress(Progress& inner, const MappedFile& file, uint64_t length)
-        : inner_(inner), file_(file), tick_(length / 100 > 0 ? length / 100 : 1) {}
-    void SetCaption(const std::string& caption) override { inner_.SetCaption(caption); }
-    void SetMax(uint64_t max) override { inner_.SetMax(max); }
-    void SetPosition(uint64_t position) override { inner_.SetPosition(position); }
-    void Step() override;
-    void Finish() override { inner_.Finish(); }
-    void Show() override { inner_.Show(); }
-    void Close() override { inner_.Close(); }
-
-private:
-    Progress& inner_;
-    const MappedFile& file_;
-    uint64_t tick_;
-    uint64_t steps_ = 0;
-};
+// A file that ended before the bytes it had when its load began (it is being changed meanwhile).
+std::string ShrunkFileText(const std::filesystem::path& path);

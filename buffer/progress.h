@@ -14,6 +14,8 @@ public:
     virtual void Finish() = 0;  // the full bar, shown briefly
     virtual void Show() = 0;
     virtual void Close() = 0;
+    // Called often during long work that moves no bar: lets the window keep the program painted.
+    virtual void KeepAlive() {}
 };
 
 class NullProgress : public Progress {
@@ -25,6 +27,18 @@ public:
     void Finish() override {}
     void Show() override {}
     void Close() override {}
+};
+
+// Passes only the keep-alive on: for work inside a window whose bar counts something else.
+class PaintOnly : public NullProgress {
+public:
+    explicit PaintOnly(Progress& inner) : inner_(inner) {}
+    void SetPosition(uint64_t) override { inner_.KeepAlive(); }
+    void Step() override { inner_.KeepAlive(); }
+    void KeepAlive() override { inner_.KeepAlive(); }
+
+private:
+    Progress& inner_;
 };
 
 // The shared instance for callers that show no progress.

@@ -5,9 +5,6 @@
 #include <system_error>
 
 #include "buffer/input_filters.h"
-#include "chiplib/chip_record.h"
-#include "chiplib/main_window_state.h"
-#include "chiplib/param_block.h"
 
 namespace {
 
@@ -21,24 +18,6 @@ uint64_t FileSize(const std::filesystem::path& path) {
 }
 
 }  // namespace
-
-uint64_t ChipImageBytes(const ChipRecord& chip, const MainWindowState& state, const ChipGeometry& geometry) {
-    const DeviceParamBlock& block = chip.DeviceParamBlock;
-    const uint64_t wordBytes = state.BytesPerWord == 0 ? 1 : state.BytesPerWord;
-    const int32_t blocks = ReadChipInt(chip.IcFileName, "BlockCount");
-    uint64_t main = 0;
-    if (blocks > 0 && geometry.HasPageGeometry()) {
-        main = static_cast<uint64_t>(blocks) * geometry.BlockBytes();
-    } else {
-        const uint64_t maxWord =
-            uint64_t{GetParam16(block, param::max_address_Mid)} << 16 | GetParam16(block, param::max_address_Low);
-        if (maxWord != 0) main = (maxWord + 1) * wordBytes;
-    }
-    const uint64_t extWord =
-        uint64_t{GetParam16(block, param::ext_address_Hi)} << 16 | GetParam16(block, param::ext_address_Low);
-    const uint64_t extra = extWord != 0 ? (extWord + 1) * wordBytes : 0;
-    return main == 0 ? 0 : main + extra;
-}
 
 IoResult CheckToolRange(const ChunkSeries& image, const ToolRange& range, uint64_t chipBytes) {
     if (chipBytes != 0 && range.end >= chipBytes)

@@ -10,20 +10,12 @@
 #include "buffer/chunk_series.h"
 #include "buffer/geometry.h"
 
-struct ChipRecord;
-struct MainWindowState;
-
 // An inclusive range of image addresses, end >= start.
 struct ToolRange {
     uint64_t start = 0;
     uint64_t end = 0;
     uint64_t Length() const { return end - start + 1; }
 };
-
-// The bytes of the chip's image: its blocks (with spare when the layout carries it) or, for a chip
-// without a block count, its main array by the maximum address, plus the extra area behind it.
-// 0 when the chip file gives neither.
-uint64_t ChipImageBytes(const ChipRecord& chip, const MainWindowState& state, const ChipGeometry& geometry);
 
 // Refuses a range that ends past the chip's image (chipBytes 0: no chip size known, nothing refused)
 // or past the last chunk file the layout allows.

@@ -1,6 +1,6 @@
 #!/bin/sh
-# Screenshots of the Copy page's own windows (load dialog, Scan Device, Insert Test), the developer panel
-# and the about box (plain and revealed) into a folder.
+# Screenshots of the Copy page's own windows (load dialog, Scan Device, Insert Test, progress), the
+# developer panel and the about box (plain and revealed) into a folder.
 # Uses the build in build/ unless BUILD_DIR names another one; the window tests draw the pictures.
 set -eu
 out=${1:?usage: tools/screenshots_copy.sh OUTPUT_FOLDER}
@@ -9,7 +9,7 @@ build=${BUILD_DIR:-$root/build}
 case $build in /*) ;; *) build=$root/$build ;; esac
 mkdir -p "$out"
 out=$(cd "$out" && pwd)
-for window in load_dialog scan_device insert_test developer_panel about_box; do
+for window in load_dialog scan_device insert_test progress_window developer_panel about_box; do
     QT_QPA_PLATFORM=offscreen ASAN_OPTIONS=detect_leaks=0 TOLVAREN_SCREENSHOT_DIR="$out" \
         "$build/tests/ui/ui_${window}_test" --gtest_also_run_disabled_tests \
         --gtest_filter='*DISABLED_Screenshot*' >/dev/null

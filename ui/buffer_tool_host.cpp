@@ -16,7 +16,7 @@ BufferToolHost MakeBufferToolHost(TMainForm& form, std::function<TLoadDlg*()> lo
         return GeometryForChip(form.Chip, form.State, spare);
     };
     host.Geometry = geometry;
-    host.ChipBytes = [&form, geometry] { return ChipImageBytes(form.Chip, form.State, geometry()); };
+    host.ChipBytes = [geometry] { return geometry().imageBytes.value_or(0); };
     host.ProcessBlocks = [&form] { return form.ProcessBlockEdit->text().toStdString(); };
     host.ValidBlocks = [&form] { return form.ValidBlockEdit->text().toStdString(); };
     host.Policy = [&form] {

@@ -23,9 +23,12 @@ namespace {
 
 constexpr const char* kNoFile = "None";
 constexpr const char* kZeroAddress = "0000000000";
-// A fixed limit of the destination address, whatever the buffer's size.
-constexpr std::uint32_t kDestinationLimit = 0xF00000;
-constexpr std::uint32_t kFillLimit = 0x100;
+constexpr std::uint64_t kFillLimit = 0x100;
+
+// The chooser's filters: each shows the text before its last parentheses, which hold what it lists.
+constexpr const char* kBrowseFilters =
+    "All File (*.*) (*);;Binary (*.bin) (*.bin);;Hex (*.hex) (*.hex);;MS-DOS fn.com (*.com);;"
+    "MS-DOS fn.exe (*.exe);;POF (*.pof)";
 
 // Format detection looks at the first 64 KB and at most 64 line starts after the first line.
 constexpr std::size_t kDetectWindow = 65536;
@@ -82,6 +85,12 @@ void InstallHexEdit(QLineEdit* edit, int digits) {
     });
 }
 
+void SetUpBrowseFile(QFileDialog& chooser) {
+    chooser.setFileMode(QFileDialog::ExistingFile);
+    chooser.setOption(QFileDialog::HideNameFilterDetails);
+    chooser.setNameFilter(kBrowseFilters);
+}
+
 int TLoadDlg::DetectLoadFormat(const std::string& fileName) {
     if (fileName.empty()) return int(FileFormat::AutoDetect);
     std::ifstream in(fileName, std::ios::binary);
@@ -102,11 +111,16 @@ int TLoadDlg::DetectLoadFormat(const std::string& fileName) {
     for (std::size_t p = 0; p < n && lines < kDetectLines; ++p) {
         const int kind = FormatOfMark(head[p]);
         if (kind == int(FileFormat::AutoDetect)) continue;
-        if (p >= 1 && head[p - 1] == '\n') {
+        const bool lineStart = p >= 1 && head[p - 1] == '\n';
+        if (lineStart) {
             ++counts[kind];
             ++lines;
         } else {
             ++stray;
+        }
+        // An extended Tektronix record may name symbols with any character: its line holds no marks.
+        if (head[p] == '%' && (lineStart || p == 0)) {
+            while (p + 1 < n && head[p + 1] != '\n') ++p;
         }
     }
     if (stray > 0 || n == 0) return int(FileFormat::Binary);
@@ -124,10 +138,8 @@ TLoadDlg::TLoadDlg(std::filesystem::path settingsIni, QWidget* parent)
     : QDialog(parent), settingsIni_(std::move(settingsIni)) {
     BuildLayout();
     BrowseFile = [this] {
-        QFileDialog chooser(this, "Open", QString(),
-                            "All File (*.*);;Binary (*.bin);;Hex (*.hex);;MS-DOS fn.com (*.com);;"
-                            "MS-DOS fn.exe (*.exe);;POF (*.pof)");
-        chooser.setFileMode(QFileDialog::ExistingFile);
+        QFileDialog chooser(this, "Open");
+        SetUpBrowseFile(chooser);
         const bool chosen = ShowModal(chooser) == QDialog::Accepted && !chooser.selectedFiles().isEmpty();
         return chosen ? chooser.selectedFiles().front() : QString();
     };
@@ -205,11 +217,11 @@ void TLoadDlg::FormatGroupClick() {
 
 bool TLoadDlg::CheckValues(std::uint64_t fileLength) {
     if (!CheckHexOrder(Text(SourceEAdd), Text(SourceSAdd), 1)) return false;
-    // The range must lie in the file, compared with its whole length: files of 4 GiB and more are not cut.
-    const auto fileLimit = std::uint32_t(std::min<std::uint64_t>(fileLength, UINT32_MAX));
-    std::uint32_t value = 0;
-    return CheckHexBelow(Text(SourceSAdd), fileLimit, 1, value) && CheckHexBelow(Text(SourceEAdd), fileLimit, 1, value) &&
-           CheckHexBelow(Text(DistSAdd), kDestinationLimit, 1, value) && CheckHexBelow(Text(UserFill), kFillLimit, 1, value);
+    // The range must lie in the file, compared with its whole length: files of 4 GiB and more are not
+    // cut. The destination is checked by the load against the chip it must fit.
+    std::uint64_t value = 0;
+    return CheckHexBelow(Text(SourceSAdd), fileLength, 1, value) && CheckHexBelow(Text(SourceEAdd), fileLength, 1, value) &&
+           CheckHexBelow(Text(UserFill), kFillLimit, 1, value);
 }
 
 void TLoadDlg::BitBtn2Click() {
@@ -218,7 +230,7 @@ void TLoadDlg::BitBtn2Click() {
     if (!CheckFileExists(name, 1)) return;
     const std::int64_t length = GetFileLength(name);
     if (length < 0) {
-        ShowMessage("Not Found File ! ", "ERROR", MsgIcon::Error);  // a folder, or a file we may not read
+        ShowMessage("Format Error !", "");  // a folder, or a file we may not read: it cannot be opened
         return;
     }
     if (format == int(FileFormat::AutoDetect)) format = DetectLoadFormat(name);
@@ -229,11 +241,10 @@ void TLoadDlg::BitBtn2Click() {
 }
 
 bool TLoadDlg::WriteSettings(int format, std::uint64_t fileLength) {
-    // Signed 32-bit decimal, as integer reads of the file take the values back (2^31 and up read negative
-    // and come back as the same 32 bits).
-    const auto number = [](std::uint64_t value) { return std::to_string(std::int32_t(std::uint32_t(value))); };
+    // In full: decimal, as the loader reads it back (below 2^31 as integer reads have always taken it).
+    const auto number = [](std::uint64_t value) { return LoadSettingText(value); };
     const auto hex = [&number](const QLineEdit* edit) {
-        std::uint32_t value = 0;
+        std::uint64_t value = 0;
         HexTextToValue(Text(edit), value);
         return number(value);
     };
@@ -257,9 +268,11 @@ bool TLoadDlg::WriteSettings(int format, std::uint64_t fileLength) {
     return true;
 }
 
-void TLoadDlg::BitBtn3Click() {
+void TLoadDlg::BitBtn3Click() { reject(); }
+
+void TLoadDlg::reject() {
     WriteProfileString(settingsIni_, kLoadSection, "OK", "0");
-    reject();
+    QDialog::reject();
 }
 
 void TLoadDlg::IncludeSpareCheckBoxClick() {
@@ -279,9 +292,10 @@ LoadRequest TLoadDlg::MakeLoadRequest() const {
 
 int TLoadDlg::LoadFileClick(const ChipRecord& chip, const MainWindowState& state, DataBufferStore& buffer,
                             std::uint64_t currentBlock, LoadOutcome& outcome, Progress& progress) {
-    ShowModal(*this);
-    if (ReadIniOkFlag(settingsIni_, kLoadSection) != 1) return 0;
+    // Only Load loads: a closed dialog (or a settings file that kept an old OK) does not.
+    if (ShowModal(*this) != QDialog::Accepted || ReadIniOkFlag(settingsIni_, kLoadSection) != 1) return 0;
     LoadRequest request = MakeLoadRequest();
     request.currentBlock = currentBlock;
+    request.imageReplaced = OnImageReplaced;
     return LoadFileToBuffer(request, GeometryForChip(chip, state, IncludeSpare()), buffer, outcome, progress);
 }

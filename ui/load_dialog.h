@@ -13,6 +13,7 @@
 
 class QButtonGroup;
 class QCheckBox;
+class QFileDialog;
 class QGroupBox;
 class QLineEdit;
 class QPushButton;
@@ -24,6 +25,10 @@ struct MainWindowState;
 void InstallHexEdit(QLineEdit* edit, int digits);
 // Only the key filter of a hex edit: typed characters FilterHexKey drops never reach the edit.
 void InstallHexKeys(QLineEdit* edit);
+
+// Browse's file chooser: an existing file, the format filters by their texts; "All File (*.*)" lists
+// every file, those without an extension too (raw dumps often have none).
+void SetUpBrowseFile(QFileDialog& chooser);
 
 class TLoadDlg : public QDialog {
     Q_OBJECT
@@ -52,6 +57,9 @@ public:
 
     // Run after a successful Load, before the dialog closes: the main window refreshes its steps.
     std::function<void()> OnLoadAccepted;
+    // Run by the Load File command once the new image is in place, before the buffer is loaded: the
+    // main window shows the block counts.
+    std::function<void(const LoadOutcome&)> OnImageReplaced;
     // Run whenever the spare switch changes (by the operator or from code): the main window keeps its
     // spare check boxes, the buffer size and its range edits in step.
     std::function<void(bool)> OnIncludeSpareChanged;
@@ -76,6 +84,9 @@ public:
     QCheckBox* IncludeSpareCheckBox = nullptr;
     QPushButton* BitBtn2 = nullptr;
     QPushButton* BitBtn3 = nullptr;
+
+    // Every way out but Load (Cancel, Escape, the close box) gives up: [LoadDlg] OK is "0".
+    void reject() override;
 
 protected:
     void showEvent(QShowEvent* event) override;

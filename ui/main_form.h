@@ -349,6 +349,7 @@ private:
     int ConfirmByTable(int mainMode);
     int ProgrammerSideVerify();
     bool ProgrammerSideLoad();
+    void ShowLoadedBlocks(uint64_t count);
     void ShowLoadOutcome(const LoadOutcome& outcome, const QString& fileName);
     void CoverForInsertTest(bool cover);
     enum class ProgramResult { Passed, Failed, ExtraAreaFailed };

@@ -148,6 +148,8 @@ void TMainForm::AttachCopyPage(const CopyPageWindows& windows) {
             Panel8->setEnabled(true);
         };
         load->OnIncludeSpareChanged = [this](bool on) { IncludeSpareCheckBoxChanged(on); };
+        // The counts first: the pending fill they may set off runs before the load fills the buffer.
+        load->OnImageReplaced = [this](const LoadOutcome& outcome) { ShowLoadedBlocks(outcome.blocks); };
     }
 }
 
@@ -339,11 +341,14 @@ int TMainForm::load_hClick() {
     });
 }
 
-void TMainForm::ShowLoadOutcome(const LoadOutcome& outcome, const QString& fileName) {
-    const QString blocks = QString::number(outcome.blocks);
+void TMainForm::ShowLoadedBlocks(uint64_t count) {
+    const QString blocks = QString::number(count);
     FileBlockEdit->setText(blocks);
     State.FillBlockPending = 1;
     ProcessBlockEdit->setText(blocks);
+}
+
+void TMainForm::ShowLoadOutcome(const LoadOutcome& outcome, const QString& fileName) {
     if (!fileName.isEmpty()) LoadPathEdit->setText(fileName);
     ShowSumText(outcome.sumText);
 }

@@ -1,5 +1,6 @@
 #include "ui/progress_window.h"
 
+#include <QCoreApplication>
 #include <QGuiApplication>
 #include <QProgressBar>
 #include <QScreen>
@@ -41,15 +42,25 @@ void TProgressWindow::SetMax(uint64_t max) {
 void TProgressWindow::SetPosition(uint64_t position) {
     Progress->setValue(std::min(Scaled(position), Progress->maximum()));
     Progress->repaint();
+    KeepAlive();
 }
 
-void TProgressWindow::Step() { StepProgressWindow(this); }
+void TProgressWindow::Step() {
+    StepProgressWindow(this);
+    KeepAlive();
+}
 void TProgressWindow::Finish() { FinishProgressWindow(this); }
 void TProgressWindow::Show() {
     show();
     repaint();
 }
 void TProgressWindow::Close() { close(); }
+
+void TProgressWindow::KeepAlive() {
+    if (sincePaint_.isValid() && sincePaint_.elapsed() < paintIntervalMs_) return;
+    sincePaint_.restart();
+    QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+}
 
 void SetProgressWindowPosition(TProgressWindow* window, int position) {
     window->Progress->setValue(position);

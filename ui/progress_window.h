@@ -1,7 +1,9 @@
 #pragma once
 // The small always-on-top window with one bar that the buffer tools show while they work; it repaints
-// at once on every change because its users pump no events while they work.
+// at once on every change, and while it is told of progress it keeps every window of the program
+// painted (paint events only: no clicks or keys reach the program meanwhile).
 #include <QDialog>
+#include <QElapsedTimer>
 
 #include "buffer/progress.h"
 
@@ -13,6 +15,7 @@ public:
     static constexpr int kClientWidth = 240;
     static constexpr int kClientHeight = 32;
     static constexpr int kFinishPauseMs = 100;
+    static constexpr int kPaintIntervalMs = 25;  // well inside the 100 ms a window may go unpainted
 
     explicit TProgressWindow(QWidget* parent = nullptr);
 
@@ -26,11 +29,17 @@ public:
     void Finish() override;
     void Show() override;
     void Close() override;
+    void KeepAlive() override;
+
+    // How often the other windows are repainted during long work; tests use 0 (at every report).
+    void SetPaintInterval(int ms) { paintIntervalMs_ = ms; }
 
 private:
     void CenterOnDesktop();
     int Scaled(uint64_t count) const;
     uint64_t scale_ = 1;
+    int paintIntervalMs_ = kPaintIntervalMs;
+    QElapsedTimer sincePaint_;
 };
 
 // The process-wide window, made at start-up.

@@ -29,6 +29,7 @@
 #include "ui/main_form_copy.h"
 #include "ui/modal.h"
 #include "ui/qt_desktop.h"
+#include "ui/progress_window.h"
 #include "ui/qt_services.h"
 #include "ui/save_dialog.h"
 #include "ui/select_ic_dialog.h"
@@ -113,6 +114,9 @@ Application::Application() {
     blockDialog_ = std::make_unique<TBlockDialog>(toolHost_, &form);
     BlockDialog = blockDialog_.get();
     loadDialog_ = std::make_unique<TLoadDlg>(HostPath(appDir + "\\History_1.ini"), &form);
+    // The one progress window every long buffer operation shows (through the buffer's progress interface).
+    progressWindow_ = std::make_unique<TProgressWindow>(&form);
+    ::ProgressWindow = progressWindow_.get();
     insertTest_ = std::make_unique<TPin_Scan_Message>(&form, form.InsertTestHostForMainWindow());
     form.AttachCopyPage({loadDialog_.get(), insertTest_.get(), buffer_.get()});  // engines and Scan Device
     form.AttachDumpEditor(*buffer_);
@@ -155,6 +159,7 @@ Application::~Application() {
     FillDataDialog = nullptr;
     GetSumDialog = nullptr;
     BlockDialog = nullptr;
+    ::ProgressWindow = nullptr;
     SetOperationView(nullptr);
     SetEventPump({});
 }

@@ -15,6 +15,7 @@ class TLoadDlg;
 class TFillDataDialog;
 class TGetSumDialog;
 class TBlockDialog;
+class TProgressWindow;
 class TPin_Scan_Message;
 class DataBufferStore;
 class InstalledBackend;
@@ -41,6 +42,7 @@ public:
     TBlockDialog& BlockTool() { return *blockDialog_; }
     // What the buffer tools' dialogs work with; the save dialog is made from it at each Save.
     const BufferToolHost& ToolHost() const { return toolHost_; }
+    TProgressWindow& ProgressWindow() { return *progressWindow_; }
     TPin_Scan_Message& InsertTest() { return *insertTest_; }
     DataBufferStore& Buffer() { return *buffer_; }
     TLogo* Splash() { return splash_.get(); }
@@ -56,6 +58,7 @@ private:
     std::unique_ptr<TGetSumDialog> sumDialog_;
     std::unique_ptr<TBlockDialog> blockDialog_;
     std::unique_ptr<TLoadDlg> loadDialog_;
+    std::unique_ptr<TProgressWindow> progressWindow_;
     std::unique_ptr<TPin_Scan_Message> insertTest_;
 };
 

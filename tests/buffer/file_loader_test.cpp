@@ -281,3 +281,100 @@ TEST(FileLoader, SettingsComeFromTheLoadSection) {
 }
 
 }  // namespace
+
+namespace {
+
+// Every report the loader makes, with the caption each window was shown under.
+class RecordingProgress : public Progress {
+public:
+    void SetCaption(const std::string& text) override { caption_ = text; }
+    void SetMax(uint64_t max) override { max_ = max; }
+    void SetPosition(uint64_t position) override { Current().positions.push_back(position); }
+    void Step() override { ++Current().steps; }
+    void Finish() override { Current().finished = true; }
+    void Show() override {
+        pending_.caption = caption_;
+        pending_.max = max_;
+        windows.push_back(std::move(pending_));
+        pending_ = {};
+    }
+    void Close() override { Current().closed = true; }
+
+    struct Window {
+        std::string caption;
+        uint64_t max = 0;
+        std::vector<uint64_t> positions;
+        int steps = 0;
+        bool finished = false, closed = false;
+    };
+    std::vector<Window> windows;
+
+private:
+    // Reports before a window shows belong to it.
+    Window& Current() { return windows.empty() || windows.back().closed ? pending_ : windows.back(); }
+    Window pending_;
+    std::string caption_ = "Progress";
+    uint64_t max_ = 100;
+};
+
+TEST(FileLoader, ProgressShowsTheDecodeTheCopyAndTheSumInTurn) {
+    TempDir dir;
+    const auto data = Counting(3 * kBlock + 100);
+    WriteAll(dir / "data.bin", data);
+    std::vector<std::string> records;
+    for (uint64_t at = 0; at < data.size(); at += 32) {
+        if (at % 0x10000 == 0) records.push_back(IntelRecord(4, 0, {0, static_cast<uint8_t>(at >> 16)}));
+        records.push_back(IntelRecord(0, static_cast<uint16_t>(at),
+                                      std::vector<uint8_t>(data.begin() + static_cast<long>(at),
+                                                           data.begin() + static_cast<long>(std::min<uint64_t>(at + 32, data.size())))));
+    }
+    WriteText(dir / "data.hex", Lines(records));
+    struct Case {
+        const char* file;
+        FileFormat format;
+        std::vector<std::string> windows;  // captions in the order the windows were shown
+    };
+    const Case cases[] = {
+        {"data.bin", FileFormat::Binary, {"Copy Data", "Get Sum"}},
+        // The decoder keeps the caption of the window's last use.
+        {"data.hex", FileFormat::IntelHex, {"Get Sum", "Copy Data", "Get Sum"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.file);
+        ScopedMessages messages;
+        RecordingProgress progress;
+        progress.SetCaption("Get Sum");  // as the binary load left it
+        LoadRequest request;
+        request.fileName = (dir / c.file).string();
+        request.format = c.format;
+        request.showSum = 0;
+        DataBufferStore buffer;
+        LoadOutcome outcome;
+        ASSERT_EQ(LoadFileToBuffer(request, kChip, buffer, outcome, progress), 1);
+        std::vector<std::string> captions;
+        for (const auto& w : progress.windows) captions.push_back(w.caption);
+        EXPECT_EQ(captions, c.windows);
+        for (size_t i = 0; i < progress.windows.size(); ++i) {
+            const auto& w = progress.windows[i];
+            SCOPED_TRACE(w.caption);
+            EXPECT_TRUE(w.closed);
+            const bool decode = c.format != FileFormat::Binary && i == 0;
+            if (decode) {
+                // Percent style: from 0, a step per hundredth, the full bar.
+                EXPECT_EQ(w.positions, std::vector<uint64_t>{0});
+                EXPECT_GE(w.steps, 99);
+                EXPECT_TRUE(w.finished);
+                continue;
+            }
+            // Count style: one step per block, moving on to the last block.
+            EXPECT_EQ(w.max, 4u);
+            ASSERT_FALSE(w.positions.empty());
+            EXPECT_EQ(w.positions.front(), 0u);
+            EXPECT_TRUE(std::is_sorted(w.positions.begin(), w.positions.end()));
+            EXPECT_GE(w.positions.back(), 3u);
+            EXPECT_EQ(w.finished, w.caption == "Get Sum");
+        }
+    }
+}
+
+}  // namespace

@@ -4,6 +4,7 @@
 
 #include "chiplib/chip_record.h"
 #include "chiplib/main_window_state.h"
+#include "chiplib/param_block.h"
 #include "temp_dir.h"
 
 namespace {
@@ -49,6 +50,39 @@ TEST(ChipGeometry, ComesFromTheChipFileAndTheBusWidth) {
     EXPECT_EQ(GeometryForChip(chip, state, true).BlockBytes(), 262144u + 8192u);
     WriteText(chipFile, "[QX_37ExternValue]\r\npage_size=-5\r\n");
     EXPECT_EQ(GeometryForChip(chip, state, true).BlockBytes(), 0x10000u);
+}
+
+TEST(ChipGeometry, TheChipsImageIsItsBlocksOrItsAddressesPlusTheExtraArea) {
+    TempDir dir;
+    struct Case {
+        const char* what;
+        const char* keys;  // of the chip file
+        uint32_t maxWord, extWord, bytesPerWord;
+        bool spare;
+        uint64_t bytes;
+    };
+    const Case cases[] = {
+        {"NAND, 8192 blocks of 512 x 32", "page_size=512\r\nPageOfBlock=32\r\nBlockCount=8192\r\n", 0x7FFFFF, 0, 1,
+         false, 8192ull * 16384},
+        {"the same with spare", "page_size=512\r\nPageOfBlock=32\r\nBlockCount=8192\r\n", 0x7FFFFF, 0, 1, true,
+         8192ull * 16896},
+        {"16-bit NAND", "page_size=2048\r\nPageOfBlock=64\r\nBlockCount=2048\r\n", 0, 0, 2, false, 2048ull * 262144},
+        {"linear 16-bit chip with an extra area", "", 0x1FFFFF, 0xFF, 2, false, 0x400000 + 0x200},
+        {"no size at all", "", 0, 0, 1, false, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const auto file = dir / "chip.ini";
+        WriteText(file, std::string("[QX_37ExternValue]\r\n") + c.keys);
+        ChipRecord chip;
+        chip.IcFileName = file.string();
+        SetParam16(chip.DeviceParamBlock, param::max_address_Mid, c.maxWord >> 16);
+        SetParam16(chip.DeviceParamBlock, param::max_address_Low, c.maxWord & 0xFFFF);
+        SetParam16(chip.DeviceParamBlock, param::ext_address_Low, c.extWord);
+        MainWindowState state;
+        state.BytesPerWord = c.bytesPerWord;
+        EXPECT_EQ(GeometryForChip(chip, state, c.spare).imageBytes.value_or(0), c.bytes);
+    }
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <random>
 
 #include "buffer/hex_image.h"
@@ -82,6 +83,11 @@ TEST(HexValidators, MotorolaFiles) {
     for (const auto& c : cases) EXPECT_EQ(Valid(HexFormat::Motorola, c.text), c.valid) << c.what;
 }
 
+std::string Lower(std::string text) {
+    for (char& c : text) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return text;
+}
+
 TEST(HexValidators, TektronixFiles) {
     const std::string rec = TekRecord(0x0100, {0x12, 0x34});
     ASSERT_EQ(rec.substr(0, 9), "/01000203");  // 0 + 1 + 0 + 0 + 0 + 2
@@ -99,6 +105,9 @@ TEST(HexValidators, TektronixFiles) {
         {"wrong data checksum", Lines({badData, end}), false},
         {"blank line after the end record", Lines({rec, end}) + "\r\n", true},
         {"symbol record counted by the published character values", Lines({"%123FB5.data110312C", ext, extEnd}), true},
+        {"lower-case extended records", Lower(Lines({ext, extEnd})), true},
+        {"lower-case hex digits of a symbol record count by their value", Lines({"%1230a5.data1103bb8", ext, extEnd}), true},
+        {"symbol names still count by their character values", Lines({"%1230a5.DATA1103bb8", ext, extEnd}), false},
     };
     for (const auto& c : cases) EXPECT_EQ(Valid(HexFormat::Tektronix, c.text), c.valid) << c.what;
 }
@@ -175,6 +184,11 @@ TEST(HexDecoders, PlaceRecordsByAbsoluteAddress) {
          {{0, big}, {0x10000, four}}, 0x20000},
         {"Intel record crossing 64 KB runs on", HexFormat::Intel, Lines({IntelRecord(0, 0xFFFE, four)}), 0x00,
          {{0xFFFE, four}}, 0x10002},
+        {"Intel record under a linear base runs on", HexFormat::Intel,
+         Lines({IntelRecord(4, 0, {0, 1}), IntelRecord(0, 0xFFFE, four)}), 0x00, {{0x1FFFE, four}}, 0x20002},
+        {"Intel record under a segment base wraps inside its segment", HexFormat::Intel,
+         Lines({IntelRecord(2, 0, {0x10, 0}), IntelRecord(0, 0xFFFE, four)}), 0x00,
+         {{0x1FFFE, {1, 2}}, {0x10000, {3, 4}}}, 0x20000},
         {"Intel records out of order, gap filled only where empty", HexFormat::Intel,
          Lines({IntelRecord(0, 0x10, four), IntelRecord(0, 0x2, four), IntelRecord(0, 0x4, {9})}), 0x00,
          {{0x10, four}, {0x2, {1, 2, 9, 4}}}, 0x14},
@@ -200,11 +214,7 @@ TEST(HexDecoders, PlaceRecordsByAbsoluteAddress) {
         EXPECT_EQ(run.size, c.size) << c.what;
         std::vector<uint8_t> got(c.size);
         ASSERT_TRUE(series.Read(0, got));
-        const auto expected = Image(c);
-        EXPECT_TRUE(got == expected) << c.what;
-        uint64_t sum = 0;
-        for (uint8_t b : expected) sum += b;
-        EXPECT_EQ(run.sum, sum) << c.what;
+        EXPECT_TRUE(got == Image(c)) << c.what;
     }
 }
 
@@ -222,7 +232,7 @@ TEST(HexDecoders, RefuseBadRecordsAndImagesBeyondTheLimit) {
     const Case cases[] = {
         {"bad checksum", HexFormat::Intel, Lines({IntelRecord(0, 0, {1}), badSum}), HexStatus::BadRecord},
         {"S4 record", HexFormat::Motorola, Lines({SRecord(4, 0, 2, {})}), HexStatus::BadRecord},
-        {"beyond the last chunk file", HexFormat::Intel, Lines({IntelRecord(0, 0x7FF, {1, 2})}), HexStatus::SinkStopped},
+        {"beyond the last chunk file", HexFormat::Intel, Lines({IntelRecord(0, 0x7FF, {1, 2})}), HexStatus::IoFailed},
     };
     for (const auto& c : cases) {
         ASSERT_TRUE(series.RemoveFiles());
@@ -259,7 +269,7 @@ TEST(HexImageWriter, RandomRecordsMatchAFlatModel) {
         ChunkSeries series(dir.Path(), "Hex", ChunkLayout{0x40, 3, 64});  // 192-byte files
         const uint8_t fill = round % 2 == 0 ? 0x00 : 0xFF;
         const uint64_t base = rng() % 50;
-        HexImageWriter writer(series, base, fill);
+        HexImageWriter writer(series, base);
         std::vector<int> model(3000, -1);  // -1: never written
         uint64_t end = 0;
         for (int r = 0; r < 40; ++r) {
@@ -271,17 +281,36 @@ TEST(HexImageWriter, RandomRecordsMatchAFlatModel) {
             for (size_t i = 0; i < data.size(); ++i) model[at + i] = data[i];
             end = std::max<uint64_t>(end, at + data.size());
         }
-        ASSERT_TRUE(writer.Finish());
+        ASSERT_TRUE(writer.Finish(fill));
         ASSERT_EQ(writer.Size(), end);
         std::vector<uint8_t> got(end);
         ASSERT_TRUE(series.Read(base, got));
-        uint64_t sum = 0;
         for (uint64_t i = 0; i < end; ++i) {
             const uint8_t expected = model[i] < 0 ? fill : static_cast<uint8_t>(model[i]);
             ASSERT_EQ(got[i], expected) << "round " << round << " address " << i;
-            sum += expected;
         }
-        EXPECT_EQ(writer.Sum(), sum) << "round " << round;
+    }
+}
+
+}  // namespace
+
+namespace {
+
+TEST(HexDecoders, ErasedGapsWriteNoFilesOfTheirOwn) {
+    const std::string text = Lines({SRecord(3, 0x10, 4, {1, 2}), SRecord(3, 0x2810, 4, {3, 4})});
+    for (uint8_t fill : {uint8_t{0xFF}, uint8_t{0x00}}) {
+        TempDir dir;
+        ChunkSeries series(dir.Path(), "Hex", ChunkLayout{0x100, 4, 64});  // 1 KiB files
+        const std::span<const uint8_t> bytes(reinterpret_cast<const uint8_t*>(text.data()), text.size());
+        ASSERT_EQ(DecodeHexText(HexFormat::Motorola, HexLayout::Free, bytes, fill, series, 0, NoProgress()).status,
+                  HexStatus::Ok);
+        std::vector<uint8_t> image(0x2812);
+        ASSERT_TRUE(series.Read(0, image));
+        std::vector<uint8_t> expected(0x2812, fill);
+        expected[0x10] = 1, expected[0x11] = 2, expected[0x2810] = 3, expected[0x2811] = 4;
+        EXPECT_TRUE(image == expected) << int(fill);
+        // Files 1 to 9 hold nothing but the gap: with 0xFF they need not exist.
+        EXPECT_EQ(std::filesystem::exists(series.FilePath(5)), fill != 0xFF);
     }
 }
 

@@ -1,11 +1,12 @@
 // Files made by srec_cat and objcopy from random images with gaps decode to the same bytes.
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <cstdlib>
 #include <random>
 
 #include "buffer/hex_image.h"
-#include "buffer/posix_file.h"
+#include "hex_builders.h"
 #include "temp_dir.h"
 
 namespace {
@@ -87,11 +88,10 @@ TEST(HexReference, ToolFilesDecodeToTheReferenceImage) {
         }
         ASSERT_EQ(std::system((command + " 2>/dev/null").c_str()), 0) << command;
 
-        MappedFile text;
-        ASSERT_TRUE(text.Open(out));
-        EXPECT_EQ(ParseHexText(c.format, text.Bytes(), HexLayout::Strict, nullptr).status, HexStatus::Ok) << c.what;
+        const std::vector<uint8_t> text = ReadAll(out);
+        EXPECT_EQ(ParseHexText(c.format, text, HexLayout::Strict, nullptr).status, HexStatus::Ok) << c.what;
         ChunkSeries series(dir.Path(), "Hex", ChunkLayout{0x10000, 64, 64});
-        const HexDecodeRun run = DecodeHexText(c.format, HexLayout::Free, text.Bytes(), 0, series, 0, NoProgress());
+        const HexDecodeRun run = DecodeHexText(c.format, HexLayout::Free, text, 0, series, 0, NoProgress());
         ASSERT_EQ(run.status, HexStatus::Ok) << c.what;
         // objcopy pads its last extended Tektronix record with zeros to a 32-byte boundary.
         ASSERT_GE(run.size, size) << c.what;
@@ -100,6 +100,64 @@ TEST(HexReference, ToolFilesDecodeToTheReferenceImage) {
         std::vector<uint8_t> got(run.size);
         ASSERT_TRUE(series.Read(0, got));
         EXPECT_TRUE(got == reference) << c.what;
+    }
+}
+
+}  // namespace
+
+namespace {
+
+std::string Lower(std::string text) {
+    for (char& c : text) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return text;
+}
+
+// Files no tool writes but tools read: decoded as srec_cat reads them.
+TEST(HexReference, HandMadeFilesDecodeAsSrecCatReadsThem) {
+    if (!HaveTool("srec_cat")) GTEST_SKIP() << "srec_cat missing";
+    std::mt19937 rng(5);
+    std::vector<uint8_t> data(600);
+    for (auto& b : data) b = static_cast<uint8_t>(rng());
+    const std::vector<uint8_t> head(data.begin(), data.begin() + 40), tail(data.begin() + 40, data.begin() + 80);
+    TempDir dir;
+    // The lower-case extended Tektronix file: srec_cat's own output in lower case.
+    WriteAll(dir / "data.bin", data);
+    ASSERT_EQ(std::system(("srec_cat " + (dir / "data.bin").string() + " -binary -offset 0x1234 -o " +
+                           (dir / "upper.tek").string() + " -tektronix-extended 2>/dev/null").c_str()),
+              0);
+    const auto upper = ReadAll(dir / "upper.tek");
+    struct Case {
+        const char* what;
+        HexFormat format;
+        const char* srecFormat;
+        std::string text;
+    };
+    const Case cases[] = {
+        {"Intel record wrapping inside its segment", HexFormat::Intel, "-intel",
+         Lines({IntelRecord(2, 0, {0x10, 0x00}), IntelRecord(0, 0xFFF0, head), IntelRecord(1, 0, {})})},
+        {"Intel segment at the top of the megabyte", HexFormat::Intel, "-intel",
+         Lines({IntelRecord(2, 0, {0xF0, 0x00}), IntelRecord(0, 0xFFE8, tail), IntelRecord(1, 0, {})})},
+        {"lower-case extended Tektronix", HexFormat::Tektronix, "-tektronix-extended",
+         Lower(std::string(upper.begin(), upper.end()))},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        WriteText(dir / "in.hex", c.text);
+        const auto out = dir / "out.bin";
+        ASSERT_EQ(std::system(("srec_cat " + (dir / "in.hex").string() + " " + c.srecFormat + " -o " + out.string() +
+                               " -binary 2>/dev/null").c_str()),
+                  0);
+        const auto reference = ReadAll(out);
+        const auto text = std::vector<uint8_t>(c.text.begin(), c.text.end());
+        ASSERT_EQ(ParseHexText(c.format, text, HexLayout::Strict, nullptr).status, HexStatus::Ok);
+        ChunkSeries series(dir.Path(), "Hex", ChunkLayout{0x10000, 64, 64});
+        const HexDecodeRun run = DecodeHexText(c.format, HexLayout::Free, text, 0, series, 0, NoProgress());
+        ASSERT_EQ(run.status, HexStatus::Ok);
+        ASSERT_EQ(run.size, reference.size());
+        std::vector<uint8_t> got(run.size);
+        ASSERT_TRUE(series.Read(0, got));
+        EXPECT_TRUE(got == reference);
+        series.RemoveFiles();
     }
 }
 

@@ -31,19 +31,21 @@ TEST(InputFilters, ValueChecksReportInputErrors) {
     struct Case {
         const char* what;
         int result;
-        int (*check)(uint32_t&);
+        int (*check)(uint64_t&);
         std::string caption;  // empty: no message
     };
     const Case cases[] = {
-        {"saturated below any limit", 0, [](uint32_t& v) { return CheckHexBelow("FFFFFFFFFF", 0xFFFFFFFF, 1, v); }, "ERROR"},
-        {"below", 1, [](uint32_t& v) { return CheckHexBelow("FF", 0x100, 1, v); }, ""},
-        {"silent", 0, [](uint32_t& v) { return CheckHexBelow("100", 0x100, 0, v); }, ""},
-        {"order compared unsigned", 1, [](uint32_t&) { return CheckHexOrder("80000000", "1", 1); }, ""},
-        {"equal is no order", 0, [](uint32_t&) { return CheckHexOrder("5", "5", 1); }, "Error"},
+        {"ten digits count in full", 0, [](uint64_t& v) { return CheckHexBelow("100000000", 0xFFFFFFFF, 1, v); }, "ERROR"},
+        {"saturated below any limit", 0, [](uint64_t& v) { return CheckHexBelow("1FFFFFFFFFFFFFFFF", UINT64_MAX, 1, v); }, "ERROR"},
+        {"below", 1, [](uint64_t& v) { return CheckHexBelow("FF", 0x100, 1, v); }, ""},
+        {"silent", 0, [](uint64_t& v) { return CheckHexBelow("100", 0x100, 0, v); }, ""},
+        {"order compared unsigned", 1, [](uint64_t&) { return CheckHexOrder("80000000", "1", 1); }, ""},
+        {"order past 4 GiB", 1, [](uint64_t&) { return CheckHexOrder("100000000", "FFFFFFFF", 1); }, ""},
+        {"equal is no order", 0, [](uint64_t&) { return CheckHexOrder("5", "5", 1); }, "Error"},
     };
     for (const auto& c : cases) {
         ScopedMessages messages;
-        uint32_t value = 7;
+        uint64_t value = 7;
         EXPECT_EQ(c.check(value), c.result) << c.what;
         if (c.caption.empty()) {
             EXPECT_TRUE(messages.shown.empty()) << c.what;
@@ -54,9 +56,9 @@ TEST(InputFilters, ValueChecksReportInputErrors) {
             EXPECT_EQ(value, 7u) << "unchanged on failure";
         }
     }
-    uint32_t value = 0;
+    uint64_t value = 0;
     EXPECT_EQ(HexTextToValue("123456789", value), 0);
-    EXPECT_EQ(value, 0xFFFFFFFFu);
+    EXPECT_EQ(value, 0x123456789u);
 }
 
 TEST(InputFilters, RangeFillersCoverBlocksOrTheChosenFile) {

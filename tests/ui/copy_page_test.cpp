@@ -4,6 +4,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QKeyEvent>
 #include <QLineEdit>
 #include <QPushButton>
 #include <gtest/gtest.h>
@@ -143,9 +144,13 @@ protected:
             select->IcTypeEdit->setText(chosen.type);
             select->OKBtnClick();
         } else if (&dialog == loadDialog.get()) {
-            loadDialog->NameEdit->setCurrentText(QString::fromStdString(loadFile.string()));
-            loadDialog->SetFormatIndex(int(FileFormat::Binary));
-            loadDialog->BitBtn2Click();
+            if (leaveLoadDialog) {
+                leaveLoadDialog();
+            } else {
+                loadDialog->NameEdit->setCurrentText(QString::fromStdString(loadFile.string()));
+                loadDialog->SetFormatIndex(int(FileFormat::Binary));
+                loadDialog->BitBtn2Click();
+            }
         }
         dialog.hide();
         return dialog.result();
@@ -183,6 +188,7 @@ protected:
     bool seatOnRetry = true;
     int insertShowings = 0;
     std::function<void()> duringModal;
+    std::function<void()> leaveLoadDialog;  // in place of choosing loadFile and pressing Load
 };
 
 struct StepCase {
@@ -411,6 +417,85 @@ TEST_F(CopyPageTest, ProgrammerSideLoadShowsTheProgrammersSum) {
     EXPECT_EQ(Count("46 (0E00, 0100)"), 1);
     EXPECT_EQ(form->FileBlockEdit->text(), "1");
     EXPECT_EQ(form->LoadPathEdit->text().toStdString(), loadFile.string());
+}
+
+}  // namespace
+
+namespace {
+
+std::vector<uint8_t> Bytes(std::size_t count, unsigned seed) {
+    std::vector<uint8_t> bytes(count);
+    for (std::size_t i = 0; i < count; ++i) bytes[i] = uint8_t((i * 131 + seed) >> 3);
+    return bytes;
+}
+
+void WriteFile(const fs::path& file, const std::vector<uint8_t>& bytes) {
+    std::ofstream(file, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
+}
+
+constexpr std::size_t kNandBlock = 2048 * 64;
+
+TEST_F(CopyPageTest, ALoadLeavesItsBlockInTheBuffer) {
+    UseChip(kNand);
+    loadFile = dir / "four.bin";
+    const auto bytes = Bytes(4 * kNandBlock - 100, 1);
+    WriteFile(loadFile, bytes);
+    EXPECT_EQ(form->load_hClick(), 1);
+    // The new block count refills the buffer before the load puts the image's first block there.
+    EXPECT_EQ(form->ProcessBlockEdit->text(), "4");
+    ASSERT_GE(buffer.GetBufferSize(), kNandBlock);
+    EXPECT_TRUE(std::equal(bytes.begin(), bytes.begin() + kNandBlock, buffer.Bytes().begin()));
+}
+
+TEST_F(CopyPageTest, LeavingTheLoadDialogAnyWayButLoadLoadsNothing) {
+    UseChip(kNand);
+    loadFile = dir / "first.bin";
+    WriteFile(loadFile, Bytes(3 * kNandBlock, 2));
+    const fs::path other = dir / "other.bin";
+    WriteFile(other, Bytes(kNandBlock, 9));
+    const auto image = [] {
+        std::ifstream in(TempFolder() / "temp0.bin", std::ios::binary);
+        return std::vector<char>(std::istreambuf_iterator<char>(in), {});
+    };
+    struct Way {
+        const char* what;
+        std::function<void(TLoadDlg&)> leave;
+    };
+    const Way ways[] = {
+        {"Cancel", [](TLoadDlg& d) { d.BitBtn3->click(); }},
+        {"Escape",
+         [](TLoadDlg& d) {
+             QKeyEvent escape(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+             QApplication::sendEvent(&d, &escape);
+         }},
+        {"close box", [](TLoadDlg& d) { d.close(); }},
+    };
+    for (const Way& way : ways) {
+        for (bool typed : {false, true}) {
+            SCOPED_TRACE(std::string(way.what) + (typed ? " after typing another name" : ""));
+            // After a successful load, which left [LoadDlg] OK at 1.
+            leaveLoadDialog = {};
+            ASSERT_EQ(form->load_hClick(), 1);
+            ASSERT_EQ(ReadProfileString(dir / "History_1.ini", "LoadDlg", "OK", ""), "1");
+            const auto imageBefore = image();
+            const std::vector<uint8_t> bufferBefore(buffer.Bytes().begin(), buffer.Bytes().end());
+            const QString blocks = form->FileBlockEdit->text(), sum = form->SumEdit->text();
+            const QString path = form->LoadPathEdit->text();
+            leaveLoadDialog = [&] {
+                if (typed) loadDialog->NameEdit->setCurrentText(QString::fromStdString(other.string()));
+                way.leave(*loadDialog);
+            };
+            messages.shown.clear();
+            EXPECT_EQ(form->load_hClick(), 0);
+            EXPECT_EQ(ReadProfileString(dir / "History_1.ini", "LoadDlg", "OK", ""), "0");
+            EXPECT_TRUE(messages.shown.empty());
+            EXPECT_TRUE(image() == imageBefore);
+            EXPECT_TRUE(std::equal(bufferBefore.begin(), bufferBefore.end(), buffer.Bytes().begin()));
+            EXPECT_EQ(form->FileBlockEdit->text(), blocks);
+            EXPECT_EQ(form->SumEdit->text(), sum);
+            EXPECT_EQ(form->LoadPathEdit->text(), path);
+        }
+    }
 }
 
 }  // namespace

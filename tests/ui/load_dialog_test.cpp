@@ -3,15 +3,22 @@
 #include <QApplication>
 #include <QButtonGroup>
 #include <QCheckBox>
+#include <QComboBox>
+#include <QFileDialog>
+#include <QFileSystemModel>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTemporaryDir>
+#include <QThread>
 #include <fstream>
 #include <gtest/gtest.h>
+#include <numeric>
+#include <unistd.h>
 
 #include "platform/message_box.h"
 #include "buffer/chunk_series.h"
+#include "buffer/hex_formats.h"
 #include "chiplib/chip_record.h"
 #include "platform/profile.h"
 #include "ui/history_combo.h"
@@ -118,7 +125,8 @@ TEST_F(LoadDialogTest, LoadChecksTheEntriesAndWritesNothingOnARefusal) {
         {"one-byte file", tiny, "0", "0", "0", "Error"},
         {"end past the file", file, "0", "10", "0", "ERROR"},
         {"start past the file", file, "10", "11", "0", "ERROR"},
-        {"destination at the fixed limit", file, "0", "F", "F00000", "ERROR"},
+        // The load checks the destination against the chip it must fit, not a fixed limit.
+        {"destination past 15 MiB", file, "0", "F", "FF00000000", nullptr},
         {"saturated end", file, "0", "FFFFFFFFFF", "0", "ERROR"},
         {"missing file", (Dir() / "gone.bin").string(), "0", "F", "0", "ERROR"},
     };
@@ -290,7 +298,9 @@ TEST_F(LoadDialogTest, TheSpareSwitchRunsItsHandlerWhenSetFromCode) {
 
 TEST_F(LoadDialogTest, TheLoadCommandReplacesTheImageOnlyWhenTheNewFileLoaded) {
     SetTempFolder(Dir() / "temp");
-    ChipRecord chip;  // no page geometry: 64 KB blocks
+    ChipRecord chip;  // no page geometry: 64 KB blocks, 1 MiB of them
+    SetParam16(chip.DeviceParamBlock, param::max_address_Mid, 0x000F);
+    SetParam16(chip.DeviceParamBlock, param::max_address_Low, 0xFFFF);
     MainWindowState state;
     DataBufferStore buffer;
     const std::string first(100, '\x11');
@@ -344,6 +354,197 @@ TEST_F(LoadDialogTest, DISABLED_Screenshot) {
     dialog.show();
     QApplication::processEvents();
     EXPECT_TRUE(dialog.grab().save(QString(out) + "/load_dialog.png"));
+    // Browse's chooser on a folder with a raw dump that has no extension.
+    Write("dump", "raw");
+    QFileDialog chooser(&dialog, "Open", QString::fromStdString(Dir().string()));
+    SetUpBrowseFile(chooser);
+    chooser.show();
+    for (int i = 0; i < 100; ++i) {
+        QApplication::processEvents();
+        QThread::msleep(5);
+    }
+    EXPECT_TRUE(chooser.grab().save(QString(out) + "/load_dialog_browse.png"));
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(LoadDialogTest, ObjcopyTektronixWithSymbolsIsPreselectedAsTektronix) {
+    if (std::system("command -v objcopy >/dev/null 2>&1") != 0) GTEST_SKIP() << "objcopy missing";
+    // Symbol records name sections and symbols with '.', 's', '/' and other characters.
+    Write("small.bin", std::string(300, '\x5A'));
+    const std::string object = (Dir() / "small.o").string(), tek = (Dir() / "small.tek").string();
+    ASSERT_EQ(std::system(("cd " + Dir().string() + " && objcopy -I binary -O elf32-little small.bin small.o && "
+                           "objcopy -O tekhex small.o small.tek")
+                              .c_str()),
+              0);
+    EXPECT_EQ(TLoadDlg::DetectLoadFormat(tek), int(FileFormat::TektronixHex));
+    EXPECT_EQ(IsTektronixHexFile(0, tek, fs::file_size(tek)), 1) << "the validator agrees";
+}
+
+TEST_F(LoadDialogTest, BrowseListsFilesWithoutAnExtensionUnderAllFiles) {
+    Write("dump", "raw dump");
+    Write("code.bin", "binary");
+    QFileDialog chooser(nullptr, "Open", QString::fromStdString(Dir().string()));
+    SetUpBrowseFile(chooser);
+    const auto* types = chooser.findChild<QComboBox*>("fileTypeCombo");
+    ASSERT_NE(types, nullptr);
+    QStringList shown;
+    for (int i = 0; i < types->count(); ++i) shown << types->itemText(i);
+    EXPECT_EQ(shown, QStringList({"All File (*.*)", "Binary (*.bin)", "Hex (*.hex)", "MS-DOS fn.com", "MS-DOS fn.exe", "POF"}));
+    auto* model = chooser.findChild<QFileSystemModel*>();
+    ASSERT_NE(model, nullptr);
+    chooser.show();
+    const QString folder = QString::fromStdString(Dir().string());
+    for (int i = 0; i < 500 && model->rowCount(model->index(folder)) < 2; ++i) {
+        QApplication::processEvents();
+        QThread::msleep(5);
+    }
+    for (const char* name : {"dump", "code.bin"}) {
+        const QModelIndex file = model->index(folder + "/" + name);
+        ASSERT_TRUE(file.isValid()) << name;
+        EXPECT_TRUE(model->flags(file) & Qt::ItemIsEnabled) << name << " is listed for choosing";
+    }
+}
+
+// Makes the process act as a user without special rights for a scope (the tests may run as root, who
+// may read any file).
+class WithoutRootRights {
+public:
+    WithoutRootRights() : root_(::geteuid() == 0) {
+        if (root_) {
+            EXPECT_EQ(::seteuid(65534), 0);
+        }
+    }
+    ~WithoutRootRights() {
+        if (root_) {
+            EXPECT_EQ(::seteuid(0), 0);
+        }
+    }
+
+private:
+    bool root_;
+};
+
+TEST_F(LoadDialogTest, AFileThatCannotBeReadIsRefusedAsUnopenable) {
+    const std::string file = Write("locked.bin", std::string(64, '\x11'));
+    fs::permissions(Dir(), fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
+                               fs::perms::others_read | fs::perms::others_exec);
+    fs::permissions(file, fs::perms::none);
+    TLoadDlg dialog(Settings());
+    dialog.NameEdit->setCurrentText(QString::fromStdString(file));
+    dialog.SetFormatIndex(int(FileFormat::Binary));
+    dialog.SourceEAdd->setText("3F");
+    {
+        WithoutRootRights user;
+        dialog.BitBtn2Click();
+    }
+    ASSERT_EQ(messages_.shown.size(), 1u);
+    EXPECT_EQ(messages_.shown[0].text, "Format Error !");
+    EXPECT_EQ(messages_.shown[0].caption, "");
+    EXPECT_EQ(dialog.result(), QDialog::Rejected);
+    EXPECT_FALSE(fs::exists(Settings()));
+}
+
+constexpr std::uint64_t k4GiB = std::uint64_t{1} << 32;
+constexpr std::uint64_t kMiB = 1 << 20;
+
+// A file of that size holding only the bytes written (it takes no disk for the rest).
+void SparseFile(const fs::path& file, std::uint64_t size, std::uint64_t at, const std::vector<std::uint8_t>& bytes) {
+    { std::ofstream create(file, std::ios::binary); }
+    fs::resize_file(file, size);
+    std::fstream out(file, std::ios::binary | std::ios::in | std::ios::out);
+    out.seekp(std::streamoff(at));
+    out.write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
+}
+
+std::vector<std::uint8_t> Pattern(std::size_t n, unsigned seed) {
+    std::vector<std::uint8_t> bytes(n);
+    for (std::size_t i = 0; i < n; ++i) bytes[i] = std::uint8_t((i * 167 + seed) ^ (i >> 11));
+    return bytes;
+}
+
+// A chip of blockCount blocks of 512 KiB.
+ChipRecord SizedChip(const fs::path& folder, const char* name, int blockCount) {
+    const fs::path file = folder / name;
+    std::ofstream(file, std::ios::binary) << "[QX_37ExternValue]\r\npage_size=4096\r\nPageOfBlock=128\r\nBlockCount="
+                                           << blockCount << "\r\n";
+    ChipRecord chip;
+    chip.IcFileName = file.string();
+    return chip;
+}
+
+TEST_F(LoadDialogTest, FilesPast4GiBLoadInFullOrAreRefused) {
+    SetTempFolder(Dir() / "temp");
+    fs::create_directories(Dir() / "temp");
+    // 4 GiB + 100 bytes with 1 MiB of data across the 4 GiB mark; a larger one with 1 MiB past it.
+    const fs::path big = Dir() / "big.bin", bigger = Dir() / "bigger.bin";
+    const auto across = Pattern(kMiB, 3), past = Pattern(kMiB, 8);
+    SparseFile(big, k4GiB + 100, k4GiB + 100 - kMiB, across);
+    SparseFile(bigger, k4GiB + 2 * kMiB, k4GiB + 0x10, past);
+    const ChipRecord gigabyte = SizedChip(Dir(), "ONEGIB.INI", 2048);
+    const ChipRecord large = SizedChip(Dir(), "EIGHTGIB.INI", 16384);
+    MainWindowState state;
+    TLoadDlg dialog(Settings());
+    struct Case {
+        const char* what;
+        fs::path file;
+        std::uint64_t start, end, destination;
+        const ChipRecord* chip;
+        const std::vector<std::uint8_t>* expected;  // nullptr: refused
+        std::size_t from;                           // where the expected bytes start in it
+    };
+    const Case cases[] = {
+        {"1 MiB across 4 GiB", big, k4GiB + 100 - kMiB, k4GiB + 99, 0, &gigabyte, &across, 0},
+        {"1 MiB above 4 GiB", bigger, k4GiB + 0x10, k4GiB + 0x10 + kMiB - 1, 0, &gigabyte, &past, 0},
+        {"the last bytes above 4 GiB", big, k4GiB + 4, k4GiB + 99, 0, &gigabyte, &across, kMiB - 96},
+        {"to a destination above 4 GiB", big, k4GiB + 100 - kMiB, k4GiB + 99, k4GiB, &large, &across, 0},
+        {"the whole file on a 1 GiB chip", big, 0, k4GiB + 99, 0, &gigabyte, nullptr, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        messages_.shown.clear();
+        SetModalRunner([&](QDialog&) {
+            dialog.show();
+            dialog.NameEdit->setCurrentText(QString::fromStdString(c.file.string()));
+            dialog.SetFormatIndex(int(FileFormat::Binary));
+            dialog.SourceSAdd->setText(QString::number(c.start, 16).toUpper());
+            dialog.SourceEAdd->setText(QString::number(c.end, 16).toUpper());
+            dialog.DistSAdd->setText(QString::number(c.destination, 16).toUpper());
+            dialog.BitBtn2->click();
+            return dialog.result();
+        });
+        DataBufferStore buffer;
+        LoadOutcome outcome;
+        const int result = dialog.LoadFileClick(*c.chip, state, buffer, 0, outcome);
+        SetModalRunner({});
+        // What the dialog kept and the loader read back: the values in full.
+        EXPECT_EQ(Setting("FileLength"), std::to_string(fs::file_size(c.file)));
+        EXPECT_EQ(Setting("SourceSAdd"), std::to_string(c.start));
+        EXPECT_EQ(Setting("SourceEAdd"), std::to_string(c.end));
+        EXPECT_EQ(Setting("DistSAdd"), std::to_string(c.destination));
+        const LoadRequest request = dialog.MakeLoadRequest();
+        EXPECT_EQ(request.fileLength, fs::file_size(c.file));
+        EXPECT_EQ(request.sourceEnd, c.end);
+        if (c.expected == nullptr) {
+            EXPECT_EQ(result, 0);
+            ASSERT_EQ(messages_.shown.size(), 1u);
+            EXPECT_EQ(messages_.shown[0].text, "Data at address 0x0040000000 lies beyond the chip (0x0040000000 bytes) !");
+            continue;
+        }
+        ASSERT_EQ(result, 1);
+        const std::size_t n = std::size_t(c.end - c.start + 1);
+        const std::vector<std::uint8_t> want(c.expected->begin() + long(c.from), c.expected->begin() + long(c.from + n));
+        ChunkSeries image(TempFolder(), "temp", GeometryForChip(*c.chip, state, false).Layout());
+        std::vector<std::uint8_t> got(n);
+        ASSERT_TRUE(image.Read(c.destination, got));
+        EXPECT_TRUE(got == want);
+        EXPECT_EQ(outcome.sum, std::accumulate(want.begin(), want.end(), std::uint64_t{0}));
+        // Only the destination's chunk file was written.
+        EXPECT_EQ(fs::exists(TempFolder() / "temp0.bin"), c.destination == 0);
+    }
+    SetTempFolder({});
 }
 
 }  // namespace

@@ -1,9 +1,12 @@
 #include "ui/progress_window.h"
 
+#include <QApplication>
 #include <QGuiApplication>
 #include <QProgressBar>
 #include <QScreen>
 #include <gtest/gtest.h>
+
+#include <cstdlib>
 
 namespace {
 
@@ -59,6 +62,20 @@ TEST(ProgressWindow, CountStyleUseThroughTheProgressInterface) {
     EXPECT_TRUE(window.isVisible());
     progress.Close();
     EXPECT_FALSE(window.isVisible());
+}
+
+// Draws the window for tools/screenshots_copy.sh; not part of the test run.
+TEST(ProgressWindow, DISABLED_Screenshot) {
+    const char* out = std::getenv("TOLVAREN_SCREENSHOT_DIR");
+    if (!out) GTEST_SKIP();
+    TProgressWindow window;
+    ::Progress& progress = window;
+    progress.SetMax(8);
+    progress.SetCaption("Copy Data");
+    progress.Show();
+    progress.SetPosition(5);
+    QApplication::processEvents();
+    EXPECT_TRUE(window.grab().save(QString(out) + "/progress_window.png"));
 }
 
 }  // namespace

@@ -1,5 +1,5 @@
-// Any text through the three free-layout decoders into a small chunk series: no crash, the decoded size
-// stays within the series' limit, and the reported sum matches the bytes on disk.
+// Any text through the three decoders into a small chunk series: no crash, the decoded size stays
+// within the series' limit, and the text cut into many pieces decodes as it does in one.
 #include <unistd.h>
 
 #include <cstdlib>
@@ -20,20 +20,26 @@ const std::filesystem::path& Folder() {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    if (size == 0) return 0;
+    if (size < 2) return 0;
     const uint8_t fill = data[0];
-    const std::span<const uint8_t> text(data + 1, size - 1);
-    const ChunkLayout layout{0x1000, 4, 8};  // 128 KiB at most
+    const HexLayout layout = data[1] % 2 == 0 ? HexLayout::Free : HexLayout::Strict;
+    const std::span<const uint8_t> text(data + 2, size - 2);
+    const ChunkLayout chunks{0x1000, 4, 8};  // 128 KiB at most
     for (HexFormat format : {HexFormat::Intel, HexFormat::Motorola, HexFormat::Tektronix}) {
-        ChunkSeries series(Folder(), "fuzz", layout);
-        series.RemoveFiles();
-        const HexDecodeRun run = DecodeHexText(format, HexLayout::Free, text, fill, series, 0, NoProgress());
-        if (run.status == HexStatus::Ok) {
-            if (run.size > layout.ImageLimit()) std::abort();
-            uint64_t sum = 0;
-            if (!series.Sum(0, run.size, sum) || sum != run.sum) std::abort();
+        ChunkSeries whole(Folder(), "whole", chunks), pieces(Folder(), "pieces", chunks);
+        HexDecodeOptions one, many;
+        one.pass.threads = 1;
+        many.pass = {4, 16};
+        const HexDecodeRun a = DecodeHexText(format, layout, text, fill, whole, 0, NoProgress(), one);
+        const HexDecodeRun b = DecodeHexText(format, layout, text, fill, pieces, 0, NoProgress(), many);
+        if (a.status != b.status) std::abort();
+        if (a.status == HexStatus::Ok) {
+            if (a.size > chunks.ImageLimit() || a.size != b.size) std::abort();
+            std::vector<uint8_t> x(a.size), y(a.size);
+            if (!whole.Read(0, x) || !pieces.Read(0, y) || x != y) std::abort();
         }
-        series.RemoveFiles();
+        whole.RemoveFiles();
+        pieces.RemoveFiles();
     }
     return 0;
 }

@@ -1,0 +1,81 @@
+// The progress window made at start-up shows each load's work, and the program's windows keep being
+// painted while a load runs.
+#include <QApplication>
+#include <QPainter>
+#include <numeric>
+#include <gtest/gtest.h>
+
+#include "tests/ui/operator_fixture.h"
+#include "ui/progress_window.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// The captions the progress window is shown under, in order.
+class ShowingsRecorder : public QObject {
+public:
+    explicit ShowingsRecorder(QWidget& window) : window_(window) { window.installEventFilter(this); }
+    std::vector<std::string> captions;
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override {
+        if (event->type() == QEvent::Show) captions.push_back(window_.windowTitle().toStdString());
+        return false;
+    }
+
+private:
+    QWidget& window_;
+};
+
+// A window that asks to be painted again each time it is painted: it is painted whenever the program
+// lets paint events through (at most at the screen's refresh rate).
+class PaintProbe : public QWidget {
+public:
+    PaintProbe() {
+        resize(60, 40);
+        show();
+    }
+    int paints = 0;
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter(this).fillRect(rect(), paints % 2 ? Qt::darkGreen : Qt::darkBlue);
+        ++paints;
+        update();
+    }
+};
+
+class LoadProgressTest : public OperatorTest {};
+
+TEST_F(LoadProgressTest, TheProgressWindowShowsEachLoadAndTheWindowsStayPainted) {
+    Application application;
+    application.Show();
+    ASSERT_EQ(ProgressWindow, &application.ProgressWindow()) << "made at start-up";
+    ShowingsRecorder showings(application.ProgressWindow());
+    application.ProgressWindow().SetPaintInterval(0);  // at every report
+    PaintProbe probe;
+    QApplication::processEvents();
+
+    OperatorChoices choices{"SAMSUNG", "K9F1G08U0E", dir / "image.bin", FileFormat::Binary};
+    const auto data = RandomBytes(32 * 131072 + 77, 3);
+    int before = probe.paints;
+    ChooseAndLoad(application, choices, data);
+    EXPECT_EQ(application.MainForm().FileBlockEdit->text(), "33");
+    EXPECT_EQ(showings.captions, (std::vector<std::string>{"Copy Data", "Get Sum"}));
+    EXPECT_GT(probe.paints - before, 0) << "painted while the load ran";
+
+    showings.captions.clear();
+    choices.file = dir / "image.hex";
+    choices.format = FileFormat::IntelHex;
+    WriteIntelHex(choices.file, data, 32);
+    before = probe.paints;
+    Press(application.MainForm().Panel7);
+    EXPECT_EQ(application.MainForm().SumEdit->text().toStdString(), SumText(std::accumulate(data.begin(), data.end(), uint64_t{0})));
+    // The decoder keeps the caption of the window's last use.
+    EXPECT_EQ(showings.captions, (std::vector<std::string>{"Get Sum", "Copy Data", "Get Sum"}));
+    EXPECT_GT(probe.paints - before, 0) << "painted while the load ran";
+    EXPECT_FALSE(application.ProgressWindow().isVisible()) << "closed at the end";
+}
+
+}  // namespace
