@@ -29,7 +29,7 @@ std::string SelfTestLabel(const SelfTestReport& report, int record) {
     if (passed) return TextOf(bytes, kRecordBytes);
     std::string codes;
     for (const std::uint8_t* b = colon + 1; b < bytes + kRecordBytes; ++b) {
-        char code[4];
+        char code[8];  // room the compiler can prove for any byte; a byte needs at most 3
         if (*b < 10) std::snprintf(code, sizeof code, "0%u ", unsigned(*b));
         else std::snprintf(code, sizeof code, "%X ", unsigned(*b));
         codes += code;
