@@ -9,10 +9,12 @@
 #include <cstdio>
 
 #include "buffer/data_buffer.h"
+#include "buffer/dump_edit_model.h"
 #include "link/programmer_setup.h"
 #include "link/usb_transport.h"
 #include "platform/message_box.h"
 #include "ui/application_look.h"
+#include "ui/dump_edit.h"
 #include "ui/insert_test.h"
 #include "ui/load_dialog.h"
 #include "ui/main_form.h"
@@ -329,7 +331,9 @@ int TMainForm::load_hClick() {
         if (!SettleDumpEdits()) return 0;  // a load replaces the image the editor's values belong to
         LoadOutcome outcome;
         Progress& progress = ProgressWindow ? static_cast<Progress&>(*ProgressWindow) : NoProgress();
-        if (w.loadDialog->LoadFileClick(Chip, State, *w.buffer, 0, outcome, progress) != 1)
+        // The buffer takes the block the editor shows, so the editor and the buffer agree after the load.
+        const uint64_t editorBlock = MainEdit ? BlockNumberFromText(MainEdit->BlockNumberEdit->text().toStdString()) : 0;
+        if (w.loadDialog->LoadFileClick(Chip, State, *w.buffer, editorBlock, outcome, progress) != 1)
             return 0;  // cancelled or refused
         ShowLoadOutcome(outcome, w.loadDialog->FileName());
         if (Chip.Option_Fuse_Type == kProgrammerSideFuse && !ProgrammerSideLoad()) return 0;

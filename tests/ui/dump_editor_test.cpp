@@ -186,6 +186,22 @@ TEST_F(DumpEditorTest, TheWheelMovesTheSelectionThenTheViewWithinTheBlock) {
     EXPECT_EQ(editor->Model.TopRow(), kBlock / 16 - 17);
 }
 
+TEST_F(DumpEditorTest, ALoadPutsTheBlockTheEditorShowsIntoTheBuffer) {
+    Start();
+    OpenEditPage();
+    editor->BlockNumberEdit->setText("2");
+    Press(form->vBtn);
+    data = RandomBytes(4 * kBlock, 22);  // another file of four blocks
+    WriteBytes(choices.file, data);
+    Press(form->Panel7);
+    // Block 2 of the new file, not block 0: the editor goes on showing the block its number names.
+    const auto held = editor->Model.Buffer().Bytes();
+    EXPECT_TRUE(std::equal(held.begin(), held.begin() + kBlock, data.begin() + 2 * kBlock));
+    OpenEditPage();
+    EXPECT_EQ(editor->BlockNumberEdit->text(), "2");
+    EXPECT_EQ(Shown(0), data[2 * kBlock]);
+}
+
 TEST_F(DumpEditorTest, BlockControlsStoreTheHeldBlockAndShowTheNext) {
     Start();
     OpenEditPage();
