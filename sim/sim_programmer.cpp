@@ -418,21 +418,22 @@ std::chrono::steady_clock::time_point SimProgrammer::PaceLocked(std::uint32_t bu
     if (bytesPerSecond_ <= 0) return now;
     const auto bytes = std::chrono::nanoseconds(static_cast<std::int64_t>(bulkBytes * 1e9 / bytesPerSecond_));
     const std::chrono::nanoseconds cost = latency_ + bytes;
-    // The bus runs on from where it stopped unless it has been idle for longer than a sleep's usual
-    // overshoot: a thread woken a little late then takes the next transfers without sleeping, instead
-    // of adding every wake-up's delay to the bus time.
-    constexpr auto kIdleAfter = std::chrono::milliseconds(2);
-    busUntil_ = std::max(busUntil_, now - kIdleAfter) + cost;
     simulatedTime_ += cost;
-    return busUntil_;
+    // Each transfer takes its cost from its own start, so a sleep that wakes late is counted as exactly
+    // that (OversleptTime) and never shortens the transfers after it.
+    return now + cost;
 }
 
 void SimProgrammer::Finish(std::chrono::steady_clock::time_point doneAt, const SimTransfer& t) {
-    // Sleeping to the bus clock's deadline, not for each cost, keeps the pace exact over many transfers.
-    if (doneAt > std::chrono::steady_clock::now()) std::this_thread::sleep_until(doneAt);
+    std::chrono::nanoseconds late{0};
+    if (doneAt > std::chrono::steady_clock::now()) {
+        std::this_thread::sleep_until(doneAt);
+        late = std::chrono::steady_clock::now() - doneAt;
+    }
     std::function<void(const SimTransfer&)> observer;
     {
         std::lock_guard lock(mutex_);
+        overslept_ += late;
         observer = observer_;
     }
     if (observer) observer(t);
@@ -442,13 +443,18 @@ void SimProgrammer::SetTransferRate(double bytesPerSecond, std::chrono::microsec
     std::lock_guard lock(mutex_);
     bytesPerSecond_ = bytesPerSecond;
     latency_ = latency;
-    busUntil_ = {};
     simulatedTime_ = {};
+    overslept_ = {};
 }
 
 std::chrono::nanoseconds SimProgrammer::SimulatedTransferTime() const {
     std::lock_guard lock(mutex_);
     return simulatedTime_;
+}
+
+std::chrono::nanoseconds SimProgrammer::OversleptTime() const {
+    std::lock_guard lock(mutex_);
+    return overslept_;
 }
 
 void SimProgrammer::SetTransferObserver(std::function<void(const SimTransfer&)> observer) {

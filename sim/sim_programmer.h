@@ -142,10 +142,12 @@ public:
     void SetOverCurrent(bool on);   // every routine answers SystemCode 8
     void SetRequestDelay(std::chrono::microseconds delay);
     // A programmer on a real bus: every request and bulk transfer costs `latency`, a bulk transfer its
-    // bytes at `bytesPerSecond` as well. The time is kept on one clock, so many short transfers do not
-    // add up sleeping errors. 0 bytes per second ends it.
+    // bytes at `bytesPerSecond` as well. 0 bytes per second ends it.
     void SetTransferRate(double bytesPerSecond, std::chrono::microseconds latency);
     std::chrono::nanoseconds SimulatedTransferTime() const;  // the time the transfers so far were given
+    // How much later than their deadlines the paced transfers' sleeps woke, in all: time the machine's
+    // scheduler added, which a measurement of the host's own cost leaves out.
+    std::chrono::nanoseconds OversleptTime() const;
     void ClearFaults();
 
     // ---- transcript and strict mode ----
@@ -316,8 +318,8 @@ private:
     std::chrono::microseconds delay_{0};
     double bytesPerSecond_ = 0;
     std::chrono::microseconds latency_{0};
-    std::chrono::steady_clock::time_point busUntil_{};
     std::chrono::nanoseconds simulatedTime_{0};
+    std::chrono::nanoseconds overslept_{0};
 
     // The scripted socket.
     std::vector<SocketState> socketScript_;

@@ -414,7 +414,8 @@ TEST_F(SimTest, ATransferRateCostsLatencyPerRequestAndBytesAtTheRate) {
                           std::chrono::nanoseconds(bulkBytes * 25);  // 40 MB/s: 25 ns a byte
     EXPECT_EQ(std::chrono::duration_cast<std::chrono::microseconds>(sim.SimulatedTransferTime()),
               std::chrono::duration_cast<std::chrono::microseconds>(modelled));
-    EXPECT_GE(took + std::chrono::milliseconds(2), modelled);  // the bus may start up to 2 ms back
+    // Every transfer takes its whole cost, and a late wake-up is counted on top, never borrowed from the next.
+    EXPECT_GE(took, modelled + sim.OversleptTime());
     EXPECT_EQ(observed, sim.TranscriptText());
     EXPECT_EQ(observerThread, std::this_thread::get_id());
 }
