@@ -124,11 +124,13 @@ TMainForm::PassOutcome TMainForm::RunSelectedSteps() {
     Pass->Show();
     Wait->Show();
     State.AutoRunFailed = 0;
+    // The sound comes before the waiting window: a sound failure's message box runs its own event loop, and
+    // a watcher already started would begin the next pass inside this one.
+    if (State.SoundOn == 1 && Pass->Visible()) ::PlayPassSound();
     if (insertTest) {
         insertTest->ShowReplaceIc();
         insertTest->ShowWaiting();
     }
-    if (State.SoundOn == 1 && Pass->Visible()) ::PlayPassSound();
     State.AutoRunArmed = 1;
     return PassOutcome::Passed;
 }
@@ -163,10 +165,17 @@ void TMainForm::AutoRun_HintClick() {
 
 // The watcher saw a chip seated after the socket was empty, and the Insert Test window has closed.
 void TMainForm::SeatedChipStartsPass() {
+    const TPin_Scan_Message* insertTest = InsertTest();
+    const auto period = insertTest ? insertTest->WatchPeriod : std::chrono::milliseconds(100);
+    if (operationRunning_) {
+        // Seen from inside a running operation's event loop (a message box): the pass waits for it to end,
+        // and the operation keeps its own guard.
+        QTimer::singleShot(period, this, [this] { SeatedChipStartsPass(); });
+        return;
+    }
     State.StopRequested = 0;  // the pass starts now: a Stop pressed from here on stops it
     operationRunning_ = true;  // the wait belongs to the pass: other clicks are refused meanwhile
-    const TPin_Scan_Message* insertTest = InsertTest();
-    QTimer::singleShot(insertTest ? insertTest->WatchPeriod : std::chrono::milliseconds(100), this, [this] {
+    QTimer::singleShot(period, this, [this] {
         operationRunning_ = false;
         PassFromWatcher();
     });

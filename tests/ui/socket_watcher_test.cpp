@@ -142,6 +142,42 @@ TEST_F(SocketWatcherTest, AProgrammerPulledOutWhileWaitingIsToldOnceAndNothingMo
     EXPECT_EQ(Texts().size(), 1u);
 }
 
+// On a machine without sound output the first pass's pass sound is reported in a message box, whose event
+// loop runs while the pass is still ending: a chip swapped meanwhile must wait for that pass to end.
+TEST_F(SocketWatcherTest, ASoundFailureBoxAtAPassesEndStartsNoPassInsideIt) {
+    struct BoxWithItsOwnLoop : RecordingMessages {
+        std::function<void()> whileShown;
+        MsgAnswer Show(const std::string& text, const std::string& caption, MsgIcon icon,
+                       MsgButtons buttons) override {
+            const MsgAnswer answer = RecordingMessages::Show(text, caption, icon, buttons);
+            if (whileShown) whileShown();
+            return answer;
+        }
+    } box;
+    SetMessageService(&box);
+    sounds.playable = false;
+    form->State.SoundOn = 1;
+    int passesInsideTheBox = -1;
+    uint64_t scansInsideTheBox = 0;
+    box.whileShown = [&] {
+        sim->ScriptSocket({SocketState::Empty, SocketState::Empty, SocketState::Seated});
+        const uint64_t scans = sim->PinScans();
+        PumpFor(std::chrono::milliseconds(300));
+        passesInsideTheBox = Passes();
+        scansInsideTheBox = sim->PinScans() - scans;
+    };
+    Press(form->AutoRunPanel);
+    box.whileShown = nullptr;
+    SetMessageService(&messages);
+    ASSERT_EQ(box.shown.size(), 1u);
+    EXPECT_EQ(box.shown[0].text, "Sound Command Fail !!");
+    EXPECT_EQ(passesInsideTheBox, 1);
+    EXPECT_EQ(scansInsideTheBox, 0u);  // the waiting window, and its watcher, come after the box
+    // Once the box is gone the window waits, and the chip swapped in starts the next pass.
+    sim->ScriptSocket({SocketState::Empty, SocketState::Empty, SocketState::Seated});
+    EXPECT_TRUE(PumpUntil([&] { return Passes() == 2 && form->AutoRunWaiting(); }));
+}
+
 // Arming and disarming in quick succession, with chips coming and going, never hangs: a watchdog thread
 // ends the program if the window thread stops making progress.
 TEST_F(SocketWatcherTest, TwoHundredArmAndDisarmCyclesWithRandomGaps) {
