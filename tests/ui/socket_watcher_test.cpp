@@ -178,6 +178,31 @@ TEST_F(SocketWatcherTest, ASoundFailureBoxAtAPassesEndStartsNoPassInsideIt) {
     EXPECT_TRUE(PumpUntil([&] { return Passes() == 2 && form->AutoRunWaiting(); }));
 }
 
+// A seated chip reported while an operation runs its own event loop (here the Check step's Scan Device
+// window) starts its pass only when that operation has ended, and leaves the operation's guard alone.
+TEST_F(SocketWatcherTest, ASeatedChipSeenDuringAnOperationWaitsForItsEnd) {
+    const InsertTestHost host = form->InsertTestHostForMainWindow();
+    int passesInside = -1;
+    bool guardedInside = false;
+    SetModalRunner([&](QDialog& dialog) {
+        dialog.show();
+        if (&dialog == form->ScanDeviceForm()) {
+            host.SeatedChipStartsPass();
+            PumpFor(std::chrono::milliseconds(300));
+            passesInside = Passes();
+            guardedInside = form->OperationRunning();
+            form->ScanDeviceForm()->StartButton->click();
+            form->ScanDeviceForm()->ExitButton->click();
+        }
+        dialog.hide();
+        return dialog.result();
+    });
+    EXPECT_EQ(form->check_nClick(), 1);
+    EXPECT_EQ(passesInside, 0);
+    EXPECT_TRUE(guardedInside);
+    EXPECT_TRUE(PumpUntil([&] { return Passes() == 1 && !form->OperationRunning(); }));
+}
+
 // Arming and disarming in quick succession, with chips coming and going, never hangs: a watchdog thread
 // ends the program if the window thread stops making progress.
 TEST_F(SocketWatcherTest, TwoHundredArmAndDisarmCyclesWithRandomGaps) {
