@@ -222,9 +222,10 @@ void SimProgrammer::ShortBulk(int nth) {
     std::lock_guard lock(mutex_);
     shortBulkAt_ = nth;
 }
-void SimProgrammer::OverrideStatus(std::uint16_t routine, const std::array<std::uint8_t, 16>& status, bool sticky) {
+void SimProgrammer::OverrideStatus(std::uint16_t routine, const std::array<std::uint8_t, 16>& status, bool sticky,
+                                   int afterRuns) {
     std::lock_guard lock(mutex_);
-    statusOverrides_[routine] = {status, sticky};
+    statusOverrides_[routine] = {status, sticky, afterRuns};
 }
 void SimProgrammer::OverrideBlockResult(std::uint32_t block, std::uint8_t value) {
     std::lock_guard lock(mutex_);

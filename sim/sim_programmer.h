@@ -131,7 +131,10 @@ public:
                          std::optional<std::uint16_t> index = {});
     void FailRequest(std::uint8_t request, bool sticky = false);  // the next matching request fails
     void ShortBulk(int nth = 1);  // the nth bulk transfer from now moves one byte less and fails
-    void OverrideStatus(std::uint16_t routine, const std::array<std::uint8_t, 16>& status, bool sticky = true);
+    // The status record a routine answers with. The first `afterRuns` runs of the routine from now
+    // answer as usual, so a fault can hit the second unit, half or piece of an operation.
+    void OverrideStatus(std::uint16_t routine, const std::array<std::uint8_t, 16>& status, bool sticky = true,
+                        int afterRuns = 0);
     void OverrideBlockResult(std::uint32_t block, std::uint8_t value);
     // One 128 KB piece of a block fails to program and to read (its result byte is non-zero); the
     // block's other pieces work.
@@ -308,7 +311,12 @@ private:
     std::optional<RequestMatch> unplugAtRequest_;
     std::vector<std::pair<std::uint8_t, bool>> failRequests_;
     std::optional<int> shortBulkAt_;
-    std::unordered_map<std::uint16_t, std::pair<std::array<std::uint8_t, 16>, bool>> statusOverrides_;
+    struct StatusOverride {
+        std::array<std::uint8_t, 16> status;
+        bool sticky;
+        int runsLeft;  // runs still answered as usual
+    };
+    std::unordered_map<std::uint16_t, StatusOverride> statusOverrides_;
     std::unordered_map<std::uint32_t, std::uint8_t> blockResults_;
     std::set<std::pair<std::uint32_t, std::uint32_t>> failedPieces_;  // (block, piece)
     std::unordered_map<std::uint32_t, std::vector<Flip>> flips_;

@@ -321,8 +321,12 @@ void SimProgrammer::RunRoutine(std::uint16_t address, std::uint16_t routine) {
     }
     auto over = statusOverrides_.find(pinScan ? PinScanRoutine : routine);
     if (over != statusOverrides_.end()) {
-        status_ = over->second.first;
-        if (!over->second.second) statusOverrides_.erase(over);
+        if (over->second.runsLeft > 0) {
+            --over->second.runsLeft;
+        } else {
+            status_ = over->second.status;
+            if (!over->second.sticky) statusOverrides_.erase(over);
+        }
     }
     const bool keepUnitRead = unitReadPending_;
     ResetRoutineTracking();

@@ -259,6 +259,7 @@ TEST_F(BlockEngine, FailuresEndWithTheFailPicturesAndNoPass) {
         std::function<uint8_t(DeviceEngines&)> run;
         const char* step;
         std::vector<std::string> texts;
+        NandShape shape = {2048, 64, 8};
     } cases[] = {
         {"program: too many invalid blocks", [](SimProgrammer& s) { s.OverrideBlockResult(0, 1); s.OverrideBlockResult(1, 1); },
          [](DeviceEngines& e) { return e.ProgramBlocks(); }, "prog", {}},
@@ -278,15 +279,30 @@ TEST_F(BlockEngine, FailuresEndWithTheFailPicturesAndNoPass) {
          [](DeviceEngines& e) { return e.verify_1Click(0); }, "verify", {"ID Code Error !"}},
         {"read: wrong device code", [](SimProgrammer& s) { s.OverrideIdCodes(0xAD, 0x75); },
          [](DeviceEngines& e) { return e.ReadBlocks(); }, "read", {"Device_Code  Error !  "}},
+        // Blocks of two pieces whose first piece reads well: the second piece's report alone decides.
+        {"read: the second piece's status", [](SimProgrammer& s) { s.OverrideStatus(0x100, {0x10}, false, 1); },
+         [](DeviceEngines& e) { return e.ReadBlocks(); }, "read", {}, {4096, 64, 8}},
+        {"verify: the second piece's status", [](SimProgrammer& s) { s.OverrideStatus(0x100, {0x10}, false, 1); },
+         [](DeviceEngines& e) { return e.verify_1Click(0); }, "verify", {}, {4096, 64, 8}},
+        {"read: the second piece invalid in too many blocks", [](SimProgrammer& s) { s.FailPiece(0, 1); s.FailPiece(1, 1); },
+         [](DeviceEngines& e) { return e.ReadBlocks(); }, "read", {}, {4096, 64, 8}},
+        {"verify: the second piece invalid in too many blocks", [](SimProgrammer& s) { s.FailPiece(0, 1); s.FailPiece(1, 1); },
+         [](DeviceEngines& e) { return e.verify_1Click(0); }, "verify", {}, {4096, 64, 8}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        UseNand({2048, 64, 8}, 1);
+        UseNand(c.shape, 1);
         controls.ProcessBlockEdit = "2";
         controls.SpareAreaCheckBox = true;  // spare compared against the generated ECC and mark
         sim.ClearFaults();
         messages.shown.clear();
         view.visible.clear();
+        // A failed read leaves the image it was to replace as it was, byte for byte.
+        const bool read = std::string(c.step) == "read";
+        std::filesystem::remove_all(dir_ / "temp");
+        std::filesystem::create_directories(dir_ / "temp");
+        if (read) FillImage(2ull * c.shape.pageBytes * c.shape.pages, 9, c.shape.pageBytes * c.shape.pages);
+        const auto before = ImageFiles();
         c.inject(sim);
         EXPECT_EQ(c.run(Engines()), 0);
         EXPECT_EQ(view.Top(c.step), "f");
@@ -294,6 +310,7 @@ TEST_F(BlockEngine, FailuresEndWithTheFailPicturesAndNoPass) {
         EXPECT_FALSE(view.IsVisible("Pass"));
         EXPECT_EQ(Texts(messages), c.texts);
         EXPECT_EQ(view.passSounds, 0);
+        EXPECT_EQ(ImageFiles(), before);
     }
 }
 

@@ -91,6 +91,9 @@ TEST(GenerateSpareEcc, PlacesEccAndMarkPerSectorGroupAndKeepsTheFill) {
         {"512-byte pages, defaults", 512, 4, {5, 6, 0xFF}, true},
         {"2048-byte pages, defaults", 2048, 3, {0, 8, 0xFF}, true},
         {"2048-byte pages, own mark value", 2048, 2, {0, 8, 0x1234}, true},
+        // The last ECC position the policy allows: bytes 13-15 close each group.
+        {"512-byte pages, ECC at 13", 512, 3, {5, 13, 0xFF}, true},
+        {"2048-byte pages, ECC at 13", 2048, 2, {0, 13, 0xFF}, true},
         {"4096-byte pages", 4096, 2, {0, 8, 0xFF}, false},
         {"1024-byte pages", 1024, 2, {0, 8, 0xFF}, false},
     };

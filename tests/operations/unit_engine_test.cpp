@@ -26,6 +26,9 @@ TEST_F(UnitEngine, ProgramSendsUnitsAndHalvesAndLeavesTheImageInTheChip) {
         {"16-bit, below 64K words", true, 0x3FFF, 1, 0x8000},
         {"8-bit, 512 KB", false, 0x7FFFF, 8, 0},
         {"16-bit, 512K words", true, 0x7FFFF, 16, 0},
+        // 0x8000 words fill the first half exactly: the count reaches 64 KB but does not exceed it.
+        {"16-bit, exactly 64 KB", true, 0x7FFF, 1, 0},
+        {"16-bit, one word past 64 KB", true, 0x8000, 2, 0},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -39,6 +42,7 @@ TEST_F(UnitEngine, ProgramSendsUnitsAndHalvesAndLeavesTheImageInTheChip) {
         EXPECT_GE(view.repaints, c.wide ? c.routines / 2 : c.routines);  // painted once per unit at least
         EXPECT_EQ(Count("49 (1000, 0500)"), c.routines);
         EXPECT_EQ(Count("+32768"), 2 * c.routines + 1);  // the set-up's FPGA image is one more
+        EXPECT_EQ(Count("47 (0D00, 0100)"), c.routines + 1);  // one parameter block per transfer, one in the set-up
         EXPECT_EQ(GetParam16(chip.DeviceParamBlock, param::UnitCount), c.lastCount);
         EXPECT_EQ(GetParam16(chip.DeviceParamBlock, param::UnitOffset), c.routines > 1 && c.wide ? 0x8000 : 0);
         EXPECT_EQ(sim.ReadChip(0, static_cast<uint32_t>(bytes)), image);
@@ -123,12 +127,16 @@ TEST_F(UnitEngine, CompareFindsOneDifferingByteAndAProtectedChip) {
 }
 
 TEST_F(UnitEngine, ProgramFailuresShowTheirMessageTailAndFailPicture) {
+    const std::string status = "42 (0000, 0000) [16]";
     struct Case {
         const char* name;
         bool extra;
         std::function<void(SimProgrammer&)> inject;
         std::vector<std::string> texts;
         int tails;
+        bool wide = false;
+        uint32_t A = 0xFFFF;
+        int routines = -1;  // routine runs up to the failure, counted where the case says
     } cases[] = {
         {"page select", false, [](SimProgrammer& s) { s.FailRequest(0x43); }, {"Error 43! Change 0x0000 Page Fail !!"}, 1},
         {"window write", false, [](SimProgrammer& s) { s.FailRequest(0x4C); }, {"Error 4c! Read Command Fail"}, 1},
@@ -139,21 +147,33 @@ TEST_F(UnitEngine, ProgramFailuresShowTheirMessageTailAndFailPicture) {
         {"extra: window write", true, [](SimProgrammer& s) { s.FailRequest(0x4C); }, {"Error 4c! Read Command Fail"}, 1},
         {"extra: status code", true, [](SimProgrammer& s) { s.OverrideStatus(0xE00, {0x10}); }, {}, 2},
         {"extra: status request", true, [](SimProgrammer& s) { s.FailRequest(0x42); }, {}, 2},
+        // Unit 0 passes and shows its pass picture; unit 1's status ends the run there.
+        {"8-bit, unit 1's status", false, [](SimProgrammer& s) { s.OverrideStatus(0x500, {0x10}, true, 1); }, {}, 1,
+         false, 0x2FFFF, 2},
+        {"16-bit, half 1's status", false, [](SimProgrammer& s) { s.OverrideStatus(0x500, {0x10}, true, 1); }, {}, 1,
+         true, 0xFFFF, 2},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        UseLinear(false, 0xFFFF, 0x3FFF, true);
+        UseLinear(c.wide, c.A, 0x3FFF, true);
         sim.ClearFaults();
         ASSERT_EQ(Engines().program_1Click(2), 1);  // leaves the programmer prepared
         c.inject(sim);
         messages.shown.clear();
         view.failTails = 0;
         view.passSounds = 0;
+        sim.ClearTranscript();
         EXPECT_EQ(c.extra ? Engines().ProgramExtraArea() : Engines().program_1Click(1), 0);
         EXPECT_EQ(Texts(messages), c.texts);
         EXPECT_EQ(view.failTails, c.tails);
         EXPECT_EQ(view.Top("prog"), "f");
+        EXPECT_FALSE(view.IsVisible("Pass"));
         EXPECT_EQ(view.passSounds, 0);
+        if (c.routines >= 0) {
+            EXPECT_EQ(Count("49 (1000, 0500)"), c.routines);
+            ASSERT_FALSE(sim.TranscriptText().empty());
+            EXPECT_EQ(sim.TranscriptText().back(), status);  // nothing is sent after the failing status
+        }
     }
 }
 
