@@ -282,6 +282,9 @@ TEST_F(BlockEngine, FailuresEndWithTheFailPicturesAndNoPass) {
         // Blocks of two pieces whose first piece reads well: the second piece's report alone decides.
         {"read: the second piece's status", [](SimProgrammer& s) { s.OverrideStatus(0x100, {0x10}, false, 1); },
          [](DeviceEngines& e) { return e.ReadBlocks(); }, "read", {}, {4096, 64, 8}},
+        // Block 0 was read and staged: the failure in block 1 must not reach the image either.
+        {"read: block 1's second piece's status", [](SimProgrammer& s) { s.OverrideStatus(0x100, {0x10}, false, 3); },
+         [](DeviceEngines& e) { return e.ReadBlocks(); }, "read", {}, {4096, 64, 8}},
         {"verify: the second piece's status", [](SimProgrammer& s) { s.OverrideStatus(0x100, {0x10}, false, 1); },
          [](DeviceEngines& e) { return e.verify_1Click(0); }, "verify", {}, {4096, 64, 8}},
         {"read: the second piece invalid in too many blocks", [](SimProgrammer& s) { s.FailPiece(0, 1); s.FailPiece(1, 1); },
