@@ -207,6 +207,23 @@ TEST_F(SimTest, BitFlipsAreStickyOrOneOff) {
     EXPECT_TRUE(sim.NandBlockErased(0)) << "flips happen on the way out, not in the chip";
 }
 
+// An override may leave a routine's first runs alone, so a fault can hit the second unit or piece; the
+// runs of other routines do not count.
+TEST_F(SimTest, AStatusOverrideCanSpareARoutinesFirstRuns) {
+    SimNandChip model;
+    model.blockCount = 4;
+    UseNand(model);
+    sim.OverrideStatus(OpReadId, {0x10}, false, 2);
+    EXPECT_EQ(Routine(OpReadId).StatusCode(), 0);
+    EXPECT_EQ(Routine(OpProgramEnd).StatusCode(), 0);
+    EXPECT_EQ(Routine(OpReadId).StatusCode(), 0);
+    EXPECT_EQ(Routine(OpReadId).StatusCode(), 0x10);
+    EXPECT_EQ(Routine(OpReadId).StatusCode(), 0) << "a one-off override is used up";
+    sim.OverrideStatus(OpReadId, {0x10}, true, 1);
+    EXPECT_EQ(Routine(OpReadId).StatusCode(), 0);
+    for (int run = 0; run < 2; ++run) EXPECT_EQ(Routine(OpReadId).StatusCode(), 0x10) << "sticky, run " << run;
+}
+
 class LinearTest : public SimTest {
 public:
     void UseLinear(const SimLinearChip& model) {
