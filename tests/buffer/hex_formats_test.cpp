@@ -240,8 +240,8 @@ TEST(HexDecoders, RefuseBadRecordsAndImagesBeyondTheLimit) {
     const Case cases[] = {
         {"bad checksum", HexFormat::Intel, Lines({IntelRecord(0, 0, {1}), badSum}), HexStatus::BadRecord},
         {"S4 record", HexFormat::Motorola, Lines({SRecord(4, 0, 2, {})}), HexStatus::BadRecord},
-        {"Tektronix header checksum", HexFormat::Tektronix, Lines({TekBadHeader(TekRecord(0x10, {1, 2})), TekRecord(0, {})}),
-         HexStatus::BadRecord},
+        {"Tektronix header checksum", HexFormat::Tektronix,
+         Lines({TekBadHeader(TekRecord(0x10, {1, 2})), TekRecord(0, {})}), HexStatus::BadRecord},
         {"beyond the last chunk file", HexFormat::Intel, Lines({IntelRecord(0, 0x7FF, {1, 2})}), HexStatus::IoFailed},
     };
     for (const auto& c : cases) {

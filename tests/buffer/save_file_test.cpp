@@ -69,7 +69,9 @@ void ExpectIntelRecordsInsidePages(const std::vector<uint8_t>& text, uint64_t st
     uint64_t upper = 0, next = start;
     std::istringstream lines(std::string(text.begin(), text.end()));
     for (std::string line; std::getline(lines, line);) {
-        const auto field = [&line](std::size_t at, std::size_t digits) { return std::stoull(line.substr(at, digits), nullptr, 16); };
+        const auto field = [&line](std::size_t at, std::size_t digits) {
+            return std::stoull(line.substr(at, digits), nullptr, 16);
+        };
         const uint64_t count = field(1, 2), offset = field(3, 4), type = field(7, 2);
         if (type == 4) upper = field(9, 4) << 16;
         if (type != 0) continue;
@@ -100,7 +102,8 @@ TEST(SaveFile, HexOutputsReadBackAsTheRangeBySrecCatAndOurLoader) {
         const fs::path out = dir / "out.hex";
         ASSERT_TRUE(SaveImage(image, c.format, out.string(), c.range));
         // srec_cat and our loader both read a record across a page as running on, so only the text shows it.
-        if (c.format == SaveFormat::IntelHex) ExpectIntelRecordsInsidePages(ReadAll(out), c.range.start, c.range.Length());
+        if (c.format == SaveFormat::IntelHex)
+            ExpectIntelRecordsInsidePages(ReadAll(out), c.range.start, c.range.Length());
 
         if (srecCat) {
             const fs::path back = dir / "back.bin";
