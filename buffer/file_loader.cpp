@@ -1,6 +1,9 @@
 #include "buffer/file_loader.h"
 
+#include <sys/stat.h>
+
 #include <algorithm>
+#include <cerrno>
 #include <vector>
 
 #include "buffer/hex_formats.h"
@@ -43,14 +46,14 @@ std::optional<HexFormat> HexFormatOf(FileFormat format) {
 // erased state.
 uint8_t TailByte(const LoadRequest& request) { return request.fillUnused ? request.fill : kErasedByte; }
 
+std::string EmptyFileText(const std::string& fileName) { return "The file " + fileName + " is empty !"; }
+
 uint64_t BlockEnd(uint64_t address, uint64_t blockBytes) { return (address + blockBytes - 1) / blockBytes * blockBytes; }
 
 // Copies exactly count bytes of the file from offset to the series at dest.
-IoResult CopyFileBytes(const std::string& fileName, uint64_t offset, uint64_t count, ChunkSeries& series,
-                       uint64_t dest, Progress& progress) {
+IoResult CopyFileBytes(const PosixFile& file, const std::string& fileName, uint64_t offset, uint64_t count,
+                       ChunkSeries& series, uint64_t dest, Progress& progress) {
     ChunkStreamWriter out(series);
-    PosixFile file;
-    if (!file.Open(fileName, PosixFile::Mode::Read)) return IoResult::Fail(FileErrorText("Cannot open file", fileName));
     std::vector<uint8_t> piece(static_cast<size_t>(std::min<uint64_t>(count, kCopyPiece)));
     for (uint64_t copied = 0; copied < count;) {
         const size_t want = static_cast<size_t>(std::min<uint64_t>(count - copied, piece.size()));
@@ -94,10 +97,8 @@ IoResult CheckOnChip(std::optional<uint64_t> chipBytes, uint64_t start, uint64_t
 
 // Decodes a hex file into the staging series. Its strict pass is the format check and the decode at
 // once; a file that fails it is not of this format.
-Stage StageHex(const LoadRequest& request, HexFormat format, uint64_t length, ChunkSeries& staging, Staged& staged,
-               std::optional<uint64_t> chipBytes, Progress& progress) {
-    HexText text(request.fileName, length);
-    if (auto r = text.Open(); !r) return Report(r);
+Stage StageHex(const LoadRequest& request, HexFormat format, const HexText& text, ChunkSeries& staging,
+               Staged& staged, std::optional<uint64_t> chipBytes, Progress& progress) {
     uint8_t first = 0;
     if (text.Size() == 0) return Stage::NotThisFormat;
     if (auto r = text.ReadAt(0, std::span(&first, 1)); !r) return Report(r);
@@ -122,8 +123,8 @@ Stage StageHex(const LoadRequest& request, HexFormat format, uint64_t length, Ch
 }
 
 // Copies a binary file (exe, com, binary, POF) into the staging series.
-Stage StageBinary(const LoadRequest& request, FileFormat format, uint64_t length, ChunkSeries& staging,
-                  Staged& staged, std::optional<uint64_t> chipBytes, Progress& progress) {
+Stage StageBinary(const LoadRequest& request, FileFormat format, const PosixFile& file, uint64_t length,
+                  ChunkSeries& staging, Staged& staged, std::optional<uint64_t> chipBytes, Progress& progress) {
     const uint64_t blockBytes = staging.Layout().blockBytes;
     const uint64_t d0 = request.destStart;
     uint64_t offset = 0, count = length;
@@ -148,7 +149,7 @@ Stage StageBinary(const LoadRequest& request, FileFormat format, uint64_t length
     // What the file holds of the range; the rest of the range (a file shorter than asked for) and of
     // its last block take the tail byte.
     const uint64_t fromFile = std::min(count, length > offset ? length - offset : 0);
-    if (io) io = CopyFileBytes(request.fileName, offset, fromFile, staging, d0, progress);
+    if (io) io = CopyFileBytes(file, request.fileName, offset, fromFile, staging, d0, progress);
     if (io && end > d0 + fromFile) io = staging.Fill(d0 + fromFile, end - d0 - fromFile, TailByte(request), progress);
     return Report(io);
 }
@@ -164,10 +165,10 @@ FileFormat FileFormatOf(HexFormat format) {
 
 // Auto Detect while staging: each hex format in turn, binary when none accepts the file. Tells the
 // operator the format found when report is 1, exactly once.
-Stage StageDetected(const LoadRequest& request, uint64_t length, ChunkSeries& staging, Staged& staged,
-                    FileFormat& format, std::optional<uint64_t> chipBytes, Progress& progress) {
+Stage StageDetected(const LoadRequest& request, const PosixFile& file, const HexText& text, ChunkSeries& staging,
+                    Staged& staged, FileFormat& format, std::optional<uint64_t> chipBytes, Progress& progress) {
     for (HexFormat hex : {HexFormat::Intel, HexFormat::Motorola, HexFormat::Tektronix}) {
-        const Stage stage = StageHex(request, hex, length, staging, staged, chipBytes, progress);
+        const Stage stage = StageHex(request, hex, text, staging, staged, chipBytes, progress);
         if (stage == Stage::Failed) return stage;
         if (stage == Stage::Done) {
             format = FileFormatOf(hex);
@@ -180,7 +181,7 @@ Stage StageDetected(const LoadRequest& request, uint64_t length, ChunkSeries& st
     format = FileFormat::Binary;
     if (request.reportDetection == 1) ShowMessage("Binary Code File", "Detect");
     staged = {};
-    return StageBinary(request, format, length, staging, staged, chipBytes, progress);
+    return StageBinary(request, format, file, text.Size(), staging, staged, chipBytes, progress);
 }
 
 // The sum of [start, start + length) as ComputeCheckSum gives it.
@@ -227,14 +228,32 @@ FileFormat AutoDetectFormat(const std::string& fileName, uint64_t length, int re
 
 int LoadFileToBuffer(const LoadRequest& request, const ChipGeometry& geometry, DataBufferStore& buffer,
                      LoadOutcome& outcome, Progress& progress) {
-    std::error_code ec;
-    const uint64_t actual = std::filesystem::file_size(request.fileName, ec);
-    if (ec) {
-        ShowMessage("Cannot open file " + request.fileName + " : " + ec.message() + " !", "ERROR !");
+    // Opened once: detection, decoding and the copy all read this one file, so a file put in its place
+    // meanwhile (an editor saving by rename) cannot end up mixed into the image.
+    PosixFile file;
+    struct stat st {};
+    if (!file.Open(request.fileName, PosixFile::Mode::Read) || ::fstat(file.Descriptor(), &st) != 0) {
+        ShowMessage(FileErrorText("Cannot open file", request.fileName), "ERROR !");
+        return 0;
+    }
+    if (S_ISDIR(st.st_mode)) {
+        errno = EISDIR;
+        ShowMessage(FileErrorText("Cannot open file", request.fileName), "ERROR !");
+        return 0;
+    }
+    const auto actual = static_cast<uint64_t>(st.st_size);
+    // A file with nothing in it would replace the image with fill alone.
+    if (actual == 0) {
+        ShowMessage(EmptyFileText(request.fileName), "ERROR !");
         return 0;
     }
     // The recorded length is what the dialog saw; a file that has shrunk since is read to its end.
     const uint64_t length = request.fileLength == 0 ? actual : std::min(request.fileLength, actual);
+    HexText text(file, request.fileName, length);
+    if (auto r = text.Open(); !r) {
+        ShowMessage(r.message, "ERROR !");
+        return 0;
+    }
 
     if (auto r = EnsureTempFolder(); !r) {
         ShowMessage(r.message, "ERROR !");
@@ -251,14 +270,14 @@ int LoadFileToBuffer(const LoadRequest& request, const ChipGeometry& geometry, D
     Staged staged;
     Stage stage = Stage::Failed;
     if (format == FileFormat::AutoDetect) {
-        stage = StageDetected(request, length, staging, staged, format, chipBytes, progress);
+        stage = StageDetected(request, file, text, staging, staged, format, chipBytes, progress);
         if (!request.settingsIni.empty())
             WriteProfileString(request.settingsIni, kLoadSection, "Format", std::to_string(static_cast<int>(format)));
     } else if (auto hex = HexFormatOf(format)) {
-        stage = StageHex(request, *hex, length, staging, staged, chipBytes, progress);
+        stage = StageHex(request, *hex, text, staging, staged, chipBytes, progress);
         if (stage == Stage::NotThisFormat) ShowMessage(NotFormatMessage(*hex), "ERROR !");
     } else {
-        stage = StageBinary(request, format, length, staging, staged, chipBytes, progress);
+        stage = StageBinary(request, format, file, length, staging, staged, chipBytes, progress);
     }
     if (stage != Stage::Done) {
         staging.RemoveFiles();

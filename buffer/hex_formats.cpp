@@ -356,8 +356,9 @@ private:
 
 IoResult HexText::Open() {
     if (!inFile_) return {};
-    if (!file_.Open(path_, PosixFile::Mode::Read)) return IoResult::Fail(FileErrorText("Cannot open file", path_));
-    const int64_t size = file_.Size();
+    if (shared_ == nullptr && !file_.Open(path_, PosixFile::Mode::Read))
+        return IoResult::Fail(FileErrorText("Cannot open file", path_));
+    const int64_t size = File().Size();
     if (size < 0) return IoResult::Fail(FileErrorText("Cannot read file", path_));
     size_ = std::min(size_, static_cast<uint64_t>(size));
     return {};
@@ -368,7 +369,7 @@ IoResult HexText::ReadAt(uint64_t offset, std::span<uint8_t> dest) const {
         std::copy_n(memory_.begin() + static_cast<long>(offset), dest.size(), dest.begin());
         return {};
     }
-    const int64_t got = file_.ReadAt(offset, dest);
+    const int64_t got = File().ReadAt(offset, dest);
     if (got < 0) return IoResult::Fail(FileErrorText("Cannot read file", path_));
     if (static_cast<size_t>(got) < dest.size())
         return IoResult::Fail(ShrunkFileText(path_));

@@ -51,6 +51,10 @@ public:
     explicit HexText(std::span<const uint8_t> memory) : memory_(memory), size_(memory.size()) {}
     // The first length bytes of a file (fewer when the file is shorter); Open() before use.
     HexText(std::filesystem::path file, uint64_t length) : path_(std::move(file)), size_(length), inFile_(true) {}
+    // The same read through a file the caller has open (and keeps open while the text is used), so
+    // every parse reads that one file whatever its name comes to stand for meanwhile.
+    HexText(const PosixFile& open, std::filesystem::path name, uint64_t length)
+        : path_(std::move(name)), size_(length), inFile_(true), shared_(&open) {}
     IoResult Open();
     uint64_t Size() const { return size_; }
     // All of dest from offset; a file that has become shorter since it was opened is a failure.
@@ -59,10 +63,13 @@ public:
     std::span<const uint8_t> Memory() const { return memory_; }
 
 private:
+    const PosixFile& File() const { return shared_ != nullptr ? *shared_ : file_; }
+
     std::span<const uint8_t> memory_;
     std::filesystem::path path_;
     uint64_t size_ = 0;
     bool inFile_ = false;
+    const PosixFile* shared_ = nullptr;
     PosixFile file_;
 };
 

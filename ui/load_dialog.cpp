@@ -101,6 +101,11 @@ int TLoadDlg::DetectLoadFormat(const std::string& fileName) {
         return int(FileFormat::AutoDetect);
     }
     const auto n = std::size_t(in.gcount());
+    // An empty file gives nothing to look at, and nothing to load.
+    if (n == 0) {
+        ShowMessage("Lock File Error !", "Error");
+        return int(FileFormat::AutoDetect);
+    }
     const bool wholeFile = in.eof() || in.peek() == std::char_traits<char>::eof();
 
     // A line start is a mark right after a line feed (CR LF or LF line ends); a mark anywhere else is
@@ -123,7 +128,7 @@ int TLoadDlg::DetectLoadFormat(const std::string& fileName) {
             while (p + 1 < n && head[p + 1] != '\n') ++p;
         }
     }
-    if (stray > 0 || n == 0) return int(FileFormat::Binary);
+    if (stray > 0) return int(FileFormat::Binary);
     // A full window of line starts decides by itself; a shorter file needs its first line to carry the
     // same mark as every later one, so a short hex file is not taken for binary data.
     const int first = FormatOfMark(head[0]);
@@ -233,7 +238,10 @@ void TLoadDlg::BitBtn2Click() {
         ShowMessage("Format Error !", "");  // a folder, or a file we may not read: it cannot be opened
         return;
     }
-    if (format == int(FileFormat::AutoDetect)) format = DetectLoadFormat(name);
+    if (format == int(FileFormat::AutoDetect)) {
+        format = DetectLoadFormat(name);
+        if (format == int(FileFormat::AutoDetect)) return;  // nothing to detect: its message has been shown
+    }
     if (!CheckValues(std::uint64_t(length)) || !WriteSettings(format, std::uint64_t(length))) return;
     if (OnLoadAccepted) OnLoadAccepted();
     // The old image stays until the loader has checked and decoded the new file.

@@ -38,7 +38,8 @@ public:
 
     // The format a file looks like from its first 64 KB, as the index to preselect: Intel, Motorola or
     // Tektronix hex (4, 5, 6) when every line start carries that format's mark, Binary (3) otherwise;
-    // 0 for an empty name or a file that cannot be read (after "Format Error !", unless the name is "NULL").
+    // 0 for an empty name, a file that cannot be read (after "Format Error !", unless the name is "NULL")
+    // or an empty file (after "Lock File Error !"); Load then refuses the file.
     static int DetectLoadFormat(const std::string& fileName);
 
     // The Load File command: shows the dialog and, when it ends with Load, runs the loader with the

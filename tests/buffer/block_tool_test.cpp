@@ -89,6 +89,7 @@ TEST(BlockTool, LongOverlappingMovesGoInTheSafeDirection) {
         uint64_t start, dest;
     } cases[] = {
         {BlockAction::Copy, 0x100003, 0x100003 + (1u << 20) + 3},  // up by a little over a piece
+        {BlockAction::Copy, 0x10, 0x10 + (5u << 20)},              // up by more than half the length
         {BlockAction::Copy, 0x700001, 0x700001 - 5},               // down by a few bytes
         {BlockAction::Move, 0x200000, 0x200000 + 100},
         {BlockAction::Swap, 0x10, 0x10 + length + 1},

@@ -64,6 +64,8 @@ TEST(FileLoader, BinaryFilesLandAsTheDialogAsks) {
         {"whole file when the range is not asked for", FileFormat::Pof, 0, 0x10, 0x1F, false, true, 0, 0x1200, 0x5A},
         {"tail erased when unused bytes are not filled", FileFormat::Binary, 0, 0, 0xFF, true, false, 0, 0x100, 0xFF},
         {"exe skips its 512-byte header", FileFormat::MsDosExe, 0, 0, 0, false, true, 0x200, 0x1000, 0x5A},
+        // A source start takes the place of the header skip; the count stays the file less its header.
+        {"exe from the source start", FileFormat::MsDosExe, 0, 0x10, 0x1F, true, true, 0x10, 0x1000, 0x5A},
     };
     for (const auto& c : cases) {
         LoadRequest request;
@@ -191,6 +193,8 @@ TEST(FileLoader, AFailedLoadKeepsThePreviousImageAndBuffer) {
     WriteText(dir / "bad.hex", badIntel);
     WriteText(dir / "bad.s19", Lines({SRecord(4, 0, 2, {1})}));
     WriteAll(dir / "big.bin", Counting(2 * kBlock));
+    WriteText(dir / "empty.bin", "");
+    const std::string empty = "The file " + (dir / "empty.bin").string() + " is empty !";
     struct Case {
         const char* what;
         std::string file;
@@ -206,6 +210,10 @@ TEST(FileLoader, AFailedLoadKeepsThePreviousImageAndBuffer) {
         {"Intel file loaded as Tektronix", "bad.hex", FileFormat::TektronixHex, 0, false, false,
          "File is not Tektronix Hex format !"},
         {"missing file", "none.bin", FileFormat::Binary, 0, false, false, "Cannot open file"},
+        {"a folder", "temp", FileFormat::Binary, 0, false, false, "Cannot open file"},
+        {"empty file", "empty.bin", FileFormat::Binary, 0, false, false, empty},
+        {"empty file, Auto Detect", "empty.bin", FileFormat::AutoDetect, 0, false, false, empty},
+        {"empty file as Intel HEX", "empty.bin", FileFormat::IntelHex, 0, false, false, empty},
         {"image beyond the last chunk file", "big.bin", FileFormat::Binary, kChip.Layout().ImageLimit() - kBlock, false,
          false, "The image would need more than 1024 temp files !"},
         {"disk full while copying", "big.bin", FileFormat::Binary, 0, false, true, "Cannot write file"},

@@ -88,6 +88,12 @@ std::string Lower(std::string text) {
     return text;
 }
 
+// The record with its header checksum off by one; its data checksum still holds.
+std::string TekBadHeader(std::string record) {
+    record[8] = record[8] == '0' ? '1' : '0';
+    return record;
+}
+
 TEST(HexValidators, TektronixFiles) {
     const std::string rec = TekRecord(0x0100, {0x12, 0x34});
     ASSERT_EQ(rec.substr(0, 9), "/01000203");  // 0 + 1 + 0 + 0 + 0 + 2
@@ -96,6 +102,7 @@ TEST(HexValidators, TektronixFiles) {
     const std::string extEnd = TekExtRecord(8, 0, 1, {});
     std::string badData = rec;
     badData.back() = badData.back() == '0' ? '1' : '0';
+    const std::string badHeader = TekBadHeader(rec);
     const ValidityCase cases[] = {
         {"standard record and end", Lines({rec, end}), true},
         {"extended records", Lines({ext, extEnd}), true},
@@ -103,6 +110,7 @@ TEST(HexValidators, TektronixFiles) {
         {"extended address length 9", Lines({TekExtRecord(6, 0, 9, {1})}), false},
         {"standard and extended mixed", Lines({rec, ext, extEnd}), false},
         {"wrong data checksum", Lines({badData, end}), false},
+        {"wrong header checksum, right data checksum", Lines({badHeader, end}), false},
         {"blank line after the end record", Lines({rec, end}) + "\r\n", true},
         {"symbol record counted by the published character values", Lines({"%123FB5.data110312C", ext, extEnd}), true},
         {"lower-case extended records", Lower(Lines({ext, extEnd})), true},
@@ -232,14 +240,16 @@ TEST(HexDecoders, RefuseBadRecordsAndImagesBeyondTheLimit) {
     const Case cases[] = {
         {"bad checksum", HexFormat::Intel, Lines({IntelRecord(0, 0, {1}), badSum}), HexStatus::BadRecord},
         {"S4 record", HexFormat::Motorola, Lines({SRecord(4, 0, 2, {})}), HexStatus::BadRecord},
+        {"Tektronix header checksum", HexFormat::Tektronix,
+         Lines({TekBadHeader(TekRecord(0x10, {1, 2})), TekRecord(0, {})}), HexStatus::BadRecord},
         {"beyond the last chunk file", HexFormat::Intel, Lines({IntelRecord(0, 0x7FF, {1, 2})}), HexStatus::IoFailed},
     };
     for (const auto& c : cases) {
         ASSERT_TRUE(series.RemoveFiles());
         const HexDecodeRun run = DecodeHexText(c.format, HexLayout::Free, Bytes(c.text), 0xFF, series, 0, NoProgress());
         EXPECT_EQ(run.status, c.status) << c.what;
+        EXPECT_EQ(series.ImageEnd(), 0u) << c.what << ": nothing written for a refused image";
     }
-    EXPECT_EQ(series.ImageEnd(), 0u) << "nothing written for a refused image";
 }
 
 TEST(HexDecoders, FileDecoderReportsFormatErrorsOnlyWhenAsked) {

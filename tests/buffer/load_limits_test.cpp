@@ -168,6 +168,55 @@ TEST(LoadLimits, AFileThatShrinksWhileItLoadsIsRefusedWithAMessage) {
     }
 }
 
+// Puts another file in the loaded file's place by rename when the load's first window shows, as an
+// editor saving the file meanwhile would.
+class ReplacedFile : public NullProgress {
+public:
+    ReplacedFile(std::filesystem::path file, std::filesystem::path replacement)
+        : file_(std::move(file)), replacement_(std::move(replacement)) {}
+    void Show() override {
+        if (done_) return;
+        done_ = true;
+        std::filesystem::rename(replacement_, file_);
+    }
+
+private:
+    std::filesystem::path file_, replacement_;
+    bool done_ = false;
+};
+
+TEST(LoadLimits, AFileReplacedWhileItLoadsLoadsAsItWasWhenTheLoadBegan) {
+    TempDir dir;
+    std::vector<uint8_t> old(3 * kBlock + 100), replacement(4 * kBlock);
+    for (size_t i = 0; i < old.size(); ++i) old[i] = static_cast<uint8_t>(i * 7 + 1);
+    for (size_t i = 0; i < replacement.size(); ++i) replacement[i] = static_cast<uint8_t>(i * 13 + 5);
+    const FileFormat formats[] = {FileFormat::Binary, FileFormat::AutoDetect};
+    const std::vector<uint8_t> first(1000, 0x11);
+    for (FileFormat format : formats) {
+        SCOPED_TRACE(static_cast<int>(format));
+        const auto file = dir / "data.bin";
+        WriteAll(file, old);
+        WriteAll(dir / "new.bin", replacement);
+        LoadRequest request;
+        request.fileName = file.string();
+        request.format = format;
+        request.fileLength = old.size();
+        request.fill = 0x00;
+        request.fillUnused = true;
+        ReplacedFile replace(file, dir / "new.bin");
+        const Attempt attempt = LoadOver(dir, first, request, MakeGeometry(2048, 64, 1, false), replace);
+        ASSERT_FALSE(std::filesystem::exists(dir / "new.bin")) << "the file was not replaced during the load";
+        // The old file whole, or (refused) the image before: never the old length of the new file.
+        std::vector<uint8_t> image(old.size());
+        ASSERT_TRUE(ChunkSeries(kImagePrefix, MakeGeometry(2048, 64, 1, false).Layout()).Read(0, image));
+        if (attempt.result == 1) {
+            EXPECT_TRUE(image == old);
+        } else {
+            EXPECT_TRUE(std::equal(first.begin(), first.end(), image.begin()));
+        }
+    }
+}
+
 // Write calls the process has made so far.
 uint64_t WriteCalls() {
     std::ifstream io("/proc/self/io");

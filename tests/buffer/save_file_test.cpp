@@ -5,6 +5,7 @@
 
 #include <csignal>
 #include <cstdlib>
+#include <sstream>
 
 #include "buffer/hex_image.h"
 #include "tool_fixture.h"
@@ -62,8 +63,27 @@ struct HexCase {
     ToolRange range;
 };
 
+// Intel HEX as every reader takes it alike: no data record crosses a 64 KB page, and the data runs on
+// from start without a gap, so each new page's data comes after an 04 record naming that page.
+void ExpectIntelRecordsInsidePages(const std::vector<uint8_t>& text, uint64_t start, uint64_t length) {
+    uint64_t upper = 0, next = start;
+    std::istringstream lines(std::string(text.begin(), text.end()));
+    for (std::string line; std::getline(lines, line);) {
+        const auto field = [&line](std::size_t at, std::size_t digits) {
+            return std::stoull(line.substr(at, digits), nullptr, 16);
+        };
+        const uint64_t count = field(1, 2), offset = field(3, 4), type = field(7, 2);
+        if (type == 4) upper = field(9, 4) << 16;
+        if (type != 0) continue;
+        EXPECT_LE(offset + count, 0x10000u) << line;
+        EXPECT_EQ(upper + offset, next) << line;
+        next = upper + offset + count;
+    }
+    EXPECT_EQ(next, start + length);
+}
+
 TEST(SaveFile, HexOutputsReadBackAsTheRangeBySrecCatAndOurLoader) {
-    if (!HaveSrecCat()) GTEST_SKIP() << "srec_cat missing";
+    const bool srecCat = HaveSrecCat();
     const HexCase cases[] = {
         {SaveFormat::IntelHex, "-intel", HexFormat::Intel, {0xFFE3, 0x2003A}},  // crosses two 64 KB pages
         {SaveFormat::IntelHex, "-intel", HexFormat::Intel, {0, 0x1F}},           // one whole record
@@ -81,14 +101,19 @@ TEST(SaveFile, HexOutputsReadBackAsTheRangeBySrecCatAndOurLoader) {
         ASSERT_TRUE(image.Write(c.range.start, data));
         const fs::path out = dir / "out.hex";
         ASSERT_TRUE(SaveImage(image, c.format, out.string(), c.range));
+        // srec_cat and our loader both read a record across a page as running on, so only the text shows it.
+        if (c.format == SaveFormat::IntelHex)
+            ExpectIntelRecordsInsidePages(ReadAll(out), c.range.start, c.range.Length());
 
-        const fs::path back = dir / "back.bin";
-        char command[512];
-        std::snprintf(command, sizeof command, "srec_cat '%s' %s -crop 0x%llX 0x%llX -offset -0x%llX -o '%s' -binary",
-                      out.c_str(), c.srecFormat, (unsigned long long)c.range.start, (unsigned long long)c.range.end + 1,
-                      (unsigned long long)c.range.start, back.c_str());
-        ASSERT_EQ(std::system(command), 0) << command;
-        EXPECT_EQ(ReadAll(back), data) << "srec_cat";
+        if (srecCat) {
+            const fs::path back = dir / "back.bin";
+            char command[512];
+            std::snprintf(command, sizeof command, "srec_cat '%s' %s -crop 0x%llX 0x%llX -offset -0x%llX -o '%s' -binary",
+                          out.c_str(), c.srecFormat, (unsigned long long)c.range.start,
+                          (unsigned long long)c.range.end + 1, (unsigned long long)c.range.start, back.c_str());
+            ASSERT_EQ(std::system(command), 0) << command;
+            EXPECT_EQ(ReadAll(back), data) << "srec_cat";
+        }
 
         ChunkSeries loaded(dir.Path(), "loaded", kMiB);
         DecodeResult result;
@@ -97,6 +122,7 @@ TEST(SaveFile, HexOutputsReadBackAsTheRangeBySrecCatAndOurLoader) {
         ASSERT_TRUE(loaded.Read(c.range.start, ours));
         EXPECT_EQ(ours, data) << "our loader";
     }
+    if (!srecCat) GTEST_SKIP() << "srec_cat missing: read back by our loader only";
 }
 
 TEST(SaveFile, RefusesWhatTheFormatOrTheFolderCannotTake) {

@@ -82,7 +82,6 @@ TEST_F(LoadDialogTest, DetectsTheFormatFromTheLineStarts) {
         {"binary without marks", std::string("\x01\x02\x03\r\n\x04", 6), int(FileFormat::Binary)},
         {"binary with marks inside", "ab:cd/ef", int(FileFormat::Binary)},
         {"text not starting with a mark", "hello\r\n:00000001FF\r\n", int(FileFormat::Binary)},
-        {"empty file", "", int(FileFormat::Binary)},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -95,23 +94,40 @@ TEST_F(LoadDialogTest, DetectsTheFormatFromTheLineStarts) {
 TEST_F(LoadDialogTest, DetectionOfANameThatNamesNothing) {
     struct Case {
         std::string name;
-        bool message;
+        const char* message;  // nullptr: none
+        const char* caption;
     };
-    const Case cases[] = {{"", false}, {(Dir() / "missing.hex").string(), true}, {"NULL", false}};
+    const Case cases[] = {
+        {"", nullptr, nullptr},
+        {(Dir() / "missing.hex").string(), "Format Error !", ""},
+        {"NULL", nullptr, nullptr},
+        {Write("empty.bin", ""), "Lock File Error !", "Error"},
+    };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         messages_.shown.clear();
         EXPECT_EQ(TLoadDlg::DetectLoadFormat(c.name), int(FileFormat::AutoDetect));
         ASSERT_EQ(messages_.shown.size(), c.message ? 1u : 0u);
         if (c.message) {
-            EXPECT_EQ(messages_.shown[0].text, "Format Error !");
+            EXPECT_EQ(messages_.shown[0].text, c.message);
+            EXPECT_EQ(messages_.shown[0].caption, c.caption);
         }
     }
+    // Showing the dialog with an empty file remembered preselects nothing, after that message.
+    WriteProfileString(Settings(), "LoadDlg", "Name", (Dir() / "empty.bin").string());
+    messages_.shown.clear();
+    TLoadDlg dialog(Settings());
+    dialog.SetFormatIndex(int(FileFormat::Binary));
+    dialog.FormShow();
+    ASSERT_EQ(messages_.shown.size(), 1u);
+    EXPECT_EQ(messages_.shown[0].text, "Lock File Error !");
+    EXPECT_EQ(dialog.FormatIndex(), int(FileFormat::AutoDetect));
 }
 
 TEST_F(LoadDialogTest, LoadChecksTheEntriesAndWritesNothingOnARefusal) {
     const std::string file = Write("data.bin", std::string(16, '\x5A'));
     const std::string tiny = Write("tiny.bin", "x");
+    const std::string empty = Write("empty.bin", "");
     struct Case {
         const char* what;
         std::string name;
@@ -123,6 +139,8 @@ TEST_F(LoadDialogTest, LoadChecksTheEntriesAndWritesNothingOnARefusal) {
         {"destination just below the limit", file, "4", "8", "EFFFFF", nullptr},
         {"end not after start", file, "8", "8", "0", "Error"},
         {"one-byte file", tiny, "0", "0", "0", "Error"},
+        // Auto Detect finds nothing in it: "Lock File Error !" alone.
+        {"empty file", empty, "0", "", "0", "Error"},
         {"end past the file", file, "0", "10", "0", "ERROR"},
         {"start past the file", file, "10", "11", "0", "ERROR"},
         // The load checks the destination against the chip it must fit, not a fixed limit.
