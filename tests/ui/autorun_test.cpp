@@ -21,6 +21,7 @@ TEST_F(AutoRunTest, OnePassForEachChoiceOfStepsFaultAndProgrammer) {
         bool passShown;
         std::vector<Beep> sounds;
         std::vector<std::string> texts;
+        bool asked = true;  // any request reached the programmer
     } cases[] = {
         {"erase, program, verify", {true, false, true, true, false, false}, {},
          {"0900", "0200", "0500", "0A00", "0100"}, 1, "Please Replace IC !", true, {Beep::Pass}, {}},
@@ -38,17 +39,23 @@ TEST_F(AutoRunTest, OnePassForEachChoiceOfStepsFaultAndProgrammer) {
         // The set-up's own message is the only one: AutoRun disarms.
         {"no programmer", {true, false, true, true, false, false}, [](SimProgrammer& s) { s.Unplug(); }, {}, 0,
          nullptr, true, {}, {" Hardware not connected! \n\n Please Check USB cable connect,Power,Power Switch..\n\n"
-                             " The System is in DEMO mode Now !!"}},
+                             " The System is in DEMO mode Now !!"},
+         false},
         {"set-up refused with the programmer there", {true, false, true, true, false, false},
          [](SimProgrammer& s) { s.FailRequest(0x4A); }, {}, 0, nullptr, false, {Beep::Error, Beep::Error}, {}},
         // Nothing to run is refused like a chip never chosen: no set-up, no pass.
-        {"nothing ticked", {false, false, false, false, false, false}, {}, {}, 0, nullptr, true, {Beep::Error}, {}},
+        {"nothing ticked", {false, false, false, false, false, false}, {}, {}, 0, nullptr, true, {Beep::Error}, {},
+         false},
+        // No chip restored or chosen since start: no step could go on past the set-up, so none is prepared.
+        {"not armed", {true, false, true, true, false, false}, [this](SimProgrammer&) { form->State.AutoRunArmed = 0; },
+         {}, 0, nullptr, true, {Beep::Error}, {}, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         form->DisarmAutoRun();
         sim->Replug();
         sim->ClearFaults();
+        form->State.AutoRunArmed = 1;
         if (c.fault) c.fault(*sim);
         form->SetStepBoxStates(c.ticks);
         form->CountLabel->setText("0");
@@ -60,6 +67,7 @@ TEST_F(AutoRunTest, OnePassForEachChoiceOfStepsFaultAndProgrammer) {
         Press(form->AutoRunPanel);
 
         EXPECT_EQ(Routines(), c.routines);
+        EXPECT_EQ(!sim->Transcript().empty(), c.asked);
         EXPECT_EQ(Passes(), c.passes);
         EXPECT_EQ(form->Pass->Visible(), c.passShown);
         EXPECT_EQ(sounds.played, c.sounds);
