@@ -92,7 +92,7 @@ TEST_F(AutoRunTest, OnePassForEachChoiceOfStepsFaultAndProgrammer) {
         Press(form->AutoRunPanel);
 
         EXPECT_EQ(Routines(), c.routines);
-        EXPECT_EQ(!sim->Transcript().empty(), c.asked);
+        EXPECT_EQ(!sim->TranscriptText().empty(), c.asked);  // a watcher may be scanning: read under the lock
         EXPECT_EQ(Passes(), c.passes);
         EXPECT_EQ(form->Pass->Visible(), c.passShown);
         EXPECT_EQ(sounds.played, c.sounds);
