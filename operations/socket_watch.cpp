@@ -82,3 +82,8 @@ SocketMailbox::Letter SocketMailbox::Take() {
     full_ = false;
     return taken;
 }
+
+SocketMailbox::Letter SocketMailbox::Peek() const {
+    const std::lock_guard lock(mutex_);
+    return letter_;
+}

@@ -79,9 +79,11 @@ public:
 
     bool Put(const std::optional<SocketReading>& reading, const SocketWatch::Decision& decision);
     Letter Take();
+    // What lies in the box, left there: lets a test wait for a watcher's put without running the window.
+    Letter Peek() const;
 
 private:
-    std::mutex mutex_;
+    mutable std::mutex mutex_;
     Letter letter_;
     bool full_ = false;
 };

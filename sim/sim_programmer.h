@@ -100,7 +100,7 @@ public:
     // still see the chip.
     void ScriptSocket(std::vector<SocketState> states, bool repeat = false);
     // An operator who swaps chips by the clock: the chip is in for `seated`, then out for `empty`, over
-    // and over (pin scans only). Zero durations end it.
+    // and over. Out, the socket is empty for every request, as SetSocketEmpty's. Zero durations end it.
     void CycleSocket(std::chrono::milliseconds seated, std::chrono::milliseconds empty);
     std::uint64_t PinScans() const;  // pin scans answered so far
 
@@ -232,6 +232,7 @@ private:
     std::chrono::steady_clock::time_point PaceLocked(std::uint32_t bulkBytes);
     void Finish(std::chrono::steady_clock::time_point doneAt, const SimTransfer& t);
     std::optional<SocketState> NextSocketState();  // none: the socket as configured
+    bool ChipOut() const;  // no chip in the socket now: emptied, or the swap by the clock in its out phase
     void MoveBulk(const Pending& p, std::uint8_t* data, std::uint32_t length);
     void WindowWrite(const std::uint8_t* data, std::uint32_t length);
     void WindowRead(std::uint8_t* data, std::uint32_t length);

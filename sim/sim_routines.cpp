@@ -283,6 +283,12 @@ void SimProgrammer::RunRoutine(std::uint16_t address, std::uint16_t routine) {
         PinScan();
     } else if (driver_ == Driver::Unknown) {
         SetStatus(0, kRunFail);
+    } else if (ChipOut() && driver_ != Driver::SelfTest && routine != OpReadId && routine != OpProgramEnd &&
+               routine != OpChecksum) {
+        // Nothing in the socket to work on; the ID read answers open bus lines, the rest needs no chip.
+        unitReadPending_ = false;
+        SetStatus(0, kRunFail);
+        flat_[BlockStatusAddress] = 1;
     } else {
         unitReadPending_ = false;
         SetStatus(0, 0);
@@ -534,7 +540,7 @@ void SimProgrammer::PinScan() {
     if (contacts_) pins = *contacts_;
     else if (hint_ && hint_->pins) pins = *hint_->pins;
     const std::array<std::uint8_t, 48> chip = pins;
-    if (socketEmpty_) pins = {};
+    if (ChipOut()) pins = {};
     if (socketReversed_) std::reverse(pins.begin(), pins.end());
     const std::optional<SocketState> scripted = NextSocketState();
     switch (scripted.value_or(SocketState::Seated)) {
@@ -570,18 +576,20 @@ std::optional<SocketState> SimProgrammer::NextSocketState() {
         else if (scriptRepeats_) scriptAt_ = 0;
         return state;
     }
-    if (cycleSeated_.count() > 0 && cycleEmpty_.count() > 0) {
-        const auto period = cycleSeated_ + cycleEmpty_;
-        const auto phase = (std::chrono::steady_clock::now() - cycleStart_) % period;
-        return phase < cycleSeated_ ? SocketState::Seated : SocketState::Empty;
-    }
     return std::nullopt;
+}
+
+bool SimProgrammer::ChipOut() const {
+    if (socketEmpty_) return true;
+    if (cycleSeated_.count() <= 0 || cycleEmpty_.count() <= 0) return false;
+    const auto phase = (std::chrono::steady_clock::now() - cycleStart_) % (cycleSeated_ + cycleEmpty_);
+    return phase >= cycleSeated_;
 }
 
 void SimProgrammer::ReadId() {
     std::uint8_t maker = 0xFF, device = 0xFF;  // an empty socket answers like open bus lines
     if (idOverride_) std::tie(maker, device) = *idOverride_;
-    else if (socketEmpty_) {
+    else if (ChipOut()) {
     } else if (nand_) {
         maker = nand_->makerCode;
         device = nand_->deviceCode;

@@ -83,6 +83,8 @@ public:
     void ShowWaiting();
     bool Waiting() const { return showing_ == Showing::Waiting; }
     bool Watching() const { return ReadyThread != nullptr; }
+    // What the watcher has put for the window and the window has not taken yet.
+    SocketMailbox::Letter UnreadMail() const { return mailbox_.Peek(); }
 
     void P_RetryClick();
     void p_IgnoreClick();

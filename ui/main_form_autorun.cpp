@@ -31,11 +31,14 @@ void TMainForm::DisarmAutoRun() {
     if (AutoRunWaiting()) InsertTest()->hide();  // its closing joins the watcher and ends the waiting
 }
 
-// The AutoRun steps in their order, each with whether it runs: its box ticked and the chip offering it
-// (a step the chip does not offer does nothing, whatever its box says).
+// The AutoRun steps in their order, each with whether it runs: its box ticked, the chip offering it (a step
+// the chip does not offer does nothing, whatever its box says) and AutoRun armed (no chip restored or chosen
+// yet: no step could go on past the set-up).
 std::vector<std::pair<bool, std::function<int()>>> TMainForm::AutoRunSteps() {
     DeviceEngines& engines = copy_->engines;
-    auto runs = [this](QCheckBox* box, std::size_t capability) { return box->isChecked() && StepOffered(capability); };
+    auto runs = [this](QCheckBox* box, std::size_t capability) {
+        return State.AutoRunArmed == 1 && box->isChecked() && StepOffered(capability);
+    };
     return {
         {runs(CheckBox1, param::erase_mode), [&engines] { return int(engines.erase_1Click(1)); }},
         {runs(ScanDeviceCheckBox, param::blank_mode), [this] { return check_1Click() != 0 ? 1 : 0; }},

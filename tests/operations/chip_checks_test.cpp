@@ -72,9 +72,9 @@ TEST_F(ChipChecks, PinContactDrivesTheInsertTestWindow) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        ASSERT_EQ(Engines().program_1Click(2), 1);
-        sim.SetSocketEmpty(false);
+        sim.SetSocketEmpty(false);  // the program below needs the chip the case before may have taken
         sim.SetOpenPins({});
+        ASSERT_EQ(Engines().program_1Click(2), 1);
         c.socket(sim);
         insert.statuses.clear();
         insert.modals = 0;

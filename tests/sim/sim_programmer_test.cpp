@@ -413,6 +413,59 @@ TEST_F(SimTest, ASocketOnACycleIsSeatedThenEmptyByTheClock) {
     EXPECT_EQ(PinScan().bytes[2], 0xFF);
 }
 
+// However the chip leaves the socket, taken out or by the clock's swap in its out phase, every request finds
+// it gone: the pin scan sees no contacts, the ID read answers open bus lines, and the routines on the chip
+// fail and leave it as it was. Seated again, the same chip answers.
+TEST_F(SimTest, AChipOutOfTheSocketIsGoneForEveryRequest) {
+    struct Way {
+        const char* name;
+        std::function<void(SimProgrammer&)> out, in;
+    } ways[] = {
+        {"taken out", [](SimProgrammer& s) { s.SetSocketEmpty(true); },
+         [](SimProgrammer& s) { s.SetSocketEmpty(false); }},
+        {"the swap's out phase",
+         [](SimProgrammer& s) {
+             s.CycleSocket(std::chrono::milliseconds(1), std::chrono::hours(1));
+             // The clock, not another thread, turns the phase: an hour out from a millisecond on.
+             std::this_thread::sleep_until(std::chrono::steady_clock::now() + std::chrono::milliseconds(1));
+         },
+         [](SimProgrammer& s) { s.CycleSocket({}, {}); }},
+    };
+    SimNandChip model;
+    model.makerCode = 0xEC;
+    model.blockCount = 8;
+    UseNand(model);
+    std::array<uint8_t, 48> all;
+    all.fill(1);
+    sim.SetSocketContacts(all);
+    const uint32_t b = model.pageBytes * model.pagesPerBlock, spare = model.BlockSpareBytes();
+    const std::vector<uint8_t> data = Pattern(b, 5), spareData = Pattern(spare, 60);
+    ASSERT_EQ(ProgramPiece(b, data.data(), b, spareData.data(), spare), 0);
+    const std::vector<uint8_t> block1 = sim.NandBlock(1);
+    for (const Way& way : ways) {
+        SCOPED_TRACE(way.name);
+        way.out(sim);
+        const ProgrammerStatus scan = PinScan();
+        EXPECT_EQ(std::vector<uint8_t>(scan.bytes.begin() + 2, scan.bytes.begin() + 8), std::vector<uint8_t>(6, 0));
+        ASSERT_EQ(UsbVendorRequestOut(ReqStartFpga, FpgaStartAddress, kFpgaPage, 0, nullptr), 1u);
+        ProgrammerStatus id = Routine(OpReadId);
+        EXPECT_EQ(id.bytes[2], 0xFF);
+        EXPECT_EQ(id.bytes[4], 0xFF);
+        Patch(b, 0, 1);
+        EXPECT_FALSE(Routine(OpErase).Passed());
+        std::vector<uint8_t> back(b), backSpare(spare);
+        EXPECT_NE(ReadPiece(b, 0, back.data(), b, backSpare.data(), spare, false), 0);
+        EXPECT_NE(ProgramPiece(2 * b, data.data(), b, spareData.data(), spare), 0);
+        EXPECT_EQ(sim.NandBlock(1), block1);
+        EXPECT_TRUE(sim.NandBlockErased(2));
+
+        way.in(sim);
+        EXPECT_EQ(Routine(OpReadId).bytes[2], 0xEC);
+        EXPECT_EQ(ReadPiece(b, 0, back.data(), b, backSpare.data(), spare, false), 0);
+        EXPECT_EQ(back, data);
+    }
+}
+
 TEST_F(SimTest, ATransferRateCostsLatencyPerRequestAndBytesAtTheRate) {
     std::vector<std::string> observed;
     std::thread::id observerThread;

@@ -3,12 +3,27 @@
 // about box and exit end AutoRun's waiting.
 #include <gtest/gtest.h>
 
+#include <thread>
+
 #include "link/usb_transport.h"
 #include "tests/ui/autorun_fixture.h"
 
 namespace {
 
 using Outcome = TMainForm::PassOutcome;
+
+// The operator's swap by the clock, started so that the chip is out from just after `request` on.
+std::function<void(SimProgrammer&)> SwapOutAfter(std::string request) {
+    return [request](SimProgrammer& s) {
+        s.SetTransferObserver([&s, request](const SimTransfer& t) {
+            if (t.Text() != request) return;
+            s.SetTransferObserver({});
+            s.CycleSocket(std::chrono::milliseconds(1), std::chrono::hours(1));
+            // The clock turns the phase: out for an hour from a millisecond on.
+            std::this_thread::sleep_until(std::chrono::steady_clock::now() + std::chrono::milliseconds(1));
+        });
+    };
+}
 
 TEST_F(AutoRunTest, OnePassForEachChoiceOfStepsFaultAndProgrammer) {
     struct Case {
@@ -21,6 +36,7 @@ TEST_F(AutoRunTest, OnePassForEachChoiceOfStepsFaultAndProgrammer) {
         bool passShown;
         std::vector<Beep> sounds;
         std::vector<std::string> texts;
+        bool asked = true;  // any request reached the programmer
     } cases[] = {
         {"erase, program, verify", {true, false, true, true, false, false}, {},
          {"0900", "0200", "0500", "0A00", "0100"}, 1, "Please Replace IC !", true, {Beep::Pass}, {}},
@@ -35,20 +51,36 @@ TEST_F(AutoRunTest, OnePassForEachChoiceOfStepsFaultAndProgrammer) {
         {"verify finds a flipped bit", {true, false, true, true, false, false},
          [](SimProgrammer& s) { s.FlipBit(1, 100, 0x01, true); }, {"0900", "0200", "0500", "0A00", "0100"}, 0,
          "Please Check IC!", false, {Beep::Error}, {}},
+        // The operator's swap by the clock takes the chip out after Erase: Program's ID check finds no chip.
+        {"the chip swapped out after Erase", {true, false, true, true, false, false}, SwapOutAfter("49 (1000, 0200)"),
+         {"0900", "0200", "0A00"}, 0, "Please Check IC!", false, {Beep::Error, Beep::Error}, {"ID Code Error !"}},
+        // ...or while Program writes its first piece: every block after it fails, as a bad one is skipped,
+        // until the chip has none left.
+        {"the chip swapped out during Program", {true, false, true, true, false, false},
+         SwapOutAfter("49 (1000, 0500)"), {"0900", "0200", "0500", "0A00"}, 0, "Please Check IC!", false,
+         {Beep::Error}, {"The block range runs past the chip's last block"}},
         // The set-up's own message is the only one: AutoRun disarms.
         {"no programmer", {true, false, true, true, false, false}, [](SimProgrammer& s) { s.Unplug(); }, {}, 0,
          nullptr, true, {}, {" Hardware not connected! \n\n Please Check USB cable connect,Power,Power Switch..\n\n"
-                             " The System is in DEMO mode Now !!"}},
+                             " The System is in DEMO mode Now !!"},
+         false},
         {"set-up refused with the programmer there", {true, false, true, true, false, false},
          [](SimProgrammer& s) { s.FailRequest(0x4A); }, {}, 0, nullptr, false, {Beep::Error, Beep::Error}, {}},
         // Nothing to run is refused like a chip never chosen: no set-up, no pass.
-        {"nothing ticked", {false, false, false, false, false, false}, {}, {}, 0, nullptr, true, {Beep::Error}, {}},
+        {"nothing ticked", {false, false, false, false, false, false}, {}, {}, 0, nullptr, true, {Beep::Error}, {},
+         false},
+        // No chip restored or chosen since start: no step could go on past the set-up, so none is prepared.
+        {"not armed", {true, false, true, true, false, false}, [this](SimProgrammer&) { form->State.AutoRunArmed = 0; },
+         {}, 0, nullptr, true, {Beep::Error}, {}, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         form->DisarmAutoRun();
         sim->Replug();
         sim->ClearFaults();
+        sim->SetTransferObserver({});
+        sim->CycleSocket({}, {});
+        form->State.AutoRunArmed = 1;
         if (c.fault) c.fault(*sim);
         form->SetStepBoxStates(c.ticks);
         form->CountLabel->setText("0");
@@ -60,6 +92,7 @@ TEST_F(AutoRunTest, OnePassForEachChoiceOfStepsFaultAndProgrammer) {
         Press(form->AutoRunPanel);
 
         EXPECT_EQ(Routines(), c.routines);
+        EXPECT_EQ(!sim->TranscriptText().empty(), c.asked);  // a watcher may be scanning: read under the lock
         EXPECT_EQ(Passes(), c.passes);
         EXPECT_EQ(form->Pass->Visible(), c.passShown);
         EXPECT_EQ(sounds.played, c.sounds);

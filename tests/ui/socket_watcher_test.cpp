@@ -203,6 +203,38 @@ TEST_F(SocketWatcherTest, ASeatedChipSeenDuringAnOperationWaitsForItsEnd) {
     EXPECT_TRUE(PumpUntil([&] { return Passes() == 1 && !form->OperationRunning(); }));
 }
 
+// A wake-up the watcher posted while the window thread was busy, still queued when AutoRun is disarmed,
+// belongs to that waiting: after AutoRun is armed again over an empty socket it starts no pass, and the
+// programmer is asked for nothing but pin scans.
+TEST_F(SocketWatcherTest, AWakeUpQueuedBeforeADisarmStartsNoPassAfterTheNextArming) {
+    Press(form->AutoRunPanel);
+    ASSERT_EQ(Passes(), 1);
+    ASSERT_TRUE(insert->Watching());
+    // The chip is taken out and seated again while nothing runs the window thread's events.
+    sim->ScriptSocket({SocketState::Empty, SocketState::Seated});
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (!insert->UnreadMail().startPass && std::chrono::steady_clock::now() < end) std::this_thread::yield();
+    ASSERT_TRUE(insert->UnreadMail().startPass);
+    form->DisarmAutoRun();  // joins the watcher: its wake-up is queued by now
+    ASSERT_FALSE(insert->Watching());
+
+    sim->ScriptSocket({SocketState::Empty});
+    sim->ClearTranscript();
+    form->State.AutoRunActive = 1;
+    insert->ShowWaiting();
+    ASSERT_TRUE(insert->Watching());
+    const uint64_t scans = sim->PinScans();
+    ASSERT_TRUE(PumpUntil([&] { return sim->PinScans() > scans + 5; }));
+    EXPECT_EQ(Passes(), 1);
+    EXPECT_TRUE(form->AutoRunWaiting());
+    EXPECT_FALSE(form->OperationRunning());
+    const std::vector<std::string> pinScan = {"4A (A000, 000F)", "42 (0000, 0000) [16]", "49 (8000, 000F)"};
+    std::vector<std::string> others;
+    for (const std::string& request : sim->TranscriptText())
+        if (std::find(pinScan.begin(), pinScan.end(), request) == pinScan.end()) others.push_back(request);
+    EXPECT_EQ(others, std::vector<std::string>{});
+}
+
 // Arming and disarming in quick succession, with chips coming and going, never hangs: a watchdog thread
 // ends the program if the window thread stops making progress.
 TEST_F(SocketWatcherTest, TwoHundredArmAndDisarmCyclesWithRandomGaps) {
