@@ -163,8 +163,10 @@ bool DeviceEngines::LoadImageBlock(const BlockLayout& layout, uint64_t dataBlock
 uint8_t DeviceEngines::ProgramBlocks(int /*a*/, int /*b*/) {
     LinkTransaction hold;  // the socket watcher never cuts into an operation
     Refresh();
+    blockProgramBegun_ = false;
     if (RefusedBeforeScan()) return 0;
     if (!StartBlockOperation("prog")) return 0;
+    blockProgramBegun_ = true;
     BlockLayout layout;
     if (!LayoutFor("prog", true, controls_.ProgramNoGenEccCheckBox, layout)) return 0;
     UseImageLayout(layout);
@@ -218,6 +220,9 @@ uint8_t DeviceEngines::ProgramBlocks(int /*a*/, int /*b*/) {
 uint8_t DeviceEngines::FinishBlockProgram() {
     LinkTransaction hold;  // the socket watcher never cuts into an operation
     Refresh();
+    // The routine ends a programming that began: after a refused start the programmer has no driver to
+    // run it with, and the step has already failed.
+    if (!blockProgramBegun_) return 1;
     if (link_.Request(ReqRunRoutine, DriverAddress, OpProgramEnd)) return 0;
     ShowMessage(text::kProgramCommandFail);
     UnitStepFailed("prog");

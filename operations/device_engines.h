@@ -78,6 +78,7 @@ private:
     void Failed(const char* step);
     void Passed(const char* step);
     void UnitStepFailed(const char* step);
+    void SetUpFailed(const char* step);
     bool BeginUnitStep(const char* step, const Voltages& voltages, uint32_t busy);
     uint8_t ConfirmFirstArea(const ReadBackPlan& plan, bool prepare);
     uint8_t ExtraReadBack(CompareKind kind);
@@ -97,4 +98,5 @@ private:
     ChipFacts chip_;  // re-read at the start of every operation
     InsertTestView* insertTest_;
     EngineControls controls_;
+    bool blockProgramBegun_ = false;  // the last ProgramBlocks got past its set-up
 };

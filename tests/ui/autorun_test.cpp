@@ -35,9 +35,9 @@ TEST_F(AutoRunTest, OnePassForEachChoiceOfStepsFaultAndProgrammer) {
         {"verify finds a flipped bit", {true, false, true, true, false, false},
          [](SimProgrammer& s) { s.FlipBit(1, 100, 0x01, true); }, {"0900", "0200", "0500", "0A00", "0100"}, 0,
          "Please Check IC!", false, {Beep::Error}, {}},
-        // The set-up's own message is the only one: AutoRun disarms.
+        // The set-up's own message is the only one: AutoRun disarms, on FAIL.
         {"no programmer", {true, false, true, true, false, false}, [](SimProgrammer& s) { s.Unplug(); }, {}, 0,
-         nullptr, true, {}, {" Hardware not connected! \n\n Please Check USB cable connect,Power,Power Switch..\n\n"
+         nullptr, false, {}, {" Hardware not connected! \n\n Please Check USB cable connect,Power,Power Switch..\n\n"
                              " The System is in DEMO mode Now !!"}},
         {"set-up refused with the programmer there", {true, false, true, true, false, false},
          [](SimProgrammer& s) { s.FailRequest(0x4A); }, {}, 0, nullptr, false, {Beep::Error, Beep::Error}, {}},

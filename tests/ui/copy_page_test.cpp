@@ -5,6 +5,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QKeyEvent>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <gtest/gtest.h>
@@ -335,6 +336,78 @@ TEST_F(CopyPageTest, GateEndsOnADeadLinkWithOneMessage) {
         EXPECT_EQ(messages.shown.size(), 1u);
         EXPECT_FALSE(form->Pass->Visible());
         sim.Replug();
+    }
+}
+
+// A step that ends before its work (no programmer, a set-up the programmer refuses, the pin-contact gate
+// cancelled) shows FAIL and its fail picture: never the PASS the refresh before the set-up put up, never
+// the pass sound, never a counted pass.
+TEST_F(CopyPageTest, AStepEndedBeforeItsWorkNeverShowsAPass) {
+    enum class Cause { NoProgrammer, SetUpRefused, GateCancelled };
+    struct Flow {
+        const char* name;
+        Chip chip;
+        std::function<int(TMainForm&)> run;
+        const char* stack;  // the step's picture stack, or nullptr for AutoRun and Run
+        bool gated;         // passes the pin-contact gate
+    };
+    auto step = [](Handler h) { return [h](TMainForm& f) { return (f.*h)(); }; };
+    const Flow flows[] = {
+        {"erase", kNand, step(&TMainForm::erace_nClick), "erace", true},
+        {"erase again", kNand, step(&TMainForm::erace_pClick), "erace", false},
+        {"check", kNand, step(&TMainForm::check_nClick), "check", true},
+        {"check again", kNand, step(&TMainForm::check_pClick), "check", true},
+        {"program blocks", kNand, step(&TMainForm::prog_fClick), "prog", false},
+        {"program units", kLinear, step(&TMainForm::prog_fClick), "prog", false},
+        {"verify", kNand, step(&TMainForm::verify_nClick), "verify", true},
+        {"read", kNand, step(&TMainForm::read_nClick), "read", true},
+        {"read again", kNand, step(&TMainForm::read_pClick), "read", true},
+        {"confirm by read-back", kNand, step(&TMainForm::confirm_nClick), "confirm", false},
+        {"confirm units", kLinear, step(&TMainForm::confirm_nClick), "confirm", false},
+        {"confirm units again", kLinear, step(&TMainForm::confirm_pClick), "confirm", false},
+        {"security", kProtectable, step(&TMainForm::secur_nClick), "secur", false},
+        {"security again", kProtectable, step(&TMainForm::secur_pClick), "secur", false},
+        {"Run", kNand, step(&TMainForm::Run_HintClick), nullptr, true},
+        {"AutoRun", kNand, [](TMainForm& f) { return f.RunSelectedSteps() == TMainForm::PassOutcome::Passed ? 1 : 0; },
+         nullptr, false},
+        {"AutoRun button", kNand, [](TMainForm& f) { f.AutoRun_HintClick(); return 0; }, nullptr, false},
+    };
+    const std::pair<Cause, const char*> causes[] = {{Cause::NoProgrammer, "no programmer"},
+                                                    {Cause::SetUpRefused, "set-up refused"},
+                                                    {Cause::GateCancelled, "gate cancelled"}};
+    for (const Flow& flow : flows) {
+        for (const auto& [cause, causeName] : causes) {
+            if (cause == Cause::GateCancelled && !flow.gated) continue;
+            SCOPED_TRACE(std::string(flow.name) + ", " + causeName);
+            sim.Replug();
+            sim.ClearFaults();
+            UseChip(flow.chip);
+            form->SetStepBoxStates({true, false, true, true, false, false});
+            form->State.SoundOn = 1;
+            form->CountLabel->setText("0");
+            switch (cause) {
+            case Cause::NoProgrammer: sim.Unplug(); break;
+            case Cause::SetUpRefused: sim.FailRequest(ReqStartFpga); break;
+            case Cause::GateCancelled:
+                sim.SetSocketEmpty(true);
+                answers = {&TPin_Scan_Message::P_Close};
+                break;
+            }
+            sounds.played.clear();
+
+            EXPECT_EQ(flow.run(*form), 0);
+
+            EXPECT_EQ(form->StatusPanel->Top(), form->Fail) << form->StatusPanel->Top()->Name();
+            if (flow.stack) {
+                EXPECT_EQ(Top(flow.stack), "f");
+            }
+            EXPECT_EQ(std::count(sounds.played.begin(), sounds.played.end(), Beep::Pass), 0);
+            EXPECT_EQ(form->CountLabel->text(), "0");
+            EXPECT_TRUE(answers.empty());
+            EXPECT_FALSE(form->OperationRunning());
+            answers.clear();
+            sim.SetSocketEmpty(false);
+        }
     }
 }
 
