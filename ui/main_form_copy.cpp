@@ -43,6 +43,14 @@ private:
 
 Voltages ReadTriplet(const ChipRecord& chip) { return {chip.read_vcc, chip.read_vpp, chip.read_vhh}; }
 
+// Whether a QX-37 answers a fresh open: a failed request alone does not tell a pulled cable from a
+// programmer that refused.
+bool ProgrammerAnswers() {
+    const LinkTransaction hold;
+    UsbCloseDevice();
+    return UsbOpenDevice(ProgrammerProductId) != 0;
+}
+
 }  // namespace
 
 bool HasExtraArea(const ChipRecord& chip) {
@@ -179,9 +187,12 @@ InsertTestHost TMainForm::InsertTestHostForMainWindow() {
     };
     host.ShowSocketReading = [this](const SocketReading& reading) {
         if (!copy_) return;
-        if (reading.failure == SocketReading::Failure::FpgaStatusRead) {
-            // A status that could not be read explains nothing by itself; AutoRun still ends with its one
-            // message, the one for a programmer that is not there.
+        // A status that could not be read explains nothing by itself, and a programmer pulled out while
+        // AutoRun waits is not an FPGA or scan fault, whichever request found it gone: AutoRun ends with
+        // its one message, the one for a programmer that is not there.
+        using Failure = SocketReading::Failure;
+        if (reading.failure == Failure::FpgaStatusRead ||
+            (reading.failure != Failure::None && !ProgrammerAnswers())) {
             copy_->view.OperationFailed();
             ShowMessage(State.DemoMessage);
             return;
