@@ -131,7 +131,9 @@ protected:
         } else if (&dialog == insertTest.get()) {
             ++insertShowings;
             if (duringModal) duringModal();
-            if (answers.empty()) {
+            if (!dialog.isVisible()) {
+                // Left by the test itself, by a key or by closing the window.
+            } else if (answers.empty()) {
                 ADD_FAILURE() << "Insert Test shown once more than expected";
                 insertTest->P_Close->click();
             } else {
@@ -343,7 +345,6 @@ TEST_F(CopyPageTest, GateEndsOnADeadLinkWithOneMessage) {
 // cancelled) shows FAIL and its fail picture: never the PASS the refresh before the set-up put up, never
 // the pass sound, never a counted pass.
 TEST_F(CopyPageTest, AStepEndedBeforeItsWorkNeverShowsAPass) {
-    enum class Cause { NoProgrammer, SetUpRefused, GateCancelled };
     struct Flow {
         const char* name;
         Chip chip;
@@ -372,27 +373,42 @@ TEST_F(CopyPageTest, AStepEndedBeforeItsWorkNeverShowsAPass) {
          nullptr, false},
         {"AutoRun button", kNand, [](TMainForm& f) { f.AutoRun_HintClick(); return 0; }, nullptr, false},
     };
-    const std::pair<Cause, const char*> causes[] = {{Cause::NoProgrammer, "no programmer"},
-                                                    {Cause::SetUpRefused, "set-up refused"},
-                                                    {Cause::GateCancelled, "gate cancelled"}};
+    // The Insert Test window of the gate, left by the operator another way than its Cancel button.
+    auto leaveInsertTest = [this](std::function<void()> leave) {
+        duringModal = [this, leave] {
+            if (insertTest->isVisible()) leave();
+        };
+    };
+    struct Cause {
+        const char* name;
+        bool atGate;  // the socket is empty, so the gate shows the Insert Test window
+        std::function<void()> arrange;
+    } const causes[] = {
+        {"no programmer", false, [this] { sim.Unplug(); }},
+        {"set-up refused", false, [this] { sim.FailRequest(ReqStartFpga); }},
+        {"gate cancelled", true, [this] { answers = {&TPin_Scan_Message::P_Close}; }},
+        {"gate left with Escape", true,
+         [&] {
+             leaveInsertTest([this] {
+                 QKeyEvent escape(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+                 QApplication::sendEvent(insertTest.get(), &escape);
+             });
+         }},
+        {"gate window closed (Alt+F4)", true, [&] { leaveInsertTest([this] { insertTest->close(); }); }},
+    };
     for (const Flow& flow : flows) {
-        for (const auto& [cause, causeName] : causes) {
-            if (cause == Cause::GateCancelled && !flow.gated) continue;
-            SCOPED_TRACE(std::string(flow.name) + ", " + causeName);
+        for (const Cause& cause : causes) {
+            if (cause.atGate && !flow.gated) continue;
+            SCOPED_TRACE(std::string(flow.name) + ", " + cause.name);
             sim.Replug();
             sim.ClearFaults();
             UseChip(flow.chip);
             form->SetStepBoxStates({true, false, true, true, false, false});
             form->State.SoundOn = 1;
             form->CountLabel->setText("0");
-            switch (cause) {
-            case Cause::NoProgrammer: sim.Unplug(); break;
-            case Cause::SetUpRefused: sim.FailRequest(ReqStartFpga); break;
-            case Cause::GateCancelled:
-                sim.SetSocketEmpty(true);
-                answers = {&TPin_Scan_Message::P_Close};
-                break;
-            }
+            sim.SetSocketEmpty(cause.atGate);
+            insertShowings = 0;
+            cause.arrange();
             sounds.played.clear();
 
             EXPECT_EQ(flow.run(*form), 0);
@@ -404,8 +420,11 @@ TEST_F(CopyPageTest, AStepEndedBeforeItsWorkNeverShowsAPass) {
             EXPECT_EQ(std::count(sounds.played.begin(), sounds.played.end(), Beep::Pass), 0);
             EXPECT_EQ(form->CountLabel->text(), "0");
             EXPECT_TRUE(answers.empty());
+            EXPECT_EQ(insertShowings, cause.atGate ? 1 : 0);
+            EXPECT_FALSE(insertTest->isVisible());
             EXPECT_FALSE(form->OperationRunning());
             answers.clear();
+            duringModal = nullptr;
             sim.SetSocketEmpty(false);
         }
     }
