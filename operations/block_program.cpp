@@ -18,8 +18,10 @@ bool DeviceEngines::RefusedBeforeScan() {
     return true;
 }
 
-bool DeviceEngines::StartBlockOperation(const char* step) {
-    if (!link_.PrepareProgrammer() || !link_.SendDriverImage() || !CheckChipId(1)) {
+bool DeviceEngines::StartBlockOperation(const char* step, bool* driverSent) {
+    const bool sent = link_.PrepareProgrammer() && link_.SendDriverImage();
+    if (driverSent) *driverSent = sent;
+    if (!sent || !CheckChipId(1)) {
         Failed(step);
         return false;
     }
@@ -163,8 +165,9 @@ bool DeviceEngines::LoadImageBlock(const BlockLayout& layout, uint64_t dataBlock
 uint8_t DeviceEngines::ProgramBlocks(int /*a*/, int /*b*/) {
     LinkTransaction hold;  // the socket watcher never cuts into an operation
     Refresh();
+    driverSent_ = false;
     if (RefusedBeforeScan()) return 0;
-    if (!StartBlockOperation("prog")) return 0;
+    if (!StartBlockOperation("prog", &driverSent_)) return 0;
     BlockLayout layout;
     if (!LayoutFor("prog", true, controls_.ProgramNoGenEccCheckBox, layout)) return 0;
     UseImageLayout(layout);
@@ -218,6 +221,9 @@ uint8_t DeviceEngines::ProgramBlocks(int /*a*/, int /*b*/) {
 uint8_t DeviceEngines::FinishBlockProgram() {
     LinkTransaction hold;  // the socket watcher never cuts into an operation
     Refresh();
+    // After a refused set-up the programmer has no driver to run the routine with, and the step has
+    // already failed.
+    if (!driverSent_) return 1;
     if (link_.Request(ReqRunRoutine, DriverAddress, OpProgramEnd)) return 0;
     ShowMessage(text::kProgramCommandFail);
     UnitStepFailed("prog");

@@ -67,7 +67,7 @@ private:
     uint8_t RunUnits(const UnitPlan& plan);
     uint8_t RunReadBack(const ReadBackPlan& plan);
     bool RefusedBeforeScan();
-    bool StartBlockOperation(const char* step);
+    bool StartBlockOperation(const char* step, bool* driverSent = nullptr);
     bool LayoutFor(const char* step, bool moveSpare, bool imageCarriesSpare, BlockLayout& layout);
     PieceResult ReadBlock(const BlockLayout& layout, uint64_t address, uint8_t* data, uint8_t* spare);
     PieceResult WriteBlock(const BlockLayout& layout, uint64_t address, const uint8_t* data, const uint8_t* spare);
@@ -78,6 +78,7 @@ private:
     void Failed(const char* step);
     void Passed(const char* step);
     void UnitStepFailed(const char* step);
+    void SetUpFailed(const char* step);
     bool BeginUnitStep(const char* step, const Voltages& voltages, uint32_t busy);
     uint8_t ConfirmFirstArea(const ReadBackPlan& plan, bool prepare);
     uint8_t ExtraReadBack(CompareKind kind);
@@ -97,4 +98,5 @@ private:
     ChipFacts chip_;  // re-read at the start of every operation
     InsertTestView* insertTest_;
     EngineControls controls_;
+    bool driverSent_ = false;  // the last ProgramBlocks got its driver onto the programmer
 };

@@ -34,6 +34,13 @@ SparePolicy DeviceEngines::Policy() const {
     return {state_.SpareCheckPos, state_.SpareEccPos, state_.SpareCheckValue};
 }
 
+// A step whose set-up failed never began: its fail picture, never the normal one that invites a retry
+// as if nothing had happened.
+void DeviceEngines::SetUpFailed(const char* step) {
+    view_.OperationFailed();
+    Failed(step);
+}
+
 void DeviceEngines::UnitStepFailed(const char* step) {
     Show(step, "w", false);
     Show(step, "p", false);

@@ -29,9 +29,7 @@ uint8_t DeviceEngines::ProtectDevice(int /*mode: every mode runs the set-up*/) {
     Show("secur", "n", false);
     Show("secur", "h", false);
     if (!link_.PrepareProgrammer()) {
-        UnitStepFailed("secur");
-        view_.OperationFailed();
-        Show("secur", "n", true);
+        SetUpFailed("secur");
         return 0;
     }
     link_.WaitStep();

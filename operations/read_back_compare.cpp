@@ -43,9 +43,7 @@ uint8_t DeviceEngines::ConfirmFirstArea(const ReadBackPlan& plan, bool prepare) 
     if (prepare) {
         for (const char* s : {"n", "h", "w"}) Show("read", s, true);
         if (!link_.PrepareProgrammer()) {
-            UnitStepFailed("confirm");
-            view_.OperationFailed();
-            Show("confirm", "n", true);
+            SetUpFailed("confirm");
             return 0;
         }
     }

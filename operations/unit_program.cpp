@@ -52,9 +52,7 @@ uint8_t DeviceEngines::program_1Click(int mode) {
     plan.firstUnit = FirstUnit(chip_);
     if (!BeginUnitStep("prog", chip_.program, ProgramStepBusy)) return 0;  // refused, not passed
     if ((mode == 0 || mode == 2) && !link_.PrepareProgrammer()) {
-        view_.OperationFailed();
-        UnitStepFailed("prog");
-        Show("prog", "n", true);
+        SetUpFailed("prog");
         return 0;
     }
     return RunUnits(plan);

@@ -344,7 +344,9 @@ private:
     void PicturesBack(std::string_view step);
     int PassSoundIfPassed();
     bool PinContactGate();
-    bool ReadyForChip(bool reloadChip);
+    // Whether the step may touch the chip; when not, the step (its `stack`, if it has one) shows FAIL.
+    bool ReadyForChip(bool reloadChip, const char* stack);
+    void EndedBeforeWork(const char* stack);
     int ReadSteps();
     int ConfirmByTable(int mainMode);
     int ProgrammerSideVerify();
@@ -356,7 +358,7 @@ private:
     ProgramResult ProgramByEngine(int unitMode);  // Program by the engine the chip calls for
     std::vector<std::pair<bool, std::function<int()>>> AutoRunSteps();  // (ticked and offered, step)
     PassOutcome PassStopped();
-    void ShowStopped();
+    void ShowFailStatus();
     void SeatedChipStartsPass();
     void PassFromWatcher();
     TPin_Scan_Message* InsertTest() const;

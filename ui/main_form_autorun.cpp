@@ -54,8 +54,8 @@ std::vector<std::pair<bool, std::function<int()>>> TMainForm::AutoRunSteps() {
     };
 }
 
-// What Stop leaves, whatever the step that was running showed when it ended.
-void TMainForm::ShowStopped() {
+// FAIL uncovered, whatever the step that was running showed when it ended (Stop, or a step that never began).
+void TMainForm::ShowFailStatus() {
     Pass->Hide();
     Wait->Hide();
     Fail->Show();
@@ -63,7 +63,7 @@ void TMainForm::ShowStopped() {
 
 TMainForm::PassOutcome TMainForm::PassStopped() {
     // A stopped pass is a failed pass: not counted, no sound, Fail stays, and AutoRun is not armed again.
-    ShowStopped();
+    ShowFailStatus();
     State.AutoRunContinue = 0;
     State.AutoRunFailed = 1;
     State.AutoRunActive = 0;
@@ -89,6 +89,7 @@ TMainForm::PassOutcome TMainForm::RunSelectedSteps() {
     copy_->engines.SetControls(Controls());
     if (!copy_->link.PrepareProgrammer()) {
         // The set-up has said why, once; a programmer that cannot be prepared gives no next chip a chance.
+        EndedBeforeWork(nullptr);
         if (UsbOpenDevice(ProgrammerProductId)) {
             copy_->view.OperationFailed();
             State.AutoRunFailed = 1;
@@ -200,7 +201,7 @@ void TMainForm::PassFromWatcher() {
 int TMainForm::Run_HintClick() {
     if (AutoRunWaiting()) return 0;
     return RunStep(kEveryChip, [this] {
-        if (!ReadyForChip(true)) return 0;
+        if (!ReadyForChip(true, nullptr)) return 0;
         DeviceEngines& engines = copy_->engines;
         const std::pair<bool, std::function<int()>> steps[] = {
             {CheckBox1->isChecked() && StepOffered(param::erase_mode), [&engines] { return int(engines.erase_1Click(0)); }},
@@ -213,14 +214,14 @@ int TMainForm::Run_HintClick() {
             if (runs && step() != 1) return 0;
         }
         if (!State.StopRequested) return 1;
-        ShowStopped();
+        ShowFailStatus();
         return 0;
     });
 }
 
 void TMainForm::Stop_HintClick() {
     State.StopRequested = 1;
-    ShowStopped();
+    ShowFailStatus();
     ShowMessage(kUserStop);
 }
 

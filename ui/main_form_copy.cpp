@@ -43,6 +43,14 @@ private:
 
 Voltages ReadTriplet(const ChipRecord& chip) { return {chip.read_vcc, chip.read_vpp, chip.read_vhh}; }
 
+// Whether a QX-37 answers a fresh open: a failed request alone does not tell a pulled cable from a
+// programmer that refused.
+bool ProgrammerAnswers() {
+    const LinkTransaction hold;
+    UsbCloseDevice();
+    return UsbOpenDevice(ProgrammerProductId) != 0;
+}
+
 }  // namespace
 
 bool HasExtraArea(const ChipRecord& chip) {
@@ -179,9 +187,12 @@ InsertTestHost TMainForm::InsertTestHostForMainWindow() {
     };
     host.ShowSocketReading = [this](const SocketReading& reading) {
         if (!copy_) return;
-        if (reading.failure == SocketReading::Failure::FpgaStatusRead) {
-            // A status that could not be read explains nothing by itself; AutoRun still ends with its one
-            // message, the one for a programmer that is not there.
+        // A status that could not be read explains nothing by itself, and a programmer pulled out while
+        // AutoRun waits is not an FPGA or scan fault, whichever request found it gone: AutoRun ends with
+        // its one message, the one for a programmer that is not there.
+        using Failure = SocketReading::Failure;
+        if (reading.failure == Failure::FpgaStatusRead ||
+            (reading.failure != Failure::None && !ProgrammerAnswers())) {
             copy_->view.OperationFailed();
             ShowMessage(State.DemoMessage);
             return;
@@ -305,9 +316,20 @@ bool TMainForm::PinContactGate() {
 }
 
 // Reloads the chip file, prepares the programmer and passes the gate: whether the step may touch the chip.
-bool TMainForm::ReadyForChip(bool reloadChip) {
+bool TMainForm::ReadyForChip(bool reloadChip, const char* stack) {
     if (reloadChip) LoadChipIni(Chip, State);
-    return copy_->link.PrepareProgrammer() && PinContactGate();
+    if (copy_->link.PrepareProgrammer() && PinContactGate()) return true;
+    EndedBeforeWork(stack);
+    return false;
+}
+
+// The refresh before the set-up put PASS up; a step that never began must not leave it there.
+void TMainForm::EndedBeforeWork(const char* stack) {
+    if (stack) {
+        for (const char* state : {"_n", "_h", "_w", "_p"}) copy_->view.SetVisible(std::string(stack) + state, false);
+        copy_->view.SetVisible(std::string(stack) + "_f", true);
+    }
+    ShowFailStatus();
 }
 
 // ---- Type, Load, Save ----
@@ -401,7 +423,7 @@ void TMainForm::save_nClick() { save_n->Hide(); }
 int TMainForm::erace_nClick() {
     return RunStep(param::erase_mode, [this] {
         RefreshOperationButtons(2);
-        if (!ReadyForChip(true)) return 0;
+        if (!ReadyForChip(true, "erace")) return 0;
         return int(copy_->engines.erase_1Click(0));
     });
 }
@@ -481,14 +503,14 @@ int TMainForm::prog_fClick() { return prog_pClick(); }
 int TMainForm::verify_nClick() {
     return RunStep(param::verify_mode, [this] {
         RefreshOperationButtons(2);
-        if (!ReadyForChip(false)) return 0;
+        if (!ReadyForChip(false, "verify")) return 0;
         return int(copy_->engines.verify_1Click(0));
     });
 }
 
 int TMainForm::ReadSteps() {
     if (!SettleDumpEdits()) return 0;  // a read replaces the image the editor's values belong to
-    if (!ReadyForChip(true)) return 0;
+    if (!ReadyForChip(true, "read")) return 0;
     return int(copy_->engines.ReadBlocks());
 }
 
@@ -566,7 +588,7 @@ int TMainForm::confirm_nClick() {
     return RunStep(param::read_mode, [this] {
         RefreshOperationButtons(2);
         const int result = ConfirmByTable(0);
-        return PassSoundIfPassed() && result == 1 ? 1 : 0;
+        return result == 1 && PassSoundIfPassed() ? 1 : 0;
     });
 }
 
@@ -578,7 +600,7 @@ int TMainForm::confirm_pClick() {
             PicturesBack("confirm");
         }
         const int result = ConfirmByTable(2);
-        return PassSoundIfPassed() && result == 1 ? 1 : 0;
+        return result == 1 && PassSoundIfPassed() ? 1 : 0;
     });
 }
 
@@ -598,7 +620,7 @@ int TMainForm::secur_pClick() {
         RefreshOperationButtons(1);
         PicturesBack("secur");
         const int result = copy_->engines.ProtectDevice(2);
-        return PassSoundIfPassed() && result == 1 ? 1 : 0;
+        return result == 1 && PassSoundIfPassed() ? 1 : 0;  // a failed step never sounds a pass
     });
 }
 

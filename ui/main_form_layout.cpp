@@ -32,6 +32,8 @@ QCheckBox:disabled { color: #5B636D; }
 QCheckBox::indicator { width: 12px; height: 12px; border: 1px solid #5A6674; border-radius: 2px; background: #10151B; }
 QCheckBox::indicator:checked { background: #3D9BFF; border-color: #8CC4FF; }
 QCheckBox::indicator:disabled { background: #22282F; border-color: #3A424B; }
+/* A ticked box stays ticked when disabled (the AutoRun boxes under the Insert Test window's cover). */
+QCheckBox::indicator:checked:disabled { background: #3580CC; border-color: #6FA3D6; }
 QProgressBar { background: #10151B; border: 1px solid #46515E; border-radius: 3px; color: #E8EEF4;
                font-size: 9px; text-align: center; }
 QProgressBar::chunk { background: #3D9BFF; border-radius: 2px; }

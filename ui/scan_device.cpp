@@ -168,24 +168,39 @@ void TScanDeviceForm::StartButtonClick() {
 
 bool TScanDeviceForm::StartScan() {
     LoadChipIni(*s_.chip, *s_.state);
-    if (!s_.link->PrepareProgrammer()) return true;
+    // A scan that never began (no programmer, a refused set-up, the gate cancelled) is a failed Check,
+    // whatever the step's refresh put up before it.
+    if (!s_.link->PrepareProgrammer()) {
+        ShowCheckFailed();
+        return true;
+    }
     if (ReadChipInt(s_.chip->IcFileName, "PINSCAN_STATUS") == 0) {
         for (;;) {
             const int contact = s_.engines->CheckPinContact(1);
             if (contact == int(PinContactCode::Contact)) break;
             // A dead link has shown its message once; asking again would only repeat it.
-            if (contact == int(PinContactCode::LinkFailure)) return true;
+            if (contact == int(PinContactCode::LinkFailure)) {
+                ShowCheckFailed();
+                return true;
+            }
             if (s_.insertTest->isVisible()) s_.insertTest->hide();
             if (s_.insertTest->IgnoreChosen) break;
-            if (s_.insertTest->CancelChosen) return false;
+            if (s_.insertTest->CancelChosen) {
+                ShowCheckFailed();
+                return false;
+            }
         }
     }
     ScanInvalidBlocks();
     return true;
 }
 
-void TScanDeviceForm::ScanFailed() {
+void TScanDeviceForm::ShowCheckFailed() {
     ShowPictures({"check_n", "check_h", "check_w", "check_p", "Pass", "Wait"}, {"check_f", "Fail"});
+}
+
+void TScanDeviceForm::ScanFailed() {
+    ShowCheckFailed();
     StartButton->setEnabled(false);
     SearchButton->setEnabled(false);
     ExitButton->setEnabled(true);
@@ -214,7 +229,7 @@ bool TScanDeviceForm::ScanChunkFrom(const ScanChunk& chunk, std::uint64_t blockB
 bool TScanDeviceForm::ScanInvalidBlocks() {
     const BusyScope busy(busy_);
     if (!s_.link->PrepareProgrammer() || !s_.link->SendDriverImage()) {
-        ShowPictures({"check_n", "check_h", "check_w", "check_p", "Pass", "Wait"}, {"check_f", "Fail"});
+        ShowCheckFailed();
         return false;
     }
     ExitButton->setEnabled(false);

@@ -96,6 +96,7 @@ private:
     void BuildLayout();
     void FormShow();
     void ShowPictures(std::initializer_list<const char*> hide, std::initializer_list<const char*> show);
+    void ShowCheckFailed();  // the Check step's fail picture and FAIL
     void ScanFailed();
     bool StartScan();  // false when the operator cancelled at the pin-contact check
     bool ScanChunkFrom(const ScanChunk& chunk, std::uint64_t blockBytes, const ChipFacts& facts,

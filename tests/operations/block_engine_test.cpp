@@ -367,14 +367,30 @@ TEST_F(BlockEngine, RefusalsBeforeTheProgrammerIsTouched) {
 
 TEST_F(BlockEngine, FinishingRoutineFailureIsTheOneWithMessageAndTail) {
     UseNand({2048, 64, 8});
-    ASSERT_EQ(Engines().ProgramBlocks(), 1);
-    EXPECT_EQ(Engines().FinishBlockProgram(), 0);
+    DeviceEngines& engines = Engines();
+    ASSERT_EQ(engines.ProgramBlocks(), 1);
+    EXPECT_EQ(engines.FinishBlockProgram(), 0);
     sim.Unplug();
-    EXPECT_EQ(Engines().FinishBlockProgram(), 1);
+    EXPECT_EQ(engines.FinishBlockProgram(), 1);
     EXPECT_EQ(Texts(messages), (std::vector<std::string>{"Error 49! USB Program Command Fail !"}));
     EXPECT_EQ(view.failTails, 1);
     EXPECT_EQ(view.Top("prog"), "f");
     EXPECT_EQ(sounds.played.size(), 1u);  // SoundOn 1: the fail sound
+}
+
+// A programming whose set-up was refused never began: the programmer, its FPGA never started, is not
+// asked to run the finishing routine (strict mode fails the test on such a routine).
+TEST_F(BlockEngine, NoFinishingRoutineAfterARefusedSetUp) {
+    UseNand({2048, 64, 8});
+    DeviceEngines& engines = Engines();
+    sim.Replug();
+    sim.FailRequest(ReqStartFpga);
+    sim.ClearTranscript();
+    EXPECT_EQ(engines.ProgramBlocks(), 0);
+    EXPECT_EQ(engines.FinishBlockProgram(), 1);
+    const std::vector<std::string> transcript = sim.TranscriptText();
+    EXPECT_EQ(std::count(transcript.begin(), transcript.end(), "49 (1000, 0A00)"), 0);
+    EXPECT_EQ(view.Top("prog"), "f");
 }
 
 }  // namespace

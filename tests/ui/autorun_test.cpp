@@ -59,9 +59,9 @@ TEST_F(AutoRunTest, OnePassForEachChoiceOfStepsFaultAndProgrammer) {
         {"the chip swapped out during Program", {true, false, true, true, false, false},
          SwapOutAfter("49 (1000, 0500)"), {"0900", "0200", "0500", "0A00"}, 0, "Please Check IC!", false,
          {Beep::Error}, {"The block range runs past the chip's last block"}},
-        // The set-up's own message is the only one: AutoRun disarms.
+        // The set-up's own message is the only one: AutoRun disarms, on FAIL.
         {"no programmer", {true, false, true, true, false, false}, [](SimProgrammer& s) { s.Unplug(); }, {}, 0,
-         nullptr, true, {}, {" Hardware not connected! \n\n Please Check USB cable connect,Power,Power Switch..\n\n"
+         nullptr, false, {}, {" Hardware not connected! \n\n Please Check USB cable connect,Power,Power Switch..\n\n"
                              " The System is in DEMO mode Now !!"},
          false},
         {"set-up refused with the programmer there", {true, false, true, true, false, false},

@@ -5,6 +5,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QKeyEvent>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <gtest/gtest.h>
@@ -130,7 +131,9 @@ protected:
         } else if (&dialog == insertTest.get()) {
             ++insertShowings;
             if (duringModal) duringModal();
-            if (answers.empty()) {
+            if (!dialog.isVisible()) {
+                // Left by the test itself, by a key or by closing the window.
+            } else if (answers.empty()) {
                 ADD_FAILURE() << "Insert Test shown once more than expected";
                 insertTest->P_Close->click();
             } else {
@@ -335,6 +338,95 @@ TEST_F(CopyPageTest, GateEndsOnADeadLinkWithOneMessage) {
         EXPECT_EQ(messages.shown.size(), 1u);
         EXPECT_FALSE(form->Pass->Visible());
         sim.Replug();
+    }
+}
+
+// A step that ends before its work (no programmer, a set-up the programmer refuses, the pin-contact gate
+// cancelled) shows FAIL and its fail picture: never the PASS the refresh before the set-up put up, never
+// the pass sound, never a counted pass.
+TEST_F(CopyPageTest, AStepEndedBeforeItsWorkNeverShowsAPass) {
+    struct Flow {
+        const char* name;
+        Chip chip;
+        std::function<int(TMainForm&)> run;
+        const char* stack;  // the step's picture stack, or nullptr for AutoRun and Run
+        bool gated;         // passes the pin-contact gate
+    };
+    auto step = [](Handler h) { return [h](TMainForm& f) { return (f.*h)(); }; };
+    const Flow flows[] = {
+        {"erase", kNand, step(&TMainForm::erace_nClick), "erace", true},
+        {"erase again", kNand, step(&TMainForm::erace_pClick), "erace", false},
+        {"check", kNand, step(&TMainForm::check_nClick), "check", true},
+        {"check again", kNand, step(&TMainForm::check_pClick), "check", true},
+        {"program blocks", kNand, step(&TMainForm::prog_fClick), "prog", false},
+        {"program units", kLinear, step(&TMainForm::prog_fClick), "prog", false},
+        {"verify", kNand, step(&TMainForm::verify_nClick), "verify", true},
+        {"read", kNand, step(&TMainForm::read_nClick), "read", true},
+        {"read again", kNand, step(&TMainForm::read_pClick), "read", true},
+        {"confirm by read-back", kNand, step(&TMainForm::confirm_nClick), "confirm", false},
+        {"confirm units", kLinear, step(&TMainForm::confirm_nClick), "confirm", false},
+        {"confirm units again", kLinear, step(&TMainForm::confirm_pClick), "confirm", false},
+        {"security", kProtectable, step(&TMainForm::secur_nClick), "secur", false},
+        {"security again", kProtectable, step(&TMainForm::secur_pClick), "secur", false},
+        {"Run", kNand, step(&TMainForm::Run_HintClick), nullptr, true},
+        {"AutoRun", kNand, [](TMainForm& f) { return f.RunSelectedSteps() == TMainForm::PassOutcome::Passed ? 1 : 0; },
+         nullptr, false},
+        {"AutoRun button", kNand, [](TMainForm& f) { f.AutoRun_HintClick(); return 0; }, nullptr, false},
+    };
+    // The Insert Test window of the gate, left by the operator another way than its Cancel button.
+    auto leaveInsertTest = [this](std::function<void()> leave) {
+        duringModal = [this, leave] {
+            if (insertTest->isVisible()) leave();
+        };
+    };
+    struct Cause {
+        const char* name;
+        bool atGate;  // the socket is empty, so the gate shows the Insert Test window
+        std::function<void()> arrange;
+    } const causes[] = {
+        {"no programmer", false, [this] { sim.Unplug(); }},
+        {"set-up refused", false, [this] { sim.FailRequest(ReqStartFpga); }},
+        {"gate cancelled", true, [this] { answers = {&TPin_Scan_Message::P_Close}; }},
+        {"gate left with Escape", true,
+         [&] {
+             leaveInsertTest([this] {
+                 QKeyEvent escape(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+                 QApplication::sendEvent(insertTest.get(), &escape);
+             });
+         }},
+        {"gate window closed (Alt+F4)", true, [&] { leaveInsertTest([this] { insertTest->close(); }); }},
+    };
+    for (const Flow& flow : flows) {
+        for (const Cause& cause : causes) {
+            if (cause.atGate && !flow.gated) continue;
+            SCOPED_TRACE(std::string(flow.name) + ", " + cause.name);
+            sim.Replug();
+            sim.ClearFaults();
+            UseChip(flow.chip);
+            form->SetStepBoxStates({true, false, true, true, false, false});
+            form->State.SoundOn = 1;
+            form->CountLabel->setText("0");
+            sim.SetSocketEmpty(cause.atGate);
+            insertShowings = 0;
+            cause.arrange();
+            sounds.played.clear();
+
+            EXPECT_EQ(flow.run(*form), 0);
+
+            EXPECT_EQ(form->StatusPanel->Top(), form->Fail) << form->StatusPanel->Top()->Name();
+            if (flow.stack) {
+                EXPECT_EQ(Top(flow.stack), "f");
+            }
+            EXPECT_EQ(std::count(sounds.played.begin(), sounds.played.end(), Beep::Pass), 0);
+            EXPECT_EQ(form->CountLabel->text(), "0");
+            EXPECT_TRUE(answers.empty());
+            EXPECT_EQ(insertShowings, cause.atGate ? 1 : 0);
+            EXPECT_FALSE(insertTest->isVisible());
+            EXPECT_FALSE(form->OperationRunning());
+            answers.clear();
+            duringModal = nullptr;
+            sim.SetSocketEmpty(false);
+        }
     }
 }
 

@@ -285,6 +285,35 @@ TEST_F(MainFormTest, OperationFeedbackPutsTheStepStateOnTop) {
     EXPECT_EQ(form->SelectedTypeFirstLine(), "First Setup");
 }
 
+// The AutoRun boxes are disabled while AutoRun waits for the next chip: a ticked one must still be seen
+// ticked, not drawn like a cleared one.
+TEST_F(MainFormTest, ADisabledTickedBoxStillShowsItsTick) {
+    form->show();
+    QCheckBox* box = form->CheckBox1;
+    auto drawn = [box](bool enabled, bool ticked) {
+        box->setEnabled(enabled);
+        box->setChecked(ticked);
+        return box->grab().toImage();
+    };
+    // Pixels of the tick's colour: blue well above red and green.
+    auto tickPixels = [](const QImage& image) {
+        int n = 0;
+        for (int y = 0; y < image.height(); ++y)
+            for (int x = 0; x < image.width(); ++x) {
+                const QColor c = image.pixelColor(x, y);
+                n += c.blue() > c.red() + 80 && c.blue() > c.green() + 30;
+            }
+        return n;
+    };
+    const int enabledTick = tickPixels(drawn(true, true));
+    ASSERT_GT(enabledTick, 50);
+    ASSERT_EQ(tickPixels(drawn(true, false)), 0);
+    const QImage disabledTicked = drawn(false, true), disabledCleared = drawn(false, false);
+    EXPECT_TRUE(disabledTicked != disabledCleared) << "a disabled box looks the same ticked and cleared";
+    EXPECT_GE(tickPixels(disabledTicked), enabledTick * 3 / 4) << "the disabled tick fills the box as the enabled one";
+    EXPECT_EQ(tickPixels(disabledCleared), 0);
+}
+
 TEST_F(MainFormTest, RefreshShowsTheStepsTheChipOffers) {
     for (std::size_t field : {param::read_mode, param::erase_mode, param::blank_mode, param::prog_mode,
                               param::verify_mode, param::prot_mode})

@@ -124,22 +124,31 @@ TEST_F(SocketWatcherTest, AtTheRealPeriodAFailedChipIsSwappedForOneThatPasses) {
 }
 
 TEST_F(SocketWatcherTest, AProgrammerPulledOutWhileWaitingIsToldOnceAndNothingMoreIsAsked) {
-    Press(form->AutoRunPanel);
-    ASSERT_TRUE(insert->Watching());
-    messages.shown.clear();
-    sim->Unplug();
-    ASSERT_TRUE(PumpUntil([&] { return !form->AutoRunWaiting(); }));
-    // The scan's request that found the programmer gone says so, once.
-    ASSERT_EQ(Texts().size(), 1u);
-    const std::vector<std::string> reasons = {"Error 4A! FPGA Initial Fail", "Error 49! FPGA Run Fail",
-                                              "Error 42! Check Fail", form->State.DemoMessage};
-    EXPECT_NE(std::find(reasons.begin(), reasons.end(), Texts()[0]), reasons.end()) << Texts()[0];
-    EXPECT_FALSE(insert->Watching());
-    EXPECT_EQ(form->State.AutoRunActive, 0u);
-    const std::size_t transfers = sim->Transcript().size();
-    PumpFor(std::chrono::milliseconds(100));
-    EXPECT_EQ(sim->Transcript().size(), transfers);
-    EXPECT_EQ(Texts().size(), 1u);
+    // Whichever request of the socket scan finds the programmer gone, the operator is told the programmer
+    // is not there (not an FPGA or scan fault), once.
+    const std::pair<const char*, std::function<void()>> pulls[] = {
+        {"between two scans", [this] { sim->Unplug(); }},
+        {"at the scan's FPGA start", [this] { sim->UnplugAtRequest(ReqStartFpga); }},
+        {"at a status read", [this] { sim->UnplugAtRequest(ReqStatus); }},
+        {"at the scan routine", [this] { sim->UnplugAtRequest(ReqRunRoutine, DataWindow, PinScanRoutine); }},
+    };
+    for (const auto& [when, pull] : pulls) {
+        SCOPED_TRACE(when);
+        sim->Replug();
+        sim->ClearFaults();
+        Press(form->AutoRunPanel);
+        ASSERT_TRUE(insert->Watching());
+        messages.shown.clear();
+        pull();
+        ASSERT_TRUE(PumpUntil([&] { return !form->AutoRunWaiting(); }));
+        EXPECT_EQ(Texts(), std::vector<std::string>{form->State.DemoMessage});
+        EXPECT_FALSE(insert->Watching());
+        EXPECT_EQ(form->State.AutoRunActive, 0u);
+        const std::size_t transfers = sim->Transcript().size();
+        PumpFor(std::chrono::milliseconds(100));
+        EXPECT_EQ(sim->Transcript().size(), transfers);
+        EXPECT_EQ(Texts().size(), 1u);
+    }
 }
 
 // On a machine without sound output the first pass's pass sound is reported in a message box, whose event
