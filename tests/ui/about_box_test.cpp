@@ -1,6 +1,8 @@
 // The about box: the programmer's identity with and without a programmer, the reveal sequence, every way
-// out resending the programmer's images, and the main window's About while the exit question is open.
+// out resending the programmer's images, and the main window's About while the exit question is open and
+// after the box closed by the keyboard.
 #include <QCloseEvent>
+#include <QCursor>
 #include <QKeyEvent>
 #include <QLabel>
 
@@ -207,6 +209,59 @@ TEST_F(AboutFromTheMainWindow, OpensTheBoxOverTheWindowAndResendsTheSetUpAfterOk
     ASSERT_FALSE(sent.empty());
     EXPECT_EQ(sent.front(), "41 (0000, 0000) [22]");
     EXPECT_NE(std::find(sent.begin(), sent.end(), "4C (8000, 8000)"), sent.end()) << "the FPGA image sent again";
+}
+
+TEST_F(AboutFromTheMainWindow, ThePictureAnswersTheNextClickAfterTheBoxClosesByTheKeyboard) {
+    Application application;
+    application.Show();
+    TMainForm& form = application.MainForm();
+    const std::pair<const char*, std::function<void(TAboutBox&)>> ways[] = {
+        {"Escape", [](TAboutBox& b) {
+             QKeyEvent key(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+             QApplication::sendEvent(&b, &key);
+         }},
+        {"Enter", [](TAboutBox& b) {
+             QKeyEvent key(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
+             QApplication::sendEvent(&b, &key);
+         }},
+        {"Alt+F4", [](TAboutBox& b) { b.close(); }},
+    };
+    int shown = 0;
+    std::function<void(TAboutBox&)> leave;
+    SetModalRunner([&](QDialog& dialog) {
+        auto* box = qobject_cast<TAboutBox*>(&dialog);
+        if (!box) return 0;
+        ++shown;
+        box->show();
+        leave(*box);
+        return box->result();
+    });
+    // The mouse rests on the About picture all along: only the keyboard closes the box.
+    const QPoint centre = form.HelpBtn->rect().center();
+    QCursor::setPos(form.HelpBtn->mapToGlobal(centre));
+    auto click = [&] {
+        for (auto [type, held] : {std::pair{QEvent::MouseButtonPress, Qt::MouseButtons(Qt::LeftButton)},
+                                  std::pair{QEvent::MouseButtonRelease, Qt::MouseButtons(Qt::NoButton)}}) {
+            QMouseEvent event(type, QPointF(centre), QPointF(form.HelpBtn->mapToGlobal(centre)), Qt::LeftButton, held,
+                              Qt::NoModifier);
+            QApplication::sendEvent(form.HelpBtn, &event);
+        }
+    };
+    for (const auto& [what, way] : ways) {
+        leave = way;
+        shown = 0;
+        Press(form.HelpBtn);  // onto the picture, and click
+        ASSERT_EQ(shown, 1) << what;
+        // What is drawn is the look the mouse over the picture gives, and that look takes the click.
+        EXPECT_EQ(form.HelpBtn->Top(), form.Help_Hint) << what;
+        const QImage drawn = form.HelpBtn->grab().toImage();
+        click();  // no move in between
+        EXPECT_EQ(shown, 2) << what;
+        QMouseEvent move(QEvent::MouseMove, QPointF(centre), QPointF(form.HelpBtn->mapToGlobal(centre)), Qt::NoButton,
+                         Qt::NoButton, Qt::NoModifier);
+        QApplication::sendEvent(form.HelpBtn, &move);
+        EXPECT_EQ(drawn, form.HelpBtn->grab().toImage()) << what << ": drawn as when the mouse moves onto it";
+    }
 }
 
 TEST_F(AboutBoxTest, DISABLED_Screenshot) {
