@@ -48,6 +48,7 @@ void TSelectICDialog::LoadHistoryList() {
     for (const std::string& slot : history.entries)
         if (slot != kEmptyHistory && SplitHistoryEntry(slot)) HistCBox->addItem(Q(slot));
     if (history.last != kEmptyHistory && SplitHistoryEntry(history.last)) {
+        HistCBox->setCurrentIndex(HistCBox->findText(Q(history.last)));  // the list marks the entry shown
         HistCBox->setEditText(Q(history.last));
         return;
     }

@@ -122,6 +122,7 @@ TEST_F(HistoryDialogTest, TheNextStartListsTheRingInSlotOrderAndRestoresTheLastC
     TSelectICDialog& d = NewDialog();
     EXPECT_EQ(Items(), (std::vector<std::string>{"HYNIX_IC_HY27UA", "SAMSUNG_IC_K9F", "ST_MICRO_IC_M29_W800"}));
     EXPECT_EQ(d.HistCBox->currentText(), "SAMSUNG_IC_K9F");
+    EXPECT_EQ(d.HistCBox->currentIndex(), 1) << "the list marks the entry the box shows";
     EXPECT_EQ(d.CurrentMaker, "SAMSUNG");
     EXPECT_EQ(d.CurrentType, "K9F");
     EXPECT_EQ(d.MaunListBox->currentItem()->text(), "SAMSUNG");
