@@ -153,19 +153,22 @@ TEST_F(AboutBoxTest, ThePicturesAndTheCreditsLinkTakeTheirClicks) {
     EXPECT_TRUE(box->leader->isVisibleTo(box.get()));
 }
 
-TEST_F(AboutBoxTest, EveryWayOutClosesTheBoxAndResendsTheProgrammersImages) {
-    const std::pair<const char*, std::function<void(TAboutBox&)>> ways[] = {
-        {"OK", [](TAboutBox& b) { b.OKButton->click(); }},
-        {"Enter", [](TAboutBox& b) {
-             QKeyEvent key(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
-             QApplication::sendEvent(&b, &key);
-         }},
-        {"Escape", [](TAboutBox& b) {
-             QKeyEvent key(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
-             QApplication::sendEvent(&b, &key);
-         }},
-        {"Alt+F4", [](TAboutBox& b) { b.close(); }},
+using WayOut = std::pair<const char*, std::function<void(TAboutBox&)>>;
+
+// The ways out by the keyboard: the mouse stays where it was.
+std::vector<WayOut> KeyboardWaysOut() {
+    auto key = [](int code) {
+        return [code](TAboutBox& b) {
+            QKeyEvent press(QEvent::KeyPress, code, Qt::NoModifier);
+            QApplication::sendEvent(&b, &press);
+        };
     };
+    return {{"Enter", key(Qt::Key_Return)}, {"Escape", key(Qt::Key_Escape)}, {"Alt+F4", [](TAboutBox& b) { b.close(); }}};
+}
+
+TEST_F(AboutBoxTest, EveryWayOutClosesTheBoxAndResendsTheProgrammersImages) {
+    std::vector<WayOut> ways = KeyboardWaysOut();
+    ways.insert(ways.begin(), {"OK", [](TAboutBox& b) { b.OKButton->click(); }});
     for (const auto& [what, leave] : ways) {
         reloads = 0;
         const auto box = Box();
@@ -215,17 +218,6 @@ TEST_F(AboutFromTheMainWindow, ThePictureAnswersTheNextClickAfterTheBoxClosesByT
     Application application;
     application.Show();
     TMainForm& form = application.MainForm();
-    const std::pair<const char*, std::function<void(TAboutBox&)>> ways[] = {
-        {"Escape", [](TAboutBox& b) {
-             QKeyEvent key(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
-             QApplication::sendEvent(&b, &key);
-         }},
-        {"Enter", [](TAboutBox& b) {
-             QKeyEvent key(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
-             QApplication::sendEvent(&b, &key);
-         }},
-        {"Alt+F4", [](TAboutBox& b) { b.close(); }},
-    };
     int shown = 0;
     std::function<void(TAboutBox&)> leave;
     SetModalRunner([&](QDialog& dialog) {
@@ -247,7 +239,7 @@ TEST_F(AboutFromTheMainWindow, ThePictureAnswersTheNextClickAfterTheBoxClosesByT
             QApplication::sendEvent(form.HelpBtn, &event);
         }
     };
-    for (const auto& [what, way] : ways) {
+    for (const auto& [what, way] : KeyboardWaysOut()) {
         leave = way;
         shown = 0;
         Press(form.HelpBtn);  // onto the picture, and click
