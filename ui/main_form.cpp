@@ -213,13 +213,6 @@ static void RunReported(const std::function<void()>& window) {
     }
 }
 
-void TMainForm::Setup_HintClick() {
-    if (State.Busy || operationRunning_) return;  // the dialog talks to the programmer itself
-    DisarmAutoRun();
-    RunReported(ShowOptionsDialog);
-    if (ReloadDevice) ReloadDevice();  // the dialog may have reopened the programmer
-}
-
 // A window closed by the keyboard leaves the mouse resting on the button that opened it, and no move
 // reaches the button: it gets one, so it shows the look the mouse over it gives, the one that takes a click.
 static void MoveUnderCursor(TPictureStack* button) {
@@ -228,6 +221,14 @@ static void MoveUnderCursor(TPictureStack* button) {
     QMouseEvent move(QEvent::MouseMove, QPointF(at), QPointF(QCursor::pos()), Qt::NoButton,
                      QApplication::mouseButtons(), QApplication::keyboardModifiers());
     QApplication::sendEvent(button, &move);
+}
+
+void TMainForm::Setup_HintClick() {
+    if (State.Busy || operationRunning_) return;  // the dialog talks to the programmer itself
+    DisarmAutoRun();
+    RunReported(ShowOptionsDialog);
+    if (ReloadDevice) ReloadDevice();  // the dialog may have reopened the programmer
+    MoveUnderCursor(SetupBtn);
 }
 
 void TMainForm::Help_HintClick() {

@@ -153,22 +153,22 @@ TEST_F(AboutBoxTest, ThePicturesAndTheCreditsLinkTakeTheirClicks) {
     EXPECT_TRUE(box->leader->isVisibleTo(box.get()));
 }
 
-using WayOut = std::pair<const char*, std::function<void(TAboutBox&)>>;
+using WayOut = std::pair<const char*, std::function<void(QDialog&)>>;
 
-// The ways out by the keyboard: the mouse stays where it was.
+// The ways out by the keyboard: Enter, Escape, Alt+F4. The mouse stays where it was.
 std::vector<WayOut> KeyboardWaysOut() {
     auto key = [](int code) {
-        return [code](TAboutBox& b) {
+        return [code](QDialog& d) {
             QKeyEvent press(QEvent::KeyPress, code, Qt::NoModifier);
-            QApplication::sendEvent(&b, &press);
+            QApplication::sendEvent(&d, &press);
         };
     };
-    return {{"Enter", key(Qt::Key_Return)}, {"Escape", key(Qt::Key_Escape)}, {"Alt+F4", [](TAboutBox& b) { b.close(); }}};
+    return {{"Enter", key(Qt::Key_Return)}, {"Escape", key(Qt::Key_Escape)}, {"Alt+F4", [](QDialog& d) { d.close(); }}};
 }
 
 TEST_F(AboutBoxTest, EveryWayOutClosesTheBoxAndResendsTheProgrammersImages) {
     std::vector<WayOut> ways = KeyboardWaysOut();
-    ways.insert(ways.begin(), {"OK", [](TAboutBox& b) { b.OKButton->click(); }});
+    ways.insert(ways.begin(), {"OK", [](QDialog& b) { static_cast<TAboutBox&>(b).OKButton->click(); }});
     for (const auto& [what, leave] : ways) {
         reloads = 0;
         const auto box = Box();
@@ -214,45 +214,52 @@ TEST_F(AboutFromTheMainWindow, OpensTheBoxOverTheWindowAndResendsTheSetUpAfterOk
     EXPECT_NE(std::find(sent.begin(), sent.end(), "4C (8000, 8000)"), sent.end()) << "the FPGA image sent again";
 }
 
-TEST_F(AboutFromTheMainWindow, ThePictureAnswersTheNextClickAfterTheBoxClosesByTheKeyboard) {
+TEST_F(AboutFromTheMainWindow, ThePicturesAnswerTheNextClickAfterTheirWindowClosesByTheKeyboard) {
     Application application;
     application.Show();
     TMainForm& form = application.MainForm();
     int shown = 0;
-    std::function<void(TAboutBox&)> leave;
+    std::function<void(QDialog&)> leave;
     SetModalRunner([&](QDialog& dialog) {
-        auto* box = qobject_cast<TAboutBox*>(&dialog);
-        if (!box) return 0;
         ++shown;
-        box->show();
-        leave(*box);
-        return box->result();
+        dialog.show();
+        leave(dialog);
+        return dialog.result();
     });
-    // The mouse rests on the About picture all along: only the keyboard closes the box.
-    const QPoint centre = form.HelpBtn->rect().center();
-    QCursor::setPos(form.HelpBtn->mapToGlobal(centre));
-    auto click = [&] {
-        for (auto [type, held] : {std::pair{QEvent::MouseButtonPress, Qt::MouseButtons(Qt::LeftButton)},
-                                  std::pair{QEvent::MouseButtonRelease, Qt::MouseButtons(Qt::NoButton)}}) {
-            QMouseEvent event(type, QPointF(centre), QPointF(form.HelpBtn->mapToGlobal(centre)), Qt::LeftButton, held,
-                              Qt::NoModifier);
-            QApplication::sendEvent(form.HelpBtn, &event);
-        }
+    const struct {
+        const char* what;
+        TPictureStack* button;
+        TImage* hover;
+        std::vector<WayOut> ways;
+    } pictures[] = {
+        {"About", form.HelpBtn, form.Help_Hint, KeyboardWaysOut()},
+        {"Options", form.SetupBtn, form.Setup_Hint, {KeyboardWaysOut()[1], KeyboardWaysOut()[2]}},  // Enter picks a button
     };
-    for (const auto& [what, way] : KeyboardWaysOut()) {
-        leave = way;
-        shown = 0;
-        Press(form.HelpBtn);  // onto the picture, and click
-        ASSERT_EQ(shown, 1) << what;
-        // What is drawn is the look the mouse over the picture gives, and that look takes the click.
-        EXPECT_EQ(form.HelpBtn->Top(), form.Help_Hint) << what;
-        const QImage drawn = form.HelpBtn->grab().toImage();
-        click();  // no move in between
-        EXPECT_EQ(shown, 2) << what;
-        QMouseEvent move(QEvent::MouseMove, QPointF(centre), QPointF(form.HelpBtn->mapToGlobal(centre)), Qt::NoButton,
-                         Qt::NoButton, Qt::NoModifier);
-        QApplication::sendEvent(form.HelpBtn, &move);
-        EXPECT_EQ(drawn, form.HelpBtn->grab().toImage()) << what << ": drawn as when the mouse moves onto it";
+    for (const auto& p : pictures) {
+        // The mouse rests on the picture all along: only the keyboard closes the window.
+        const QPoint centre = p.button->rect().center();
+        QCursor::setPos(p.button->mapToGlobal(centre));
+        for (const auto& [way, how] : p.ways) {
+            const std::string what = std::string(p.what) + ", " + way;
+            leave = how;
+            shown = 0;
+            Press(p.button);  // onto the picture, and click
+            ASSERT_EQ(shown, 1) << what;
+            // What is drawn is the look the mouse over the picture gives, and that look takes the click.
+            EXPECT_EQ(p.button->Top(), p.hover) << what;
+            const QImage drawn = p.button->grab().toImage();
+            for (auto [type, held] : {std::pair{QEvent::MouseButtonPress, Qt::MouseButtons(Qt::LeftButton)},
+                                      std::pair{QEvent::MouseButtonRelease, Qt::MouseButtons(Qt::NoButton)}}) {
+                QMouseEvent event(type, QPointF(centre), QPointF(p.button->mapToGlobal(centre)), Qt::LeftButton, held,
+                                  Qt::NoModifier);
+                QApplication::sendEvent(p.button, &event);  // no move in between
+            }
+            EXPECT_EQ(shown, 2) << what;
+            QMouseEvent move(QEvent::MouseMove, QPointF(centre), QPointF(p.button->mapToGlobal(centre)), Qt::NoButton,
+                             Qt::NoButton, Qt::NoModifier);
+            QApplication::sendEvent(p.button, &move);
+            EXPECT_EQ(drawn, p.button->grab().toImage()) << what << ": drawn as when the mouse moves onto it";
+        }
     }
 }
 
