@@ -1,6 +1,6 @@
 // The about box: the programmer's identity with and without a programmer, the reveal sequence, every way
-// out resending the programmer's images, and the main window's About while the exit question is open and
-// after the box closed by the keyboard.
+// out resending the programmer's images, and the main window's About while the exit question is open; the
+// About and Options pictures after their window closed by the keyboard.
 #include <QCloseEvent>
 #include <QCursor>
 #include <QKeyEvent>
