@@ -48,11 +48,17 @@ void DumpEditTyping::GridEnter(DumpGrid grid) {
 }
 
 DumpCellEdit DumpEditTyping::SetEditText(DumpGrid grid, DumpCell cell, std::u32string text) {
+    DumpCellEdit edit = Report(grid, cell, std::move(text));
+    if (!IsAddressGrid(grid)) model_.SetModified();  // whatever happened: the store question will be asked
+    return edit;
+}
+
+DumpCellEdit DumpEditTyping::EditorOpened(DumpGrid grid, DumpCell cell) { return Report(grid, cell, {}); }
+
+DumpCellEdit DumpEditTyping::Report(DumpGrid grid, DumpCell cell, std::u32string text) {
     if (text.size() > kReadChars) text.resize(kReadChars);
     if (IsAddressGrid(grid)) return AddressText(grid, cell, text);
-    DumpCellEdit edit = IsCharGrid(grid) ? CharText(grid, cell, text) : HexText(grid, cell, std::move(text));
-    model_.SetModified();  // whatever happened: the store question will be asked
-    return edit;
+    return IsCharGrid(grid) ? CharText(grid, cell, text) : HexText(grid, cell, std::move(text));
 }
 
 DumpCellEdit DumpEditTyping::HexText(DumpGrid grid, DumpCell cell, std::u32string text) {

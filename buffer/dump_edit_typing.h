@@ -39,8 +39,12 @@ public:
 
     void GridEnter(DumpGrid grid);
     void GridExit() { EditTextCount = 0; }
-    // One change of the cell editor's text (only its first 9 characters count).
+    // One change of the cell editor's text (only its first 9 characters count); a change in a data grid
+    // marks the block as edited.
     DumpCellEdit SetEditText(DumpGrid grid, DumpCell cell, std::u32string text);
+    // The report a cell editor makes as it opens: counted as a change is, but the operator has changed
+    // nothing yet, so the block is not marked.
+    DumpCellEdit EditorOpened(DumpGrid grid, DumpCell cell);
 
     static DumpView ViewOf(DumpGrid grid);
     static uint32_t Columns(DumpGrid grid);
@@ -48,6 +52,7 @@ public:
     static DumpCell NextCell(DumpGrid grid, DumpCell cell);
 
 private:
+    DumpCellEdit Report(DumpGrid grid, DumpCell cell, std::u32string text);
     DumpCellEdit HexText(DumpGrid grid, DumpCell cell, std::u32string text);
     DumpCellEdit CharText(DumpGrid grid, DumpCell cell, const std::u32string& text);
     DumpCellEdit AddressText(DumpGrid grid, DumpCell cell, const std::u32string& text);

@@ -5,6 +5,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QCloseEvent>
+#include <QFocusEvent>
 #include <QShowEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -71,7 +72,10 @@ void TMainEdit::BindGrids() {
             SetEditText(grid, column, row, editor->text());
         };
         // The editor reads the text of the focused window, which is still the grid while its cell editor opens.
-        view->OnEditorOpened = [this, grid](int column, int row) { SetEditText(grid, column, row, QString()); };
+        view->OnEditorOpened = [this, view, grid](int column, int row) {
+            const DumpCell cell{static_cast<uint32_t>(column), static_cast<uint32_t>(row)};
+            ApplyCellEdit(view, column, row, view->CellEditor(), Typing.EditorOpened(grid, cell));
+        };
         view->OnMouseDown = [this, grid](int column, int row) { GridMouseDown(grid, column, row); };
         view->OnMouseWheel = [this, grid](bool down) { GridMouseWheel(grid, down); };
     }
@@ -215,6 +219,8 @@ void TMainEdit::PaintDC() {
         if (block != Model.HeldBlock() || BlockNumberFromText(BlockNumberEdit->text().toStdString()) != block)
             SetBlockNumber(block);
         ReportFailure(Model.LoadBlock(block));
+    } else if (BlockNumberFromText(BlockNumberEdit->text().toStdString()) != Model.HeldBlock()) {
+        SetBlockNumber(Model.HeldBlock());  // a number typed and never committed: the field shows the block
     }
     SetScrollBars();
     RefreshDumpView();
@@ -251,6 +257,8 @@ void TMainEdit::ShowBufferRange(const QString& start, const QString& end, const 
 
 void TMainEdit::BlockNumberEditChange() {
     if (settingNumber_) return;
+    // Typed digits while values wait: asking now would send the next digits to the question.
+    if (Model.Modified() && BlockNumberEdit->isModified()) return;
     const uint64_t typed = BlockNumberFromText(BlockNumberEdit->text().toStdString());
     const uint64_t blocks = ProcessBlocks ? ProcessBlocks() : UINT64_MAX;
     if (BlockInRange(typed, blocks) != typed) {
@@ -269,6 +277,27 @@ void TMainEdit::BlockNumberEditChange() {
     }
     SetScrollBars();
     RefreshDumpView();
+}
+
+void TMainEdit::BlockNumberEditCommit() {
+    // Nothing typed since the number was last shown, or the page was left (the field shows the held
+    // block again when it comes back).
+    if (!BlockNumberEdit->isModified() || !isVisible()) return;
+    BlockNumberEdit->setModified(false);
+    // Typing with nothing waiting has shown each number already.
+    if (Model.HoldsBlock() && BlockNumberFromText(BlockNumberEdit->text().toStdString()) == Model.HeldBlock()) return;
+    BlockNumberEditChange();
+}
+
+bool TMainEdit::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == BlockNumberEdit && event->type() == QEvent::FocusOut) {
+        // Only the operator moving to another control commits; a message box or another window taking
+        // the focus does not. The commit runs once the focus has moved, as it may ask the store question.
+        const Qt::FocusReason reason = static_cast<QFocusEvent*>(event)->reason();
+        if (reason == Qt::TabFocusReason || reason == Qt::BacktabFocusReason || reason == Qt::MouseFocusReason)
+            QMetaObject::invokeMethod(this, &TMainEdit::BlockNumberEditCommit, Qt::QueuedConnection);
+    }
+    return QWidget::eventFilter(watched, event);
 }
 
 void TMainEdit::FrontBlockButtonClick() {

@@ -70,7 +70,12 @@ public:
     void SearchNextClick() {}  // no action
 
     // ---- block navigation ----
+    // Shows the block the number names. Digits the operator types while values wait for the store are
+    // held until the number is committed (BlockNumberEditCommit), so the store question never takes the
+    // rest of the number.
     void BlockNumberEditChange();
+    // Enter in the field, or leaving it for another control: the typed number is complete.
+    void BlockNumberEditCommit();
     void FrontBlockButtonClick();
     void NextBlockButtonClick();
 
@@ -120,6 +125,7 @@ public:
             *Resize = nullptr, *Search = nullptr, *SearchNext = nullptr;
 
 protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
     void showEvent(QShowEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
 

@@ -219,6 +219,8 @@ void TMainEdit::CreateComponents() {
     }
 
     connect(BlockNumberEdit, &QLineEdit::textChanged, this, &TMainEdit::BlockNumberEditChange);
+    connect(BlockNumberEdit, &QLineEdit::returnPressed, this, &TMainEdit::BlockNumberEditCommit);
+    BlockNumberEdit->installEventFilter(this);  // leaving the field commits the number too
     connect(FrontBlockButton, &QPushButton::clicked, this, &TMainEdit::FrontBlockButtonClick);
     connect(NextBlockButton, &QPushButton::clicked, this, &TMainEdit::NextBlockButtonClick);
     connect(Edit8BitScrollBar, &QScrollBar::valueChanged, this, &TMainEdit::Edit8BitScrollBarScroll);

@@ -1,7 +1,10 @@
 #include "ui/history_combo.h"
 
+#include <QAbstractItemView>
 #include <QCoreApplication>
 #include <QFileInfo>
+#include <QScreen>
+#include <algorithm>
 
 #include "platform/profile.h"
 
@@ -48,4 +51,18 @@ void THistoryComboBox::WriteIniFile() {
     addItems(entries);
     setEditText(text);
     for (int i = 0; i < entries.size(); ++i) WriteProfileString(path, section, Key(i), entries[i].toStdString());
+}
+
+void THistoryComboBox::showPopup() {
+    QComboBox::showPopup();
+    QAbstractItemView* list = view();
+    QWidget* popup = list->window();
+    // The list's frame and scroll bar stay as they are; its text area grows to the widest entry.
+    const int needed = popup->width() - list->viewport()->width() + list->sizeHintForColumn(0);
+    if (popup->width() >= needed) return;
+    const QRect screenArea = popup->screen()->availableGeometry();
+    QRect area = popup->geometry();
+    area.setWidth(std::min(needed, screenArea.width()));
+    if (area.right() > screenArea.right()) area.moveRight(screenArea.right());
+    popup->setGeometry(area);
 }

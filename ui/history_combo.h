@@ -1,5 +1,6 @@
 #pragma once
-// A file-name combo box that can keep its list in a profile file as H0, H1, ... of one section.
+// A history combo box (file names, chosen chips) that can keep its list in a profile file as H0, H1, ...
+// of one section.
 #include <QComboBox>
 #include <QString>
 
@@ -16,6 +17,10 @@ public:
     void ReadIniFile();
     // Stores the list with the current text first, without repeats, at most MaxHistoryLength entries.
     void WriteIniFile();
+
+    // The dropped-down list is at least as wide as its longest entry (as far as the screen allows), so a
+    // narrow box still shows whole entries.
+    void showPopup() override;
 
 private:
     QString IniPath() const;

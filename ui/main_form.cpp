@@ -1,7 +1,9 @@
 #include "ui/main_form.h"
 
 #include <QCheckBox>
+#include <QApplication>
 #include <QCloseEvent>
+#include <QCursor>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -211,17 +213,29 @@ static void RunReported(const std::function<void()>& window) {
     }
 }
 
+// A window closed by the keyboard leaves the mouse resting on the button that opened it, and no move
+// reaches the button: it gets one, so it shows the look the mouse over it gives, the one that takes a click.
+static void MoveUnderCursor(TPictureStack* button) {
+    const QPoint at = button->mapFromGlobal(QCursor::pos());
+    if (!button->isVisible() || !button->rect().contains(at)) return;
+    QMouseEvent move(QEvent::MouseMove, QPointF(at), QPointF(QCursor::pos()), Qt::NoButton,
+                     QApplication::mouseButtons(), QApplication::keyboardModifiers());
+    QApplication::sendEvent(button, &move);
+}
+
 void TMainForm::Setup_HintClick() {
     if (State.Busy || operationRunning_) return;  // the dialog talks to the programmer itself
     DisarmAutoRun();
     RunReported(ShowOptionsDialog);
     if (ReloadDevice) ReloadDevice();  // the dialog may have reopened the programmer
+    MoveUnderCursor(SetupBtn);
 }
 
 void TMainForm::Help_HintClick() {
     if (State.Busy || operationRunning_) return;
     DisarmAutoRun();
     RunReported(ShowAboutBox);
+    MoveUnderCursor(HelpBtn);
 }
 
 void TMainForm::EnableCopyButtons() {

@@ -72,7 +72,7 @@ public:
     void RestoreLastSelection();
     void ApplyHistoryEntry();
     void HistCBoxChange();
-    void HistCBoxKeyDown(int& key);  // sets the key to 0: the history box takes no key
+    void HistCBoxKeyDown(int& key);  // sets the key to 0: no key moves the list; characters still arrive
     uint32_t FindUrlFile(const std::string& maker, std::string& file);
     void ConnetWEBBitBtnClick();
     void OpenDocument(const std::filesystem::path& file);

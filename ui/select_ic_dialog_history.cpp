@@ -48,6 +48,7 @@ void TSelectICDialog::LoadHistoryList() {
     for (const std::string& slot : history.entries)
         if (slot != kEmptyHistory && SplitHistoryEntry(slot)) HistCBox->addItem(Q(slot));
     if (history.last != kEmptyHistory && SplitHistoryEntry(history.last)) {
+        HistCBox->setCurrentIndex(HistCBox->findText(Q(history.last)));  // the list marks the entry shown
         HistCBox->setEditText(Q(history.last));
         return;
     }
@@ -73,8 +74,9 @@ void TSelectICDialog::RestoreLastSelection() {
 void TSelectICDialog::ApplyHistoryEntry() {
     const QString text = HistCBox->currentText().left(kHistoryTextWidth);
     if (HistCBox->findText(text) < 0) {
-        // Not an entry: the box shows its first entry again and nothing is chosen.
+        // Not an entry: the box shows its first entry again and nothing is chosen, in the list either.
         const QSignalBlocker quiet(HistCBox);
+        HistCBox->setCurrentIndex(-1);
         HistCBox->setEditText(HistCBox->count() > 0 ? HistCBox->itemText(0) : QString());
         return;
     }
@@ -91,10 +93,15 @@ void TSelectICDialog::HistCBoxKeyDown(int& key) { key = 0; }
 
 bool TSelectICDialog::HistoryKeyFilter(QObject* watched, QEvent* event) {
     if (event->type() != QEvent::KeyPress || (watched != HistCBox && watched != HistCBox->lineEdit())) return false;
-    const int pressed = static_cast<QKeyEvent*>(event)->key();
+    const auto* press = static_cast<QKeyEvent*>(event);
+    const int pressed = press->key();
     // The dialog's own keys still answer: Escape, Enter and Tab.
     for (int dialogKey : {Qt::Key_Escape, Qt::Key_Return, Qt::Key_Enter, Qt::Key_Tab, Qt::Key_Backtab})
         if (pressed == dialogKey) return false;
+    // Taking the key leaves its character, as a key-down handler does: typed text and Backspace still
+    // change the text, which then puts the first entry back unless it names one.
+    const bool typed = !press->text().isEmpty() && press->text().at(0).isPrint();
+    if (watched == HistCBox->lineEdit() && (typed || pressed == Qt::Key_Backspace)) return false;
     int key = pressed;
     HistCBoxKeyDown(key);
     return key == 0;

@@ -8,6 +8,7 @@
 #include <QRadioButton>
 #include <QVBoxLayout>
 
+#include "ui/history_combo.h"
 #include "ui/select_ic_dialog.h"
 
 namespace {
@@ -91,7 +92,7 @@ void TSelectICDialog::CreateComponents() {
     ConnetWEBBitBtn->setToolTip("NONE");
     ConnetWEBBitBtn->setEnabled(false);
     Label2 = label(this, "Label2", "History", {136, 334, 44, 18});
-    HistCBox = new QComboBox(this);
+    HistCBox = new THistoryComboBox(this);  // its list kept in SelIcHst.ini by the dialog, not by the box
     HistCBox->setObjectName("HistCBox");
     HistCBox->setGeometry(182, 331, 120, 24);
     OKBtn = button("OKBtn", "           OK         ", {310, 326, 104, 32});

@@ -88,6 +88,32 @@ TEST(DumpEditTyping, CellTextChangesStoreCompleteValuesOnly) {
     }
 }
 
+TEST(DumpEditTyping, AnEditorOpenedAndLeftUnchangedMarksNothingYetCountsAsItsReport) {
+    for (DumpGrid grid : {DumpGrid::HexCodeSG8bit, DumpGrid::ASCIICode8bitSG, DumpGrid::HexCodeSG16Bit,
+                          DumpGrid::ASCIICode16BisSG}) {
+        const auto what = static_cast<int>(grid);
+        Editor e(kLayout512);
+        e.typing.GridEnter(grid);
+        const DumpCellEdit opened = e.typing.EditorOpened(grid, {0, 1});
+        EXPECT_FALSE(opened.stored) << what;
+        EXPECT_FALSE(e.model.Modified()) << what << ": nothing typed, nothing to store";
+        e.typing.GridExit();
+        EXPECT_FALSE(e.model.Modified()) << what;
+        // The opening report still takes the change a character grid skips after taking the focus.
+        e.typing.GridEnter(grid);
+        e.typing.EditorOpened(grid, {0, 1});
+        const bool chars = grid == DumpGrid::ASCIICode8bitSG || grid == DumpGrid::ASCIICode16BisSG;
+        const std::vector<std::u32string> keystrokes =
+            chars ? std::vector<std::u32string>{U"x"}
+                  : grid == DumpGrid::HexCodeSG16Bit ? std::vector<std::u32string>{U"1", U"12", U"123", U"1234"}
+                                                     : std::vector<std::u32string>{U"1", U"12"};
+        DumpCellEdit typed;
+        for (const auto& text : keystrokes) typed = e.typing.SetEditText(grid, {0, 1}, text);
+        EXPECT_TRUE(typed.stored) << what;
+        EXPECT_TRUE(e.model.Modified()) << what;
+    }
+}
+
 TEST(DumpEditTyping, AValueIsStoredAtTheScrolledPositionAndNeverPastTheBlock) {
     Editor e({424, 4, 8});  // 26.5 rows: the last row is half a row
     e.model.ScrollToRow(e.model.MaxTopRow());

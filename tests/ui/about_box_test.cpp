@@ -1,6 +1,8 @@
 // The about box: the programmer's identity with and without a programmer, the reveal sequence, every way
-// out resending the programmer's images, and the main window's About while the exit question is open.
+// out resending the programmer's images, and the main window's About while the exit question is open; the
+// About and Options pictures after their window closed by the keyboard.
 #include <QCloseEvent>
+#include <QCursor>
 #include <QKeyEvent>
 #include <QLabel>
 
@@ -151,19 +153,22 @@ TEST_F(AboutBoxTest, ThePicturesAndTheCreditsLinkTakeTheirClicks) {
     EXPECT_TRUE(box->leader->isVisibleTo(box.get()));
 }
 
-TEST_F(AboutBoxTest, EveryWayOutClosesTheBoxAndResendsTheProgrammersImages) {
-    const std::pair<const char*, std::function<void(TAboutBox&)>> ways[] = {
-        {"OK", [](TAboutBox& b) { b.OKButton->click(); }},
-        {"Enter", [](TAboutBox& b) {
-             QKeyEvent key(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
-             QApplication::sendEvent(&b, &key);
-         }},
-        {"Escape", [](TAboutBox& b) {
-             QKeyEvent key(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
-             QApplication::sendEvent(&b, &key);
-         }},
-        {"Alt+F4", [](TAboutBox& b) { b.close(); }},
+using WayOut = std::pair<const char*, std::function<void(QDialog&)>>;
+
+// The ways out by the keyboard: Enter, Escape, Alt+F4. The mouse stays where it was.
+std::vector<WayOut> KeyboardWaysOut() {
+    auto key = [](int code) {
+        return [code](QDialog& d) {
+            QKeyEvent press(QEvent::KeyPress, code, Qt::NoModifier);
+            QApplication::sendEvent(&d, &press);
+        };
     };
+    return {{"Enter", key(Qt::Key_Return)}, {"Escape", key(Qt::Key_Escape)}, {"Alt+F4", [](QDialog& d) { d.close(); }}};
+}
+
+TEST_F(AboutBoxTest, EveryWayOutClosesTheBoxAndResendsTheProgrammersImages) {
+    std::vector<WayOut> ways = KeyboardWaysOut();
+    ways.insert(ways.begin(), {"OK", [](QDialog& b) { static_cast<TAboutBox&>(b).OKButton->click(); }});
     for (const auto& [what, leave] : ways) {
         reloads = 0;
         const auto box = Box();
@@ -207,6 +212,55 @@ TEST_F(AboutFromTheMainWindow, OpensTheBoxOverTheWindowAndResendsTheSetUpAfterOk
     ASSERT_FALSE(sent.empty());
     EXPECT_EQ(sent.front(), "41 (0000, 0000) [22]");
     EXPECT_NE(std::find(sent.begin(), sent.end(), "4C (8000, 8000)"), sent.end()) << "the FPGA image sent again";
+}
+
+TEST_F(AboutFromTheMainWindow, ThePicturesAnswerTheNextClickAfterTheirWindowClosesByTheKeyboard) {
+    Application application;
+    application.Show();
+    TMainForm& form = application.MainForm();
+    int shown = 0;
+    std::function<void(QDialog&)> leave;
+    SetModalRunner([&](QDialog& dialog) {
+        ++shown;
+        dialog.show();
+        leave(dialog);
+        return dialog.result();
+    });
+    const struct {
+        const char* what;
+        TPictureStack* button;
+        TImage* hover;
+        std::vector<WayOut> ways;
+    } pictures[] = {
+        {"About", form.HelpBtn, form.Help_Hint, KeyboardWaysOut()},
+        {"Options", form.SetupBtn, form.Setup_Hint, {KeyboardWaysOut()[1], KeyboardWaysOut()[2]}},  // Enter picks a button
+    };
+    for (const auto& p : pictures) {
+        // The mouse rests on the picture all along: only the keyboard closes the window.
+        const QPoint centre = p.button->rect().center();
+        QCursor::setPos(p.button->mapToGlobal(centre));
+        for (const auto& [way, how] : p.ways) {
+            const std::string what = std::string(p.what) + ", " + way;
+            leave = how;
+            shown = 0;
+            Press(p.button);  // onto the picture, and click
+            ASSERT_EQ(shown, 1) << what;
+            // What is drawn is the look the mouse over the picture gives, and that look takes the click.
+            EXPECT_EQ(p.button->Top(), p.hover) << what;
+            const QImage drawn = p.button->grab().toImage();
+            for (auto [type, held] : {std::pair{QEvent::MouseButtonPress, Qt::MouseButtons(Qt::LeftButton)},
+                                      std::pair{QEvent::MouseButtonRelease, Qt::MouseButtons(Qt::NoButton)}}) {
+                QMouseEvent event(type, QPointF(centre), QPointF(p.button->mapToGlobal(centre)), Qt::LeftButton, held,
+                                  Qt::NoModifier);
+                QApplication::sendEvent(p.button, &event);  // no move in between
+            }
+            EXPECT_EQ(shown, 2) << what;
+            QMouseEvent move(QEvent::MouseMove, QPointF(centre), QPointF(p.button->mapToGlobal(centre)), Qt::NoButton,
+                             Qt::NoButton, Qt::NoModifier);
+            QApplication::sendEvent(p.button, &move);
+            EXPECT_EQ(drawn, p.button->grab().toImage()) << what << ": drawn as when the mouse moves onto it";
+        }
+    }
 }
 
 TEST_F(AboutBoxTest, DISABLED_Screenshot) {

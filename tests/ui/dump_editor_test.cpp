@@ -12,6 +12,8 @@
 #include <QWheelEvent>
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include "buffer/chunk_series.h"
 #include "platform/profile.h"
 #include "ui/dump_edit.h"
@@ -236,6 +238,127 @@ TEST_F(DumpEditorTest, BlockControlsStoreTheHeldBlockAndShowTheNext) {
     EXPECT_EQ(ImageBytes(2 * kBlock + 1, 1)[0], 0x77);
     EXPECT_EQ(ImageBytes(kBlock + 1, 1)[0], data[kBlock + 1]);
     EXPECT_EQ(editor->ASCIICode8bitSG->Cells()->CellText(5, 1), "");  // a zero byte shows as an empty cell
+}
+
+TEST_F(DumpEditorTest, ABlockNumberTypedWhileValuesWaitIsAskedAboutOnceWhenCompleteAndShownInFull) {
+    Start();
+    OpenEditPage();
+    form->ProcessBlockEdit->setText("1024");  // the whole chip, not only the four blocks of the file
+    ASSERT_EQ(editor->ProcessBlocks(), 1024u);
+    const std::pair<const char*, std::function<void()>> commits[] = {
+        {"Enter", [this] { Key(editor->BlockNumberEdit, Qt::Key_Return); }},
+        {"Tab to the next control", [this] {
+             Key(editor->BlockNumberEdit, Qt::Key_Tab);
+             QApplication::processEvents();
+         }},
+        {"a click into the grid", [this] {
+             editor->HexCodeSG8bit->setFocus(Qt::MouseFocusReason);
+             QApplication::processEvents();
+         }},
+    };
+    const char* const numbers[] = {"1023", "1022", "517"};
+    for (std::size_t i = 0; i < std::size(commits); ++i) {
+        const auto& [how, commit] = commits[i];
+        const QString number = numbers[i];
+        editor->BlockNumberEdit->setText("2");
+        TypeInto(editor->HexCodeSG8bit, 0, 1, "5a");  // a value waits in block 2
+        messages.shown.clear();
+        messages.answers = {MsgAnswer::Ok};
+        editor->BlockNumberEdit->setFocus();
+        editor->BlockNumberEdit->selectAll();
+        // The operator types the number without waiting for the screen: a key that comes while the
+        // store question is up goes to the question, not to the field.
+        QString lost;
+        for (QChar c : number) {
+            if (Asked(kStoreQuestion)) {
+                lost += c;
+                continue;
+            }
+            Key(editor->BlockNumberEdit, Qt::Key_0 + c.digitValue(), QString(c));
+        }
+        EXPECT_EQ(lost, "") << how;
+        EXPECT_EQ(editor->Model.HeldBlock(), 2u) << how << ": the block and its value stay until the number is complete";
+        EXPECT_EQ(Shown(0), 0x5A) << how;
+        commit();
+        EXPECT_EQ(messages.shown.size(), 1u) << how;
+        EXPECT_TRUE(Asked(kStoreQuestion)) << how;
+        EXPECT_EQ(ImageBytes(2 * kBlock, 1)[0], 0x5A) << how << ": stored in the block it was typed in";
+        EXPECT_EQ(editor->BlockNumberEdit->text(), number) << how;
+        EXPECT_EQ(editor->Model.HeldBlock(), number.toULongLong()) << how;
+        EXPECT_EQ(Shown(0), 0xFF) << how << ": a block past the loaded file";
+        EXPECT_EQ(editor->AddressGB8bit->Cells()->CellText(4, 1),
+                  QString::number(number.toULongLong() * kBlock, 16).rightJustified(10, '0').at(4).toUpper())
+            << how;
+    }
+    // With nothing waiting, each digit shows its block at once, without a question.
+    messages.shown.clear();
+    editor->BlockNumberEdit->setFocus();
+    editor->BlockNumberEdit->selectAll();
+    Key(editor->BlockNumberEdit, Qt::Key_1, "1");
+    EXPECT_EQ(editor->Model.HeldBlock(), 1u);
+    Key(editor->BlockNumberEdit, Qt::Key_2, "2");
+    EXPECT_EQ(editor->Model.HeldBlock(), 12u);
+    EXPECT_TRUE(messages.shown.empty());
+    // A number never committed, the page left with Cancel: no question, and the field shows the block
+    // held when the page comes back.
+    editor->BlockNumberEdit->setText("2");
+    TypeInto(editor->HexCodeSG8bit, 0, 1, "5a");
+    editor->BlockNumberEdit->setFocus();
+    editor->BlockNumberEdit->selectAll();
+    Key(editor->BlockNumberEdit, Qt::Key_3, "3");
+    Press(form->xBtn);
+    QApplication::processEvents();
+    EXPECT_TRUE(messages.shown.empty());
+    OpenEditPage();
+    EXPECT_EQ(editor->BlockNumberEdit->text(), "2");
+    EXPECT_EQ(editor->Model.HeldBlock(), 2u);
+    EXPECT_EQ(Shown(0), 0x5A);
+}
+
+TEST_F(DumpEditorTest, ACellEditorOpenedAndLeftWithoutAChangeAsksNothing) {
+    Start();
+    OpenEditPage();
+    // The operator double-clicks a cell, which opens its editor with the cell's text.
+    auto open = [](DumpGridView* grid, int column, int row) {
+        grid->setFocus(Qt::MouseFocusReason);
+        const QPoint at = grid->visualRect(grid->model()->index(row - 1, column)).center();
+        for (QEvent::Type type : {QEvent::MouseButtonPress, QEvent::MouseButtonRelease, QEvent::MouseButtonDblClick,
+                                  QEvent::MouseButtonRelease}) {
+            QMouseEvent event(type, at, grid->viewport()->mapToGlobal(at), Qt::LeftButton,
+                              type == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::LeftButton, Qt::NoModifier);
+            QApplication::sendEvent(grid->viewport(), &event);
+        }
+    };
+    struct Case {
+        const char* what;
+        QWidget* page;
+        DumpGridView* grid;
+        bool escape;  // else the operator clicks into the page's other grid
+    } cases[] = {
+        {"8-bit hex, Escape", editor->Edit8BitSheet, editor->HexCodeSG8bit, true},
+        {"8-bit character, Escape", editor->Edit8BitSheet, editor->ASCIICode8bitSG, true},
+        {"8-bit hex, elsewhere", editor->Edit8BitSheet, editor->HexCodeSG8bit, false},
+        {"16-bit hex, Escape", editor->Edit16BitSheet, editor->HexCodeSG16Bit, true},
+        {"16-bit character, elsewhere", editor->Edit16BitSheet, editor->ASCIICode16BisSG, false},
+    };
+    for (const Case& c : cases) {
+        editor->MainEditPage->setCurrentWidget(c.page);
+        open(c.grid, 3, 2);
+        ASSERT_NE(c.grid->CellEditor(), nullptr) << c.what;
+        if (c.escape) {
+            Key(c.grid->CellEditor(), Qt::Key_Escape);
+        } else {
+            DumpGridView* other = c.page == editor->Edit8BitSheet ? editor->AddressGB8bit : editor->AddressSG16Bit;
+            other->setFocus(Qt::MouseFocusReason);
+        }
+        QApplication::processEvents();
+        EXPECT_FALSE(editor->Model.Modified()) << c.what;
+        Press(form->vBtn);  // Ok: nothing typed, no question
+        EXPECT_TRUE(messages.shown.empty()) << c.what;
+        EXPECT_TRUE(form->Copy_Panel->isVisible()) << c.what;
+        OpenEditPage();
+    }
+    EXPECT_EQ(ImageBytes(0, kBlock), std::vector<uint8_t>(data.begin(), data.begin() + kBlock));
 }
 
 TEST_F(DumpEditorTest, OkAsksBeforeTheCopyPageReturnsAndCancelKeepsTheValues) {

@@ -133,7 +133,8 @@ protected:
                                          : char16_t(random() % 2 ? 0x21 + random() % 0x5E : 0xA1 + random() % 0x5F);
         TypeInto(words ? editor->ASCIICode16BisSG : editor->ASCIICode8bitSG, column, row, QString(QChar(c)));
         if (!outsideLatin1) pending[offset] = uint8_t(c);
-        modified = true;
+        // A code point that prints nothing types nothing: the cell editor only opened, the block is not edited.
+        if (QChar(c).isPrint()) modified = true;
     }
 
     void Step() {

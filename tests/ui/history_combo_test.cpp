@@ -1,6 +1,8 @@
 #include "ui/history_combo.h"
 
+#include <QAbstractItemView>
 #include <QCoreApplication>
+#include <QScreen>
 #include <QFileInfo>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
@@ -60,6 +62,31 @@ TEST(HistoryComboBox, ReadsUpToTheFirstEmptyEntry) {
     box.IniSection = "Files";
     box.ReadIniFile();
     EXPECT_EQ(Items(box), QStringList{"x"});
+}
+
+TEST(HistoryComboBox, TheDroppedDownListIsAsWideAsItsLongestEntryWithinTheScreen) {
+    struct Case {
+        const char* what;
+        QString longest;
+        bool whole;  // the longest entry fits the list
+    } cases[] = {
+        {"short entries", "a.bin", true},
+        {"a long path", "/home/operator/images/2026/line-3/K9F1G08U0E_production_image_rev7.bin", true},
+        {"wider than the screen", QString(600, QChar('x')), false},
+    };
+    for (const Case& c : cases) {
+        THistoryComboBox box;
+        box.resize(120, 24);
+        box.addItems({"b.hex", c.longest});
+        box.show();
+        box.showPopup();
+        QAbstractItemView* list = box.view();
+        const QRect screen = box.screen()->availableGeometry();
+        EXPECT_GE(list->window()->width(), box.width()) << c.what;
+        EXPECT_TRUE(screen.contains(list->window()->geometry())) << c.what;
+        EXPECT_EQ(list->sizeHintForColumn(0) <= list->viewport()->width(), c.whole) << c.what;
+        box.hidePopup();
+    }
 }
 
 TEST(HistoryComboBox, WithoutAFileNameUsesTheProgramsIniFile) {

@@ -1,5 +1,6 @@
 // The selection dialog's history box over SelIcHst.ini and its web button over the URL folder, in a
 // scratch program folder; the desktop is a recorder, so no document is ever opened for real.
+#include <QAbstractItemView>
 #include <QApplication>
 #include <QComboBox>
 #include <QKeyEvent>
@@ -121,6 +122,7 @@ TEST_F(HistoryDialogTest, TheNextStartListsTheRingInSlotOrderAndRestoresTheLastC
     TSelectICDialog& d = NewDialog();
     EXPECT_EQ(Items(), (std::vector<std::string>{"HYNIX_IC_HY27UA", "SAMSUNG_IC_K9F", "ST_MICRO_IC_M29_W800"}));
     EXPECT_EQ(d.HistCBox->currentText(), "SAMSUNG_IC_K9F");
+    EXPECT_EQ(d.HistCBox->currentIndex(), 1) << "the list marks the entry the box shows";
     EXPECT_EQ(d.CurrentMaker, "SAMSUNG");
     EXPECT_EQ(d.CurrentType, "K9F");
     EXPECT_EQ(d.MaunListBox->currentItem()->text(), "SAMSUNG");
@@ -178,7 +180,7 @@ TEST_F(HistoryDialogTest, TextThatIsNoEntryPutsTheFirstEntryBackAndChoosesNothin
     EXPECT_EQ(next.CurrentMaker, "General Type");
 }
 
-TEST_F(HistoryDialogTest, TheBoxTakesNoKeysButTheDialogsOwn) {
+TEST_F(HistoryDialogTest, TheBoxTakesNoMovingKeysAndTypedTextPutsTheFirstEntryBack) {
     Commit("HYNIX", "HY27UA");
     Commit("SAMSUNG", "K9F");
     TSelectICDialog& d = NewDialog();
@@ -187,9 +189,20 @@ TEST_F(HistoryDialogTest, TheBoxTakesNoKeysButTheDialogsOwn) {
     QWidget* edit = d.HistCBox->lineEdit();
     for (int key : {int(Qt::Key_Down), int(Qt::Key_Up), int(Qt::Key_PageDown), int(Qt::Key_Delete), int(Qt::Key_Home)})
         Key(edit, key);
-    Key(edit, Qt::Key_A, "A");
     EXPECT_EQ(d.HistCBox->currentText(), "SAMSUNG_IC_K9F");
-    EXPECT_EQ(d.CurrentMaker, "SAMSUNG");
+    // Typing, key by key: each character makes a text that is no entry, so the first entry comes back
+    // and nothing is chosen, neither a chip nor a row of the list.
+    for (auto [key, text] : {std::pair{int(Qt::Key_A), QString("a")}, std::pair{int(Qt::Key_Backspace), QString("\b")},
+                             std::pair{int(Qt::Key_S), QString("S")}}) {
+        d.HistCBox->setEditText("SAMSUNG_IC_K9F");
+        Key(edit, key, text);
+        EXPECT_EQ(d.HistCBox->currentText(), "HYNIX_IC_HY27UA") << text.toStdString();
+        EXPECT_EQ(d.HistCBox->currentIndex(), -1) << text.toStdString();
+        EXPECT_EQ(d.CurrentMaker, "SAMSUNG") << text.toStdString();
+    }
+    d.HistCBox->lineEdit()->selectAll();
+    Key(edit, Qt::Key_S, "S");  // over the whole text
+    EXPECT_EQ(d.HistCBox->currentText(), "HYNIX_IC_HY27UA");
     int key = Qt::Key_Down;
     d.HistCBoxKeyDown(key);
     EXPECT_EQ(key, 0);
@@ -197,6 +210,23 @@ TEST_F(HistoryDialogTest, TheBoxTakesNoKeysButTheDialogsOwn) {
     Key(edit, Qt::Key_Escape);
     EXPECT_EQ(d.Cancelled, 1u);
     EXPECT_FALSE(d.isVisible());
+}
+
+TEST_F(HistoryDialogTest, TheDroppedDownListShowsWholeEntries) {
+    WriteText(dir / "SelIcHst.ini",
+              "[HISTORY]\r\n1=SAMSUNG_IC_K9F\r\n2=MACRONIX_IC_MX30LF1G18AC-TI(TSOP48)\r\nLast=SAMSUNG_IC_K9F\r\n");
+    TSelectICDialog& d = NewDialog();
+    d.show();
+    d.HistCBox->showPopup();
+    QApplication::processEvents();
+    QAbstractItemView* list = d.HistCBox->view();
+    ASSERT_TRUE(list->isVisible());
+    // Every entry fits the list as the list draws it, the longest too, though the box itself is narrow.
+    EXPECT_GT(list->sizeHintForColumn(0), d.HistCBox->width());
+    EXPECT_LE(list->sizeHintForColumn(0), list->viewport()->width());
+    const QRect longest = list->visualRect(list->model()->index(1, 0));
+    EXPECT_TRUE(list->viewport()->rect().contains(longest)) << longest.width() << " of " << list->viewport()->width();
+    d.HistCBox->hidePopup();
 }
 
 TEST_F(HistoryDialogTest, AHistoryThatCannotBeWrittenIsReportedAndTheChoiceStillCommitted) {
