@@ -16,6 +16,7 @@
 #include "platform/int_text.h"
 #include "platform/message_box.h"
 #include "platform/paths.h"
+#include "ui/application_look.h"
 #include "ui/main_form.h"
 #include "ui/modal.h"
 
@@ -186,7 +187,7 @@ void TSelectICDialog::ManuEditChange() {
     }
     std::string document;
     ConnetWEBBitBtn->setEnabled(FindUrlFile(CurrentMaker, document) == 1);
-    ConnetWEBBitBtn->setToolTip(Q(document));
+    ConnetWEBBitBtn->setToolTip(PlainHint(Q(document)));  // the name comes from a file
 }
 
 void TSelectICDialog::IcTypeEditChange() {
