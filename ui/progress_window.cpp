@@ -1,5 +1,6 @@
 #include "ui/progress_window.h"
 
+#include <QCloseEvent>
 #include <QCoreApplication>
 #include <QGuiApplication>
 #include <QProgressBar>
@@ -54,12 +55,24 @@ void TProgressWindow::Show() {
     show();
     repaint();
 }
-void TProgressWindow::Close() { close(); }
+void TProgressWindow::Close() { hide(); }
+
+void TProgressWindow::closeEvent(QCloseEvent* event) { event->ignore(); }
 
 void TProgressWindow::KeepAlive() {
     if (sincePaint_.isValid() && sincePaint_.elapsed() < paintIntervalMs_) return;
     sincePaint_.restart();
     QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+}
+
+ProgressWindowAside::ProgressWindowAside() {
+    if (ProgressWindow == nullptr || !ProgressWindow->isVisible()) return;
+    hidden_ = ProgressWindow;
+    hidden_->hide();
+}
+
+ProgressWindowAside::~ProgressWindowAside() {
+    if (hidden_ != nullptr && hidden_ == ProgressWindow) hidden_->Show();
 }
 
 void SetProgressWindowPosition(TProgressWindow* window, int position) {

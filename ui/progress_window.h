@@ -1,7 +1,9 @@
 #pragma once
 // The small always-on-top window with one bar that the buffer tools show while they work; it repaints
 // at once on every change, and while it is told of progress it keeps every window of the program
-// painted (paint events only: no clicks or keys reach the program meanwhile).
+// painted (paint events only: no clicks or keys reach the program meanwhile). It has no close,
+// minimise or maximise button, and only the work that showed it closes it: Escape, the window
+// manager's close (Alt+F4) and any other close request leave it up.
 #include <QDialog>
 #include <QElapsedTimer>
 
@@ -31,8 +33,13 @@ public:
     void Close() override;
     void KeepAlive() override;
 
+    void reject() override {}  // Escape
+
     // How often the other windows are repainted during long work; tests use 0 (at every report).
     void SetPaintInterval(int ms) { paintIntervalMs_ = ms; }
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
 
 private:
     void CenterOnDesktop();
@@ -44,6 +51,19 @@ private:
 
 // The process-wide window, made at start-up.
 extern TProgressWindow* ProgressWindow;
+
+// Keeps the process-wide window out of the way of a message box for a scope: hidden while the box is
+// up (it stays on top of every window and would cover it), shown again after when it was up before.
+class ProgressWindowAside {
+public:
+    ProgressWindowAside();
+    ~ProgressWindowAside();
+    ProgressWindowAside(const ProgressWindowAside&) = delete;
+    ProgressWindowAside& operator=(const ProgressWindowAside&) = delete;
+
+private:
+    TProgressWindow* hidden_ = nullptr;
+};
 
 void SetProgressWindowPosition(TProgressWindow* window, int position);
 // One on, never past Max - 1: only FinishProgressWindow fills the bar.

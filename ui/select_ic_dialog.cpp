@@ -234,7 +234,7 @@ void TSelectICDialog::OKBtnClick() {
     const std::string chipFile = appDir_ + "\\INI\\" + ChipFileOf(CurrentMaker, CurrentType);
     // Refused before anything is written, so the settings never name a chip file that is not there.
     if (!HostFileExists(chipFile)) {
-        ShowMessage("Chip file not found:\n" + chipFile, "ERROR", MsgIcon::Error);
+        ShowMessage("Chip file not found:\n" + ShownPath(chipFile), "ERROR", MsgIcon::Error);
         return;
     }
     const bool written = WriteProfileString(settingsFile_, "SelectDlg", "Manufacturer", CurrentMaker) &&

@@ -1,12 +1,14 @@
 // The progress window made at start-up shows each load's work, and the program's windows keep being
 // painted while a load runs.
 #include <QApplication>
+#include <QMessageBox>
 #include <QPainter>
 #include <numeric>
 #include <gtest/gtest.h>
 
 #include "tests/ui/operator_fixture.h"
 #include "ui/progress_window.h"
+#include "ui/qt_services.h"
 
 namespace fs = std::filesystem;
 
@@ -76,6 +78,44 @@ TEST_F(LoadProgressTest, TheProgressWindowShowsEachLoadAndTheWindowsStayPainted)
     EXPECT_EQ(showings.captions, (std::vector<std::string>{"Get Sum", "Copy Data", "Get Sum"}));
     EXPECT_GT(probe.paints - before, 0) << "painted while the load ran";
     EXPECT_FALSE(application.ProgressWindow().isVisible()) << "closed at the end";
+}
+
+// The boxes of a load are shown by the program's own message service: the progress window, which stays
+// on top of every window, is never up over them (it hid the CheckSum box's OK after every load).
+TEST_F(LoadProgressTest, TheCheckSumBoxAfterALoadIsNotCoveredByTheProgressWindow) {
+    Application application;
+    application.Show();
+    OperatorChoices choices{"SAMSUNG", "K9F1G08U0E", dir / "image.bin", FileFormat::Binary};
+    ChooseAndLoad(application, choices, RandomBytes(3 * 131072, 5));
+
+    QtMessageService boxes;
+    SetMessageService(&boxes);
+    struct Shown {
+        std::string caption, text;
+        bool progressUp;
+    };
+    std::vector<Shown> shown;
+    SetModalRunner([&](QDialog& dialog) {
+        dialog.show();
+        QApplication::processEvents();
+        if (auto* box = qobject_cast<QMessageBox*>(&dialog)) {
+            shown.push_back({box->windowTitle().toStdString(), box->text().toStdString(), ProgressWindow->isVisible()});
+            box->button(QMessageBox::Ok)->click();
+        } else if (&dialog == &application.LoadDialog()) {
+            application.LoadDialog().NameEdit->setCurrentText(QString::fromStdString(choices.file.string()));
+            application.LoadDialog().SetFormatIndex(int(choices.format));
+            application.LoadDialog().BitBtn2->click();
+        }
+        dialog.hide();
+        return dialog.result();
+    });
+    Press(application.MainForm().Panel7);
+    SetMessageService(&messages);
+    ASSERT_EQ(shown.size(), 1u);
+    EXPECT_EQ(shown[0].caption, "CheckSum");
+    EXPECT_EQ(shown[0].text, application.MainForm().SumEdit->text().toStdString());
+    EXPECT_FALSE(shown[0].progressUp) << "the progress window lies over the box";
+    EXPECT_FALSE(ProgressWindow->isVisible()) << "closed at the end";
 }
 
 }  // namespace

@@ -1,12 +1,15 @@
 #include "ui/progress_window.h"
 
 #include <QApplication>
+#include <QCloseEvent>
 #include <QGuiApplication>
 #include <QProgressBar>
+#include <QKeyEvent>
 #include <QScreen>
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <functional>
 
 namespace {
 
@@ -18,7 +21,11 @@ TEST(ProgressWindow, LaysOutOneBarCentredOnTheDesktop) {
     EXPECT_EQ(window.Progress->minimum(), 0);
     EXPECT_EQ(window.Progress->maximum(), 100);
     EXPECT_TRUE(window.windowFlags() & Qt::WindowStaysOnTopHint);
-    EXPECT_FALSE(window.windowFlags() & Qt::WindowCloseButtonHint) << "the operator cannot close it";
+    // The frame shows the title alone: without the customising flag the desktop adds its own buttons.
+    EXPECT_TRUE(window.windowFlags() & Qt::CustomizeWindowHint);
+    for (Qt::WindowType button : {Qt::WindowCloseButtonHint, Qt::WindowMinimizeButtonHint, Qt::WindowMaximizeButtonHint,
+                                  Qt::WindowSystemMenuHint, Qt::WindowContextHelpButtonHint})
+        EXPECT_FALSE(window.windowFlags() & button) << "the operator cannot close, minimise or maximise it";
     const QRect desk = QGuiApplication::primaryScreen()->geometry();
     EXPECT_EQ(window.pos(), QPoint(desk.left() + (desk.width() - 240) / 2, desk.top() + (desk.height() - 32) / 2));
 }
@@ -62,6 +69,38 @@ TEST(ProgressWindow, CountStyleUseThroughTheProgressInterface) {
     EXPECT_TRUE(window.isVisible());
     progress.Close();
     EXPECT_FALSE(window.isVisible());
+}
+
+// While the work runs, nothing but the work closes the window: not Escape, not the close that the
+// window manager sends for Alt+F4 or a close box, not a close request from elsewhere.
+TEST(ProgressWindow, OnlyTheWorkThatShowedItClosesIt) {
+    TProgressWindow window;
+    ::Progress& progress = window;
+    const struct {
+        const char* name;
+        std::function<void()> attempt;
+    } attempts[] = {
+        {"Escape", [&window] {
+             QKeyEvent press(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+             QApplication::sendEvent(&window, &press);
+         }},
+        {"Alt+F4 or the close box", [&window] { window.close(); }},
+        {"a close event", [&window] {
+             QCloseEvent event;
+             QApplication::sendEvent(&window, &event);
+         }},
+    };
+    for (const auto& a : attempts) {
+        SCOPED_TRACE(a.name);
+        progress.Show();
+        QApplication::processEvents();
+        a.attempt();
+        QApplication::processEvents();
+        EXPECT_TRUE(window.isVisible());
+        EXPECT_FALSE(window.isHidden());
+        progress.Close();
+        EXPECT_FALSE(window.isVisible()) << "the work closes it";
+    }
 }
 
 // Draws the window for tools/screenshots_copy.sh; not part of the test run.
