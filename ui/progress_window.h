@@ -1,14 +1,16 @@
 #pragma once
 // The small always-on-top window with one bar that the buffer tools show while they work; it repaints
 // at once on every change, and while it is told of progress it keeps every window of the program
-// painted (paint events only: no clicks or keys reach the program meanwhile). It has no close,
-// minimise or maximise button, and only the work that showed it closes it: Escape, the window
-// manager's close (Alt+F4) and any other close request leave it up.
+// painted (paint events only: no clicks or keys reach the program meanwhile). It draws its own border
+// and caption bar, so no window manager adds a close, minimise or maximise button (some add them to
+// every title bar they draw, whatever the window asks), and only the work that showed it closes it:
+// Escape, Alt+F4 and any other close request leave it up.
 #include <QDialog>
 #include <QElapsedTimer>
 
 #include "buffer/progress.h"
 
+class QLabel;
 class QProgressBar;
 
 class TProgressWindow : public QDialog, public ::Progress {
@@ -16,11 +18,14 @@ class TProgressWindow : public QDialog, public ::Progress {
 public:
     static constexpr int kClientWidth = 240;
     static constexpr int kClientHeight = 32;
+    static constexpr int kCaptionHeight = 20;
     static constexpr int kFinishPauseMs = 100;
     static constexpr int kPaintIntervalMs = 25;  // well inside the 100 ms a window may go unpainted
 
     explicit TProgressWindow(QWidget* parent = nullptr);
 
+    QLabel* Caption = nullptr;  // the window's title, in its own caption bar
+    QWidget* Client = nullptr;  // the client area below it, kClientWidth x kClientHeight
     QProgressBar* Progress = nullptr;
 
     // The buffer side's progress interface; counts past the bar's int range are scaled down.
@@ -40,6 +45,8 @@ public:
 
 protected:
     void closeEvent(QCloseEvent* event) override;
+    void changeEvent(QEvent* event) override;
+    void paintEvent(QPaintEvent* event) override;
 
 private:
     void CenterOnDesktop();

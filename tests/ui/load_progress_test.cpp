@@ -1,8 +1,12 @@
 // The progress window made at start-up shows each load's work, and the program's windows keep being
 // painted while a load runs.
 #include <QApplication>
+#include <QElapsedTimer>
+#include <QScreen>
+#include <QThread>
 #include <QMessageBox>
 #include <QPainter>
+#include <cstdlib>
 #include <numeric>
 #include <gtest/gtest.h>
 
@@ -49,6 +53,16 @@ protected:
 };
 
 class LoadProgressTest : public OperatorTest {};
+
+// Lets a window manager map and draw what was just shown.
+void Settle() {
+    QElapsedTimer waited;
+    waited.start();
+    while (waited.elapsed() < 1000) {
+        QApplication::processEvents();
+        QThread::msleep(20);
+    }
+}
 
 TEST_F(LoadProgressTest, TheProgressWindowShowsEachLoadAndTheWindowsStayPainted) {
     Application application;
@@ -116,6 +130,44 @@ TEST_F(LoadProgressTest, TheCheckSumBoxAfterALoadIsNotCoveredByTheProgressWindow
     EXPECT_EQ(shown[0].text, application.MainForm().SumEdit->text().toStdString());
     EXPECT_FALSE(shown[0].progressUp) << "the progress window lies over the box";
     EXPECT_FALSE(ProgressWindow->isVisible()) << "closed at the end";
+}
+
+// Draws the screen with the progress window, then with the CheckSum box after a load, for a look under a window manager (the box's
+// title bar is the window manager's); not part of the test run.
+TEST_F(LoadProgressTest, DISABLED_Screenshot) {
+    const char* out = std::getenv("TOLVAREN_SCREENSHOT_DIR");
+    if (!out) GTEST_SKIP();
+    Application application;
+    application.Show();
+    OperatorChoices choices{"SAMSUNG", "K9F1G08U0E", dir / "image.bin", FileFormat::Binary};
+    ChooseAndLoad(application, choices, RandomBytes(3 * 131072, 5));
+    // The progress window as a load shows it, over the main window.
+    ::Progress& progress = application.ProgressWindow();
+    progress.SetMax(8);
+    progress.SetCaption("Get Sum");
+    progress.Show();
+    progress.SetPosition(5);
+    Settle();
+    EXPECT_TRUE(QGuiApplication::primaryScreen()->grabWindow(0).save(QString(out) + "/wm_progress_window.png"));
+    progress.Close();
+
+    QtMessageService boxes;
+    SetMessageService(&boxes);
+    SetModalRunner([&](QDialog& dialog) {
+        dialog.show();
+        if (auto* box = qobject_cast<QMessageBox*>(&dialog)) {
+            Settle();
+            EXPECT_TRUE(QGuiApplication::primaryScreen()->grabWindow(0).save(QString(out) + "/wm_checksum_after_load.png"));
+            box->button(QMessageBox::Ok)->click();
+        } else if (&dialog == &application.LoadDialog()) {
+            application.LoadDialog().NameEdit->setCurrentText(QString::fromStdString(choices.file.string()));
+            application.LoadDialog().BitBtn2->click();
+        }
+        dialog.hide();
+        return dialog.result();
+    });
+    Press(application.MainForm().Panel7);
+    SetMessageService(&messages);
 }
 
 }  // namespace

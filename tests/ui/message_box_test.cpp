@@ -3,6 +3,9 @@
 // Escape and the close box answer as the box's way out.
 #include <QAbstractButton>
 #include <QApplication>
+#include <QElapsedTimer>
+#include <QScreen>
+#include <QThread>
 #include <QFontMetrics>
 #include <QKeyEvent>
 #include <QLabel>
@@ -11,6 +14,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <functional>
 
 #include "ui/modal.h"
@@ -166,6 +170,42 @@ TEST_F(MessageBoxTest, EscapeAndTheCloseBoxAnswerTheWayOut) {
         });
         EXPECT_EQ(service.Show("Do you want to exit ?", "Exit:", MsgIcon::Question, c.buttons), c.answer);
         EXPECT_TRUE(shown);
+    }
+}
+
+// Draws the screen with message boxes whose titles are longer than their texts, for a look under a
+// window manager (the title bar is the window manager's); not part of the test run.
+TEST_F(MessageBoxTest, DISABLED_Screenshot) {
+    const char* out = std::getenv("TOLVAREN_SCREENSHOT_DIR");
+    if (!out) GTEST_SKIP();
+    QWidget owner;
+    owner.setWindowTitle("Tolvaren");
+    owner.resize(640, 400);
+    owner.show();
+    const struct {
+        const char *text, *caption, *file;
+    } boxes[] = {
+        {"Range Error!!", "", "wm_range_error.png"},
+        {"No File Name!!", "", "wm_no_file_name.png"},
+        {"Cannot delete file /tmp/tolvaren/temp/temp0.bin : Permission denied !", "ERROR !", "wm_wrapped_mark.png"},
+    };
+    QtMessageService service;
+    for (const auto& b : boxes) {
+        SetModalRunner([&](QDialog& dialog) {
+            dialog.show();
+            QElapsedTimer waited;  // lets the window manager map and draw the box
+            waited.start();
+            while (waited.elapsed() < 1000) {
+                QApplication::processEvents();
+                QThread::msleep(20);
+            }
+            EXPECT_TRUE(QGuiApplication::primaryScreen()->grabWindow(0).save(QString(out) + "/" + b.file));
+            dialog.hide();
+            return int(QMessageBox::Ok);
+        });
+        owner.activateWindow();
+        QApplication::setActiveWindow(&owner);
+        service.Show(b.text, b.caption, MsgIcon::None, MsgButtons::Ok);
     }
 }
 

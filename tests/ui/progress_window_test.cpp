@@ -1,7 +1,10 @@
 #include "ui/progress_window.h"
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QCloseEvent>
+#include <QFontMetrics>
+#include <QLabel>
 #include <QGuiApplication>
 #include <QProgressBar>
 #include <QKeyEvent>
@@ -16,18 +19,45 @@ namespace {
 TEST(ProgressWindow, LaysOutOneBarCentredOnTheDesktop) {
     TProgressWindow window;
     EXPECT_EQ(window.windowTitle(), "Progress");
-    EXPECT_EQ(window.size(), QSize(240, 32));
+    EXPECT_EQ(window.Client->size(), QSize(240, 32));
+    EXPECT_EQ(window.Client->geometry().bottom(), window.height() - 1) << "the client area under the caption bar";
+    EXPECT_EQ(window.Progress->parentWidget(), window.Client);
     EXPECT_EQ(window.Progress->geometry(), QRect(8, 8, 225, 17));
     EXPECT_EQ(window.Progress->minimum(), 0);
     EXPECT_EQ(window.Progress->maximum(), 100);
     EXPECT_TRUE(window.windowFlags() & Qt::WindowStaysOnTopHint);
-    // The frame shows the title alone: without the customising flag the desktop adds its own buttons.
-    EXPECT_TRUE(window.windowFlags() & Qt::CustomizeWindowHint);
+    const QRect desk = QGuiApplication::primaryScreen()->geometry();
+    EXPECT_EQ(window.pos(), QPoint(desk.left() + (desk.width() - window.width()) / 2,
+                                   desk.top() + (desk.height() - window.height()) / 2));
+}
+
+// No button to close, minimise or maximise it: the window manager draws no frame at all (some draw all
+// three on every title bar they make, whatever a window's flags ask), and the window's own caption bar
+// shows the caption its user gives it, whole.
+TEST(ProgressWindow, ItsOwnCaptionBarShowsTheCaptionAndNoButtons) {
+    TProgressWindow window;
+    EXPECT_TRUE(window.windowFlags() & Qt::FramelessWindowHint);
     for (Qt::WindowType button : {Qt::WindowCloseButtonHint, Qt::WindowMinimizeButtonHint, Qt::WindowMaximizeButtonHint,
                                   Qt::WindowSystemMenuHint, Qt::WindowContextHelpButtonHint})
-        EXPECT_FALSE(window.windowFlags() & button) << "the operator cannot close, minimise or maximise it";
-    const QRect desk = QGuiApplication::primaryScreen()->geometry();
-    EXPECT_EQ(window.pos(), QPoint(desk.left() + (desk.width() - 240) / 2, desk.top() + (desk.height() - 32) / 2));
+        EXPECT_FALSE(window.windowFlags() & button);
+    EXPECT_TRUE(window.findChildren<QAbstractButton*>().isEmpty());
+    ::Progress& progress = window;
+    for (const char* caption : {"Get Sum", "Save Data...", "Block Process", "Fill Data..."}) {
+        SCOPED_TRACE(caption);
+        progress.SetCaption(caption);
+        progress.Show();
+        QApplication::processEvents();
+        EXPECT_EQ(window.Caption->text(), caption);
+        EXPECT_TRUE(window.Caption->isVisible());
+        EXPECT_GE(window.Caption->width(), QFontMetrics(window.Caption->font()).horizontalAdvance(caption));
+        // The caption bar is drawn in its own colour, above the client area.
+        const QImage drawn = window.grab().toImage();
+        EXPECT_NE(drawn.pixel(window.width() / 2, 2), drawn.pixel(window.width() / 2, window.Client->y() + 2));
+        progress.Close();
+    }
+    window.setWindowTitle("<b>Copy Data</b>");  // set directly, as some users do
+    EXPECT_EQ(window.Caption->text(), "<b>Copy Data</b>");
+    EXPECT_EQ(window.Caption->textFormat(), Qt::PlainText);
 }
 
 TEST(ProgressWindow, SteppingStopsOneShortOfFullAndFinishFillsIt) {
