@@ -7,6 +7,7 @@
 #include <QMessageBox>
 #include <QPainter>
 #include <cstdlib>
+#include <functional>
 #include <numeric>
 #include <gtest/gtest.h>
 
@@ -52,8 +53,6 @@ protected:
     }
 };
 
-class LoadProgressTest : public OperatorTest {};
-
 // Lets a window manager map and draw what was just shown.
 void Settle() {
     QElapsedTimer waited;
@@ -63,6 +62,33 @@ void Settle() {
         QThread::msleep(20);
     }
 }
+
+class LoadProgressTest : public OperatorTest {
+protected:
+    // Loads the chosen file again from the Copy page with the program's own message service, handing
+    // each box it shows to `atBox` before OK is pressed.
+    void LoadAgainWithTheProgramsBoxes(Application& application, const OperatorChoices& choices,
+                                       const std::function<void(QMessageBox&)>& atBox) {
+        QtMessageService boxes;
+        SetMessageService(&boxes);
+        SetModalRunner([&](QDialog& dialog) {
+            dialog.show();
+            QApplication::processEvents();
+            if (auto* box = qobject_cast<QMessageBox*>(&dialog)) {
+                atBox(*box);
+                box->button(QMessageBox::Ok)->click();
+            } else if (&dialog == &application.LoadDialog()) {
+                application.LoadDialog().NameEdit->setCurrentText(QString::fromStdString(choices.file.string()));
+                application.LoadDialog().SetFormatIndex(int(choices.format));
+                application.LoadDialog().BitBtn2->click();
+            }
+            dialog.hide();
+            return dialog.result();
+        });
+        Press(application.MainForm().Panel7);
+        SetMessageService(&messages);
+    }
+};
 
 TEST_F(LoadProgressTest, TheProgressWindowShowsEachLoadAndTheWindowsStayPainted) {
     Application application;
@@ -102,29 +128,14 @@ TEST_F(LoadProgressTest, TheCheckSumBoxAfterALoadIsNotCoveredByTheProgressWindow
     OperatorChoices choices{"SAMSUNG", "K9F1G08U0E", dir / "image.bin", FileFormat::Binary};
     ChooseAndLoad(application, choices, RandomBytes(3 * 131072, 5));
 
-    QtMessageService boxes;
-    SetMessageService(&boxes);
     struct Shown {
         std::string caption, text;
         bool progressUp;
     };
     std::vector<Shown> shown;
-    SetModalRunner([&](QDialog& dialog) {
-        dialog.show();
-        QApplication::processEvents();
-        if (auto* box = qobject_cast<QMessageBox*>(&dialog)) {
-            shown.push_back({box->windowTitle().toStdString(), box->text().toStdString(), ProgressWindow->isVisible()});
-            box->button(QMessageBox::Ok)->click();
-        } else if (&dialog == &application.LoadDialog()) {
-            application.LoadDialog().NameEdit->setCurrentText(QString::fromStdString(choices.file.string()));
-            application.LoadDialog().SetFormatIndex(int(choices.format));
-            application.LoadDialog().BitBtn2->click();
-        }
-        dialog.hide();
-        return dialog.result();
+    LoadAgainWithTheProgramsBoxes(application, choices, [&shown](QMessageBox& box) {
+        shown.push_back({box.windowTitle().toStdString(), box.text().toStdString(), ProgressWindow->isVisible()});
     });
-    Press(application.MainForm().Panel7);
-    SetMessageService(&messages);
     ASSERT_EQ(shown.size(), 1u);
     EXPECT_EQ(shown[0].caption, "CheckSum");
     EXPECT_EQ(shown[0].text, application.MainForm().SumEdit->text().toStdString());
@@ -132,8 +143,8 @@ TEST_F(LoadProgressTest, TheCheckSumBoxAfterALoadIsNotCoveredByTheProgressWindow
     EXPECT_FALSE(ProgressWindow->isVisible()) << "closed at the end";
 }
 
-// Draws the screen with the progress window, then with the CheckSum box after a load, for a look under a window manager (the box's
-// title bar is the window manager's); not part of the test run.
+// Draws the screen with the progress window, then with the CheckSum box after a load, for a look under
+// a window manager (the box's title bar is the window manager's); not part of the test run.
 TEST_F(LoadProgressTest, DISABLED_Screenshot) {
     const char* out = std::getenv("TOLVAREN_SCREENSHOT_DIR");
     if (!out) GTEST_SKIP();
@@ -151,23 +162,10 @@ TEST_F(LoadProgressTest, DISABLED_Screenshot) {
     EXPECT_TRUE(QGuiApplication::primaryScreen()->grabWindow(0).save(QString(out) + "/wm_progress_window.png"));
     progress.Close();
 
-    QtMessageService boxes;
-    SetMessageService(&boxes);
-    SetModalRunner([&](QDialog& dialog) {
-        dialog.show();
-        if (auto* box = qobject_cast<QMessageBox*>(&dialog)) {
-            Settle();
-            EXPECT_TRUE(QGuiApplication::primaryScreen()->grabWindow(0).save(QString(out) + "/wm_checksum_after_load.png"));
-            box->button(QMessageBox::Ok)->click();
-        } else if (&dialog == &application.LoadDialog()) {
-            application.LoadDialog().NameEdit->setCurrentText(QString::fromStdString(choices.file.string()));
-            application.LoadDialog().BitBtn2->click();
-        }
-        dialog.hide();
-        return dialog.result();
+    LoadAgainWithTheProgramsBoxes(application, choices, [out](QMessageBox&) {
+        Settle();
+        EXPECT_TRUE(QGuiApplication::primaryScreen()->grabWindow(0).save(QString(out) + "/wm_checksum_after_load.png"));
     });
-    Press(application.MainForm().Panel7);
-    SetMessageService(&messages);
 }
 
 }  // namespace
