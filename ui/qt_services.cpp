@@ -3,13 +3,14 @@
 #include <QApplication>
 #include <QAudioDevice>
 #include <QDialogButtonBox>
+#include <QFile>
 #include <QFontMetrics>
 #include <QLayout>
-#include <QFile>
 #include <QMediaDevices>
 #include <QMessageBox>
 #include <QScreen>
 #include <QSoundEffect>
+#include <algorithm>
 
 #include "platform/sound_samples.h"
 #include "ui/modal.h"
@@ -62,13 +63,15 @@ MsgAnswer AnswerOf(int button) {
     }
 }
 
-}  // namespace
-
+// The width a window manager's title bar needs to show `title` whole: the text in a bold title font and
+// the frame's icon and buttons.
 int TitleBarWidth(const QString& title) {
     QFont font = QApplication::font();
     font.setBold(true);
     return QFontMetrics(font).horizontalAdvance(title) + kTitleBarFrameWidth;
 }
+
+}  // namespace
 
 std::unique_ptr<QMessageBox> MakeMessageBox(const std::string& text, const std::string& caption, MsgIcon icon,
                                             MsgButtons buttons, QWidget* parent) {

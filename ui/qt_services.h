@@ -23,9 +23,6 @@ public:
 // its whole caption (an empty caption is the program's name).
 std::unique_ptr<QMessageBox> MakeMessageBox(const std::string& text, const std::string& caption, MsgIcon icon,
                                             MsgButtons buttons, QWidget* parent);
-// The width a window manager's title bar needs to show `title` whole: the text in a bold title font and
-// the frame's icon and buttons.
-int TitleBarWidth(const QString& title);
 
 // One sample per kind of beep, written once to a private folder and kept loaded. A sound fails when the
 // desktop has no sound output or its sample did not load.
