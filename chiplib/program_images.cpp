@@ -22,7 +22,7 @@ struct ImageStop {
 // Copies the whole file into image at offset. A file larger than room is refused by its size before
 // anything of it is read, and again should it have grown by the time it is read.
 void ReadInto(const std::string& path, std::vector<uint8_t>& image, std::size_t offset, std::size_t room) {
-    const std::string tooLarge = "Image file too large !! " + path;
+    const std::string tooLarge = "Image file too large !! " + ShownPath(path);
     std::error_code ec;
     const auto size = std::filesystem::file_size(HostPath(path), ec);
     if (!ec && size > room) throw ImageStop{tooLarge};

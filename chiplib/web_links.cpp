@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cctype>
 #include <fstream>
+#include <string_view>
+#include <utility>
 
 #include "platform/paths.h"
 #include "platform/profile.h"
@@ -12,6 +14,8 @@ namespace fs = std::filesystem;
 namespace {
 constexpr std::size_t kNameWidth = 255;
 constexpr std::string_view kDesktopEntryHeader = "[Desktop Entry]";
+constexpr std::size_t kSniffBytes = 4096;  // enough for every signature and a fair look at a text
+constexpr std::string_view kUtf8Bom = "\xEF\xBB\xBF";
 
 std::string Lower(std::string text) {
     std::transform(text.begin(), text.end(), text.begin(),
@@ -19,19 +23,70 @@ std::string Lower(std::string text) {
     return text;
 }
 
+enum class DocumentKind { Text, Pdf, Png, Jpeg, Gif, Bmp };
+
+// The kinds a desktop shows rather than runs, by name. Everything else (programs, archives, scripts,
+// desktop entries, names without an extension) is refused before its content is looked at.
+std::optional<DocumentKind> KindByName(const fs::path& file) {
+    static const std::pair<std::string_view, DocumentKind> kKinds[] = {
+        {".htm", DocumentKind::Text}, {".html", DocumentKind::Text}, {".txt", DocumentKind::Text},
+        {".pdf", DocumentKind::Pdf},  {".png", DocumentKind::Png},   {".jpg", DocumentKind::Jpeg},
+        {".jpeg", DocumentKind::Jpeg}, {".gif", DocumentKind::Gif},  {".bmp", DocumentKind::Bmp},
+    };
+    const std::string extension = Lower(file.extension().string());
+    for (const auto& [name, kind] : kKinds)
+        if (extension == name) return kind;
+    return std::nullopt;
+}
+
+bool StartsWith(std::string_view bytes, std::string_view prefix) { return bytes.substr(0, prefix.size()) == prefix; }
+
 // A desktop entry launches a program when it is opened, whatever its name says.
-bool IsDesktopEntry(const fs::path& file) {
-    if (Lower(file.extension().string()) == ".desktop") return true;
-    std::ifstream in(file, std::ios::binary);
-    std::string line;
-    for (int lines = 0; lines < 64 && std::getline(in, line); ++lines) {
-        if (lines == 0 && line.rfind("\xEF\xBB\xBF", 0) == 0) line.erase(0, 3);
+bool IsDesktopEntry(std::string_view head) {
+    if (StartsWith(head, kUtf8Bom)) head.remove_prefix(kUtf8Bom.size());
+    for (int lines = 0; lines < 64 && !head.empty(); ++lines) {
+        const std::size_t eol = std::min(head.find('\n'), head.size());
+        const std::string_view line = head.substr(0, eol);
+        head.remove_prefix(std::min(eol + 1, head.size()));
         const auto first = line.find_first_not_of(" \t\r");
-        if (first == std::string::npos || line[first] == '#') continue;
+        if (first == std::string_view::npos || line[first] == '#') continue;
         const auto last = line.find_last_not_of(" \t\r");
         return line.substr(first, last - first + 1) == kDesktopEntryHeader;
     }
     return false;
+}
+
+// A web page or plain text: text that is no program, script, archive or desktop entry, whatever its name.
+bool IsPlainText(std::string_view head) {
+    if (StartsWith(head, "\xFF\xFE") || StartsWith(head, "\xFE\xFF")) return true;  // UTF-16 text
+    std::string_view body = head;
+    if (StartsWith(body, kUtf8Bom)) body.remove_prefix(kUtf8Bom.size());
+    for (std::string_view program : {"MZ", "\x7F" "ELF", "PK\x03\x04", "#!"})
+        if (StartsWith(body, program)) return false;
+    return body.find('\0') == std::string_view::npos && !IsDesktopEntry(head);
+}
+
+// The file's first bytes must be what its name says.
+bool ContentIs(DocumentKind kind, std::string_view head) {
+    switch (kind) {
+    case DocumentKind::Text: return IsPlainText(head);
+    case DocumentKind::Pdf: return StartsWith(head, "%PDF");
+    case DocumentKind::Png: return StartsWith(head, "\x89PNG\r\n\x1A\n");
+    case DocumentKind::Jpeg: return StartsWith(head, "\xFF\xD8\xFF");
+    case DocumentKind::Gif: return StartsWith(head, "GIF87a") || StartsWith(head, "GIF89a");
+    case DocumentKind::Bmp: return StartsWith(head, "BM");
+    }
+    return false;
+}
+
+std::optional<std::string> ReadHead(const fs::path& file) {
+    std::ifstream in(file, std::ios::binary);
+    if (!in) return std::nullopt;
+    std::string head(kSniffBytes, '\0');
+    in.read(head.data(), static_cast<std::streamsize>(head.size()));
+    if (in.bad()) return std::nullopt;
+    head.resize(static_cast<std::size_t>(in.gcount()));
+    return head;
 }
 
 bool StrictlyInside(const fs::path& folder, const fs::path& file) {
@@ -67,7 +122,10 @@ std::optional<fs::path> ResolveUrlDocument(const std::string& appDir, const std:
     const fs::path file = fs::canonical(HostPath(appDir + "\\URL\\" + name), error);
     if (error || !StrictlyInside(folder, file)) return std::nullopt;
     const fs::file_status status = fs::status(file, error);
-    if (error || !fs::is_regular_file(status) || Executable(status.permissions()) || IsDesktopEntry(file))
-        return std::nullopt;
+    if (error || !fs::is_regular_file(status) || Executable(status.permissions())) return std::nullopt;
+    const auto kind = KindByName(file);
+    if (!kind) return std::nullopt;
+    const auto head = ReadHead(file);
+    if (!head || !ContentIs(*kind, *head)) return std::nullopt;
     return file;
 }

@@ -12,7 +12,9 @@ inline constexpr const char* kNoDocument = "None";
 uint32_t FindUrlFile(const std::string& appDir, const std::string& maker, std::string& file);
 
 // The document on the host when `name` names a regular file strictly inside the URL folder, after
-// links are followed, that is neither executable nor a desktop entry. Nothing for an absolute path, a
-// "..", a link leading out, a folder, an executable, a desktop entry or a URL with a scheme: the list is
-// only ever a list of documents, whatever was written into it.
+// links are followed, that is a document the desktop shows: a web page or plain text (.htm, .html,
+// .txt), a PDF or a picture (.png, .jpg, .jpeg, .gif, .bmp), by its name and by its first bytes, and
+// not executable. Nothing for an absolute path, a "..", a link leading out, a folder, any other kind of
+// file (programs, archives, scripts, desktop entries) or a URL with a scheme: the list is only ever a
+// list of documents, whatever was written into it or put into the folder under a document's name.
 std::optional<std::filesystem::path> ResolveUrlDocument(const std::string& appDir, const std::string& name);

@@ -1,7 +1,9 @@
 #include "platform/paths.h"
 
+#include <algorithm>
 #include <mutex>
 #include <system_error>
+#include <vector>
 
 #include "platform/profile.h"
 
@@ -73,4 +75,37 @@ fs::path HostPath(std::string_view path) {
 bool HostFileExists(std::string_view path) {
     std::error_code ec;
     return fs::is_regular_file(HostPath(path), ec);
+}
+
+namespace {
+// A component cut at UTF-8 characters, never inside one.
+std::string Readable(std::string_view component) {
+    std::vector<std::size_t> starts;  // where each character begins
+    for (std::size_t i = 0; i < component.size(); ++i)
+        if ((static_cast<unsigned char>(component[i]) & 0xC0) != 0x80) starts.push_back(i);
+    if (starts.size() <= kShownNameLength) return std::string(component);
+    const std::size_t tail = kShownNameLength / 2, head = kShownNameLength - tail - 1;
+    return std::string(component.substr(0, starts[head])) + "\u2026" +
+           std::string(component.substr(starts[starts.size() - tail]));
+}
+
+// Every component of a path with '/' separators made readable.
+std::string ReadableComponents(std::string_view path) {
+    std::string shown;
+    for (std::size_t start = 0; start <= path.size();) {
+        const std::size_t end = std::min(path.find('/', start), path.size());
+        shown += Readable(path.substr(start, end - start));
+        if (end < path.size()) shown += '/';
+        start = end + 1;
+    }
+    return shown;
+}
+}  // namespace
+
+std::string ShownPath(std::string_view path) { return ReadableComponents(HostPath(path).lexically_normal().string()); }
+
+std::string ShownName(std::string_view name) {
+    std::string shown(name);
+    std::replace(shown.begin(), shown.end(), '\\', '/');
+    return ReadableComponents(shown);
 }

@@ -19,3 +19,12 @@ std::filesystem::path HostPath(std::string_view path);
 
 // True when a regular file exists at the mapped path.
 bool HostFileExists(std::string_view path);
+
+// A path or a name as a message shows it: one kind of separator, the host's, and no name between
+// separators longer than kShownNameLength characters (a name read from a chip file can be of any
+// length): a longer one keeps its start and its end around a "…".
+inline constexpr std::size_t kShownNameLength = 80;
+// A path built with backslashes, as the host names it.
+std::string ShownPath(std::string_view path);
+// A name as written in a file (an image name, relative to its folder), with the host's separators.
+std::string ShownName(std::string_view name);

@@ -4,6 +4,7 @@
 #include <QLineEdit>
 #include <QPalette>
 #include <QStyleFactory>
+#include <QTextDocument>
 
 namespace {
 
@@ -66,4 +67,8 @@ void SetTextColour(QLineEdit* edit, const QColor& colour) {
     palette.setColor(QPalette::Text, colour);
     edit->setPalette(palette);
     edit->setStyleSheet(QString("color: %1;").arg(colour.name()));
+}
+
+QString PlainHint(const QString& text) {
+    return Qt::mightBeRichText(text) ? Qt::convertFromPlainText(text, Qt::WhiteSpaceNoWrap) : text;
 }

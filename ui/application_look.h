@@ -3,6 +3,7 @@
 // for every window, dialog, message box and file browser. Tests and screenshot programs call it too, so
 // they see what the operator sees.
 #include <QColor>
+#include <QString>
 
 class QLineEdit;
 
@@ -12,3 +13,7 @@ void ApplyApplicationLook();
 // over any palette colour set from code (the range corrections' red and blue, the sum's red). An invalid
 // colour gives the edit back its ordinary ink.
 void SetTextColour(QLineEdit* edit, const QColor& colour);
+
+// A text for a place that takes rich text when a text merely looks like it (hints): shown as it stands,
+// so a name read from a file, such as "<b>x</b>" or "<img src=...>", is never drawn as markup.
+QString PlainHint(const QString& text);

@@ -1,7 +1,10 @@
 #include "ui/progress_window.h"
 
+#include <QCloseEvent>
 #include <QCoreApplication>
 #include <QGuiApplication>
+#include <QLabel>
+#include <QPainter>
 #include <QProgressBar>
 #include <QScreen>
 #include <QThread>
@@ -10,11 +13,25 @@
 TProgressWindow* ProgressWindow = nullptr;
 
 TProgressWindow::TProgressWindow(QWidget* parent)
-    : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowStaysOnTopHint) {
+    : QDialog(parent, Qt::Dialog | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint) {
     setObjectName("ProgressWindow");
+    setFixedSize(kClientWidth, kCaptionHeight + kClientHeight);
+    Caption = new QLabel(this);
+    Caption->setObjectName("Caption");
+    Caption->setGeometry(0, 0, kClientWidth, kCaptionHeight);
+    Caption->setAlignment(Qt::AlignCenter);
+    Caption->setTextFormat(Qt::PlainText);
+    QFont bold = Caption->font();
+    bold.setBold(true);
+    Caption->setFont(bold);
+    Caption->setAutoFillBackground(true);
+    Caption->setBackgroundRole(QPalette::Button);
+    Caption->setForegroundRole(QPalette::ButtonText);
+    Client = new QWidget(this);
+    Client->setObjectName("Client");
+    Client->setGeometry(0, kCaptionHeight, kClientWidth, kClientHeight);
     setWindowTitle("Progress");
-    setFixedSize(kClientWidth, kClientHeight);
-    Progress = new QProgressBar(this);
+    Progress = new QProgressBar(Client);
     Progress->setObjectName("Progress");
     Progress->setGeometry(8, 8, 225, 17);
     Progress->setRange(0, 100);
@@ -54,12 +71,37 @@ void TProgressWindow::Show() {
     show();
     repaint();
 }
-void TProgressWindow::Close() { close(); }
+void TProgressWindow::Close() { hide(); }
+
+void TProgressWindow::closeEvent(QCloseEvent* event) { event->ignore(); }
+
+// The caption bar shows the title however it is set (users also set it directly).
+void TProgressWindow::changeEvent(QEvent* event) {
+    if (event->type() == QEvent::WindowTitleChange && Caption != nullptr) Caption->setText(windowTitle());
+    QDialog::changeEvent(event);
+}
+
+void TProgressWindow::paintEvent(QPaintEvent* event) {
+    QDialog::paintEvent(event);
+    QPainter painter(this);
+    painter.setPen(palette().color(QPalette::Light));
+    painter.drawRect(rect().adjusted(0, 0, -1, -1));
+}
 
 void TProgressWindow::KeepAlive() {
     if (sincePaint_.isValid() && sincePaint_.elapsed() < paintIntervalMs_) return;
     sincePaint_.restart();
     QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+}
+
+ProgressWindowAside::ProgressWindowAside() {
+    if (ProgressWindow == nullptr || !ProgressWindow->isVisible()) return;
+    hidden_ = ProgressWindow;
+    hidden_->hide();
+}
+
+ProgressWindowAside::~ProgressWindowAside() {
+    if (hidden_ != nullptr && hidden_ == ProgressWindow) hidden_->Show();
 }
 
 void SetProgressWindowPosition(TProgressWindow* window, int position) {

@@ -2,14 +2,35 @@
 
 #include <QApplication>
 #include <QAudioDevice>
+#include <QDialogButtonBox>
 #include <QFile>
+#include <QFontMetrics>
+#include <QLayout>
 #include <QMediaDevices>
 #include <QMessageBox>
+#include <QScreen>
 #include <QSoundEffect>
+#include <algorithm>
 
 #include "platform/sound_samples.h"
+#include "ui/modal.h"
+#include "ui/progress_window.h"
 
 namespace {
+
+// What a window manager draws beside the title: the window's icon, the minimise, maximise and close
+// buttons and their margins (Openbox, Xfwm and Metacity themes all stay inside it).
+constexpr int kTitleBarFrameWidth = 120;
+constexpr QChar kNoBreakSpace(0x00A0);
+
+// The spaces before a closing "!" or "?" made unbreakable: the mark stays with the word it ends.
+QString KeepMarksWithTheirWord(QString text) {
+    for (qsizetype i = 1; i < text.size(); ++i) {
+        if (text[i] != '!' && text[i] != '?') continue;
+        for (qsizetype j = i - 1; j >= 0 && text[j] == ' '; --j) text[j] = kNoBreakSpace;
+    }
+    return text;
+}
 
 QMessageBox::Icon IconOf(MsgIcon icon) {
     switch (icon) {
@@ -42,14 +63,41 @@ MsgAnswer AnswerOf(int button) {
     }
 }
 
+// The width a window manager's title bar needs to show `title` whole: the text in a bold title font and
+// the frame's icon and buttons.
+int TitleBarWidth(const QString& title) {
+    QFont font = QApplication::font();
+    font.setBold(true);
+    return QFontMetrics(font).horizontalAdvance(title) + kTitleBarFrameWidth;
+}
+
 }  // namespace
+
+std::unique_ptr<QMessageBox> MakeMessageBox(const std::string& text, const std::string& caption, MsgIcon icon,
+                                            MsgButtons buttons, QWidget* parent) {
+    // An empty caption takes the application's title, as the platform's plain message did.
+    const QString title = caption.empty() ? QApplication::applicationName() : QString::fromStdString(caption);
+    auto box = std::make_unique<QMessageBox>(IconOf(icon), title, QString(), ButtonsOf(buttons), parent);
+    box->setTextFormat(Qt::PlainText);
+    box->setText(KeepMarksWithTheirWord(QString::fromStdString(text)));
+    // The box sizes itself to its text alone; the row of buttons spans it, so a floor on the row's width
+    // is a floor on the box's, which the title bar needs (never wider than the screen).
+    int width = TitleBarWidth(title);
+    if (const QScreen* screen = QApplication::primaryScreen()) width = std::min(width, screen->availableGeometry().width());
+    const QMargins margins = box->layout()->contentsMargins();
+    if (auto* row = box->findChild<QDialogButtonBox*>()) row->setMinimumWidth(width - margins.left() - margins.right());
+    return box;
+}
 
 MsgAnswer QtMessageService::Show(const std::string& text, const std::string& caption, MsgIcon icon,
                                  MsgButtons buttons) {
-    // An empty caption takes the application's title, as the platform's plain message did.
-    const QString title = caption.empty() ? QApplication::applicationName() : QString::fromStdString(caption);
-    QMessageBox box(IconOf(icon), title, QString::fromStdString(text), ButtonsOf(buttons), QApplication::activeWindow());
-    return AnswerOf(box.exec());
+    // The progress window stays on top of every window: it goes aside while the box is up, and never
+    // owns the box.
+    const ProgressWindowAside aside;
+    QWidget* owner = QApplication::activeWindow();
+    if (owner != nullptr && owner == ProgressWindow) owner = ProgressWindow->parentWidget();
+    const auto box = MakeMessageBox(text, caption, icon, buttons, owner);
+    return AnswerOf(ShowModal(*box));
 }
 
 QtSoundService::QtSoundService(std::function<bool()> hasOutput) : hasOutput_(std::move(hasOutput)) {

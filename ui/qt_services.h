@@ -9,12 +9,20 @@
 
 #include "platform/message_box.h"
 
+class QMessageBox;
 class QSoundEffect;
+class QWidget;
 
 class QtMessageService : public MessageService {
 public:
     MsgAnswer Show(const std::string& text, const std::string& caption, MsgIcon icon, MsgButtons buttons) override;
 };
+
+// The box the service shows: its text plain (a name read from a file is never drawn as markup), a "!"
+// or "?" never wrapped onto a line of its own, and wide enough that a window manager's title bar holds
+// its whole caption (an empty caption is the program's name).
+std::unique_ptr<QMessageBox> MakeMessageBox(const std::string& text, const std::string& caption, MsgIcon icon,
+                                            MsgButtons buttons, QWidget* parent);
 
 // One sample per kind of beep, written once to a private folder and kept loaded. A sound fails when the
 // desktop has no sound output or its sample did not load.

@@ -16,6 +16,7 @@
 #include "platform/int_text.h"
 #include "platform/message_box.h"
 #include "platform/paths.h"
+#include "ui/application_look.h"
 #include "ui/main_form.h"
 #include "ui/modal.h"
 
@@ -186,7 +187,7 @@ void TSelectICDialog::ManuEditChange() {
     }
     std::string document;
     ConnetWEBBitBtn->setEnabled(FindUrlFile(CurrentMaker, document) == 1);
-    ConnetWEBBitBtn->setToolTip(Q(document));
+    ConnetWEBBitBtn->setToolTip(PlainHint(Q(document)));  // the name comes from a file
 }
 
 void TSelectICDialog::IcTypeEditChange() {
@@ -233,7 +234,7 @@ void TSelectICDialog::OKBtnClick() {
     const std::string chipFile = appDir_ + "\\INI\\" + ChipFileOf(CurrentMaker, CurrentType);
     // Refused before anything is written, so the settings never name a chip file that is not there.
     if (!HostFileExists(chipFile)) {
-        ShowMessage("Chip file not found:\n" + chipFile, "ERROR", MsgIcon::Error);
+        ShowMessage("Chip file not found:\n" + ShownPath(chipFile), "ERROR", MsgIcon::Error);
         return;
     }
     const bool written = WriteProfileString(settingsFile_, "SelectDlg", "Manufacturer", CurrentMaker) &&

@@ -239,6 +239,10 @@ TEST(LoadChipIni, AFailedLoadShowsOneMessageAndKeepsThePreviousChip) {
         {"pin-scan FPGA", {}, {"PS.FPG"}, "No found PS.FPG"},
         {"missing image key", {{"UserWav", kRemove}}, {}, "No found None"},
         {"empty image key names the folder", {{"PinScanFPGA", ""}}, {}, "No found "},
+        // A name from the chip file shows with the host's separators, cut to a length that can be read.
+        {"an image name in two kinds of separator", {{"PinScanDRV", "sub\\dir/x.drv"}}, {}, "No found sub/dir/x.drv"},
+        {"a very long image name", {{"UserWav", std::string(200, 'W') + ".DRV"}}, {},
+         "No found " + std::string(39, 'W') + "\u2026" + std::string(36, 'W') + ".DRV"},
     };
     for (const FailureCase& c : cases) {
         SCOPED_TRACE(c.name);
@@ -368,7 +372,7 @@ TEST(LoadChipIni, ImageNamesStayInsideTheProgramFolder) {
         f.WriteChip(keys);
         ScopedMessages messages;
         EXPECT_EQ(LoadChipIni(f.chip, f.state), 0);
-        EXPECT_EQ(Texts(messages), std::vector<std::string>{"No found " + climb});
+        EXPECT_EQ(Texts(messages), std::vector<std::string>{"No found ../../" + outside.filename().string() + "/X.FPG"});
         EXPECT_EQ(f.chip.MissingFileCount, 1);
     }
     std::filesystem::remove_all(outside);

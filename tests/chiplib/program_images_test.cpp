@@ -69,6 +69,7 @@ TEST(LoadFpgaFiles, AnImageIsRefusedByItsSizeBeforeItIsRead) {
         EXPECT_EQ(Images(f).Load(), 0);
         ASSERT_EQ(messages.shown.size(), 1u);
         EXPECT_EQ(messages.shown[0].text.rfind("Image file too large !! ", 0), 0u) << messages.shown[0].text;
+        EXPECT_EQ(messages.shown[0].text.find('\\'), std::string::npos) << "one kind of separator";
         EXPECT_EQ(f.state.ImagesLoaded, 0);
     }
 }

@@ -86,4 +86,58 @@ TEST(WebLinks, OnlyPlainDocumentsInsideTheUrlFolderAreOpened) {
     }
 }
 
+// Only the kinds a desktop shows, and only when the first bytes agree with the name: a program, an
+// archive or a script is refused whatever it is called and whether or not it may be executed.
+TEST(WebLinks, OnlyDocumentKindsWhoseContentMatchesTheirNameAreOpened) {
+    TempDir dir;
+    const std::string app = (dir / "app").string();
+    const std::string pe = std::string("MZ\x90\0\x03\0\0\0", 8) + "This program cannot be run in DOS mode.";
+    const std::string elf = std::string("\x7F" "ELF\x02\x01\x01\0", 8) + std::string(8, '\0');
+    const std::string zip = std::string("PK\x03\x04\x14\0\x08\0", 8) + "META-INF/MANIFEST.MF";
+    const struct Case {
+        const char* name;
+        std::string content;
+        bool opens;
+    } cases[] = {
+        {"page.htm", "<html><body>K9F</body></html>", true},
+        {"page.HTML", "\xEF\xBB\xBF<!DOCTYPE html><html></html>", true},
+        {"wide.htm", std::string("\xFF\xFE<\0h\0", 6), true},  // UTF-16 text has zero bytes
+        {"sheet.pdf", "%PDF-1.4\n%\xE2\xE3\xCF\xD3\n", true},
+        {"notes.txt", "Erase before programming.\r\n", true},
+        {"empty.txt", "", true},
+        {"pinout.png", std::string("\x89PNG\r\n\x1A\n\0\0\0\x0DIHDR", 16), true},
+        {"chip.jpg", std::string("\xFF\xD8\xFF\xE0\0\x10JFIF", 10), true},
+        {"chip.jpeg", std::string("\xFF\xD8\xFF\xE1", 4), true},
+        {"chip.gif", "GIF89a", true},
+        {"chip.bmp", "BM6\x0C", true},
+        {"setup.exe", pe, false},
+        {"tool.jar", zip, false},
+        {"tool.sh", "#!/bin/sh\nrm -rf ~\n", false},  // not executable: the shell would still run it
+        {"tool.py", "print('hello')\n", false},
+        {"README", "plain words\n", false},  // no kind by name
+        {"Tool.desktop", "[Desktop Entry]\nExec=true\n", false},
+        {"setup.htm", pe, false},
+        {"setup.pdf", pe, false},
+        {"linux.txt", elf, false},
+        {"linux.png", elf, false},
+        {"script.txt", "#!/usr/bin/python3\nprint(1)\n", false},
+        {"script.htm", "\xEF\xBB\xBF#!/bin/sh\n", false},
+        {"archive.htm", zip, false},
+        {"entry.txt", "[Desktop Entry]\nExec=true\n", false},
+        {"fake.pdf", "<html></html>", false},
+        {"fake.png", "<html></html>", false},
+        {"fake.jpg", "GIF89a", false},
+        {"binary.txt", std::string("abc\0def", 7), false},
+    };
+    for (const Case& c : cases) dir.Write(std::string("app/url/") + c.name, c.content);
+    const fs::path folder = fs::canonical(dir / "app/url");
+    for (const Case& c : cases) {
+        const auto file = ResolveUrlDocument(app, c.name);
+        EXPECT_EQ(file.has_value(), c.opens) << c.name;
+        if (file) {
+            EXPECT_EQ(*file, folder / c.name);
+        }
+    }
+}
+
 }  // namespace

@@ -40,4 +40,27 @@ TEST(Paths, AppDirIsInjectableAndHasNoTrailingSeparator) {
     SetAppDir(before);
     EXPECT_EQ(GetAppDir(), before);
 }
+// A message names a file with one kind of separator, and a name read from a file at a length that can
+// be read: its start and end around a "…", cut between characters and for each name between separators.
+TEST(Paths, MessagesShowOneKindOfSeparatorAndAReadableLength) {
+    TempDir dir;
+    dir.Write("App/FPGA/NAND.DRV", "x");
+    const std::string root = dir.path().string();
+    const std::string longName = "FPGA_" + std::string(100, 'x') + "_END.FPG";
+    const std::string accented = std::string(38, 'a') + "\xC3\xA9\xC3\xA9" + std::string(60, 'b');  // two 2-byte characters
+    struct Case {
+        std::string shown, expected;
+    } cases[] = {
+        {ShownPath(root + "\\App\\fpga\\nand.drv"), root + "/App/FPGA/NAND.DRV"},
+        {ShownPath(root + "\\App\\\\FPGA\\NAND.DRV"), root + "/App/FPGA/NAND.DRV"},
+        {ShownName("sub\\dir/MAIN.FPG"), "sub/dir/MAIN.FPG"},
+        {ShownName("MAIN.FPG"), "MAIN.FPG"},
+        {ShownName(std::string(80, 'n')), std::string(80, 'n')},  // at the limit: whole
+        {ShownName(longName), "FPGA_" + std::string(34, 'x') + "\u2026" + std::string(32, 'x') + "_END.FPG"},
+        {ShownName("a\\" + longName + "/b"), "a/FPGA_" + std::string(34, 'x') + "\u2026" + std::string(32, 'x') + "_END.FPG/b"},
+        {ShownName(accented), std::string(38, 'a') + "\xC3\xA9\u2026" + std::string(40, 'b')},
+    };
+    for (const Case& c : cases) EXPECT_EQ(c.shown, c.expected);
+    EXPECT_EQ(ShownPath(root + "\\App\\FPGA\\" + longName).find('\\'), std::string::npos);
+}
 }  // namespace

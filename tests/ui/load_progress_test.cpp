@@ -1,12 +1,19 @@
 // The progress window made at start-up shows each load's work, and the program's windows keep being
 // painted while a load runs.
 #include <QApplication>
+#include <QElapsedTimer>
+#include <QScreen>
+#include <QThread>
+#include <QMessageBox>
 #include <QPainter>
+#include <cstdlib>
+#include <functional>
 #include <numeric>
 #include <gtest/gtest.h>
 
 #include "tests/ui/operator_fixture.h"
 #include "ui/progress_window.h"
+#include "ui/qt_services.h"
 
 namespace fs = std::filesystem;
 
@@ -46,7 +53,42 @@ protected:
     }
 };
 
-class LoadProgressTest : public OperatorTest {};
+// Lets a window manager map and draw what was just shown.
+void Settle() {
+    QElapsedTimer waited;
+    waited.start();
+    while (waited.elapsed() < 1000) {
+        QApplication::processEvents();
+        QThread::msleep(20);
+    }
+}
+
+class LoadProgressTest : public OperatorTest {
+protected:
+    // Loads the chosen file again from the Copy page with the program's own message service, handing
+    // each box it shows to `atBox` before OK is pressed.
+    void LoadAgainWithTheProgramsBoxes(Application& application, const OperatorChoices& choices,
+                                       const std::function<void(QMessageBox&)>& atBox) {
+        QtMessageService boxes;
+        SetMessageService(&boxes);
+        SetModalRunner([&](QDialog& dialog) {
+            dialog.show();
+            QApplication::processEvents();
+            if (auto* box = qobject_cast<QMessageBox*>(&dialog)) {
+                atBox(*box);
+                box->button(QMessageBox::Ok)->click();
+            } else if (&dialog == &application.LoadDialog()) {
+                application.LoadDialog().NameEdit->setCurrentText(QString::fromStdString(choices.file.string()));
+                application.LoadDialog().SetFormatIndex(int(choices.format));
+                application.LoadDialog().BitBtn2->click();
+            }
+            dialog.hide();
+            return dialog.result();
+        });
+        Press(application.MainForm().Panel7);
+        SetMessageService(&messages);
+    }
+};
 
 TEST_F(LoadProgressTest, TheProgressWindowShowsEachLoadAndTheWindowsStayPainted) {
     Application application;
@@ -76,6 +118,54 @@ TEST_F(LoadProgressTest, TheProgressWindowShowsEachLoadAndTheWindowsStayPainted)
     EXPECT_EQ(showings.captions, (std::vector<std::string>{"Get Sum", "Copy Data", "Get Sum"}));
     EXPECT_GT(probe.paints - before, 0) << "painted while the load ran";
     EXPECT_FALSE(application.ProgressWindow().isVisible()) << "closed at the end";
+}
+
+// The boxes of a load are shown by the program's own message service: the progress window, which stays
+// on top of every window, is never up over them (it hid the CheckSum box's OK after every load).
+TEST_F(LoadProgressTest, TheCheckSumBoxAfterALoadIsNotCoveredByTheProgressWindow) {
+    Application application;
+    application.Show();
+    OperatorChoices choices{"SAMSUNG", "K9F1G08U0E", dir / "image.bin", FileFormat::Binary};
+    ChooseAndLoad(application, choices, RandomBytes(3 * 131072, 5));
+
+    struct Shown {
+        std::string caption, text;
+        bool progressUp;
+    };
+    std::vector<Shown> shown;
+    LoadAgainWithTheProgramsBoxes(application, choices, [&shown](QMessageBox& box) {
+        shown.push_back({box.windowTitle().toStdString(), box.text().toStdString(), ProgressWindow->isVisible()});
+    });
+    ASSERT_EQ(shown.size(), 1u);
+    EXPECT_EQ(shown[0].caption, "CheckSum");
+    EXPECT_EQ(shown[0].text, application.MainForm().SumEdit->text().toStdString());
+    EXPECT_FALSE(shown[0].progressUp) << "the progress window lies over the box";
+    EXPECT_FALSE(ProgressWindow->isVisible()) << "closed at the end";
+}
+
+// Draws the screen with the progress window, then with the CheckSum box after a load, for a look under
+// a window manager (the box's title bar is the window manager's); not part of the test run.
+TEST_F(LoadProgressTest, DISABLED_Screenshot) {
+    const char* out = std::getenv("TOLVAREN_SCREENSHOT_DIR");
+    if (!out) GTEST_SKIP();
+    Application application;
+    application.Show();
+    OperatorChoices choices{"SAMSUNG", "K9F1G08U0E", dir / "image.bin", FileFormat::Binary};
+    ChooseAndLoad(application, choices, RandomBytes(3 * 131072, 5));
+    // The progress window as a load shows it, over the main window.
+    ::Progress& progress = application.ProgressWindow();
+    progress.SetMax(8);
+    progress.SetCaption("Get Sum");
+    progress.Show();
+    progress.SetPosition(5);
+    Settle();
+    EXPECT_TRUE(QGuiApplication::primaryScreen()->grabWindow(0).save(QString(out) + "/wm_progress_window.png"));
+    progress.Close();
+
+    LoadAgainWithTheProgramsBoxes(application, choices, [out](QMessageBox&) {
+        Settle();
+        EXPECT_TRUE(QGuiApplication::primaryScreen()->grabWindow(0).save(QString(out) + "/wm_checksum_after_load.png"));
+    });
 }
 
 }  // namespace

@@ -1,26 +1,63 @@
 #include "ui/progress_window.h"
 
+#include <QAbstractButton>
 #include <QApplication>
+#include <QCloseEvent>
+#include <QFontMetrics>
+#include <QLabel>
 #include <QGuiApplication>
 #include <QProgressBar>
+#include <QKeyEvent>
 #include <QScreen>
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <functional>
 
 namespace {
 
 TEST(ProgressWindow, LaysOutOneBarCentredOnTheDesktop) {
     TProgressWindow window;
     EXPECT_EQ(window.windowTitle(), "Progress");
-    EXPECT_EQ(window.size(), QSize(240, 32));
+    EXPECT_EQ(window.Client->size(), QSize(240, 32));
+    EXPECT_EQ(window.Client->geometry().bottom(), window.height() - 1) << "the client area under the caption bar";
+    EXPECT_EQ(window.Progress->parentWidget(), window.Client);
     EXPECT_EQ(window.Progress->geometry(), QRect(8, 8, 225, 17));
     EXPECT_EQ(window.Progress->minimum(), 0);
     EXPECT_EQ(window.Progress->maximum(), 100);
     EXPECT_TRUE(window.windowFlags() & Qt::WindowStaysOnTopHint);
-    EXPECT_FALSE(window.windowFlags() & Qt::WindowCloseButtonHint) << "the operator cannot close it";
     const QRect desk = QGuiApplication::primaryScreen()->geometry();
-    EXPECT_EQ(window.pos(), QPoint(desk.left() + (desk.width() - 240) / 2, desk.top() + (desk.height() - 32) / 2));
+    EXPECT_EQ(window.pos(), QPoint(desk.left() + (desk.width() - window.width()) / 2,
+                                   desk.top() + (desk.height() - window.height()) / 2));
+}
+
+// No button to close, minimise or maximise it: the window manager draws no frame at all (some draw all
+// three on every title bar they make, whatever a window's flags ask), and the window's own caption bar
+// shows the caption its user gives it, whole.
+TEST(ProgressWindow, ItsOwnCaptionBarShowsTheCaptionAndNoButtons) {
+    TProgressWindow window;
+    EXPECT_TRUE(window.windowFlags() & Qt::FramelessWindowHint);
+    for (Qt::WindowType button : {Qt::WindowCloseButtonHint, Qt::WindowMinimizeButtonHint, Qt::WindowMaximizeButtonHint,
+                                  Qt::WindowSystemMenuHint, Qt::WindowContextHelpButtonHint})
+        EXPECT_FALSE(window.windowFlags() & button);
+    EXPECT_TRUE(window.findChildren<QAbstractButton*>().isEmpty());
+    ::Progress& progress = window;
+    for (const char* caption : {"Get Sum", "Save Data...", "Block Process", "Fill Data..."}) {
+        SCOPED_TRACE(caption);
+        progress.SetCaption(caption);
+        progress.Show();
+        QApplication::processEvents();
+        EXPECT_EQ(window.Caption->text(), caption);
+        EXPECT_TRUE(window.Caption->isVisible());
+        EXPECT_GE(window.Caption->width(), QFontMetrics(window.Caption->font()).horizontalAdvance(caption));
+        // The caption bar is drawn in its own colour, above the client area.
+        const QImage drawn = window.grab().toImage();
+        EXPECT_NE(drawn.pixel(window.width() / 2, 2), drawn.pixel(window.width() / 2, window.Client->y() + 2));
+        progress.Close();
+    }
+    window.setWindowTitle("<b>Copy Data</b>");  // set directly, as some users do
+    EXPECT_EQ(window.Caption->text(), "<b>Copy Data</b>");
+    EXPECT_EQ(window.Caption->textFormat(), Qt::PlainText);
 }
 
 TEST(ProgressWindow, SteppingStopsOneShortOfFullAndFinishFillsIt) {
@@ -62,6 +99,38 @@ TEST(ProgressWindow, CountStyleUseThroughTheProgressInterface) {
     EXPECT_TRUE(window.isVisible());
     progress.Close();
     EXPECT_FALSE(window.isVisible());
+}
+
+// While the work runs, nothing but the work closes the window: not Escape, not the close that the
+// window manager sends for Alt+F4 or a close box, not a close request from elsewhere.
+TEST(ProgressWindow, OnlyTheWorkThatShowedItClosesIt) {
+    TProgressWindow window;
+    ::Progress& progress = window;
+    const struct {
+        const char* name;
+        std::function<void()> attempt;
+    } attempts[] = {
+        {"Escape", [&window] {
+             QKeyEvent press(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+             QApplication::sendEvent(&window, &press);
+         }},
+        {"Alt+F4 or the close box", [&window] { window.close(); }},
+        {"a close event", [&window] {
+             QCloseEvent event;
+             QApplication::sendEvent(&window, &event);
+         }},
+    };
+    for (const auto& a : attempts) {
+        SCOPED_TRACE(a.name);
+        progress.Show();
+        QApplication::processEvents();
+        a.attempt();
+        QApplication::processEvents();
+        EXPECT_TRUE(window.isVisible());
+        EXPECT_FALSE(window.isHidden());
+        progress.Close();
+        EXPECT_FALSE(window.isVisible()) << "the work closes it";
+    }
 }
 
 // Draws the window for tools/screenshots_copy.sh; not part of the test run.

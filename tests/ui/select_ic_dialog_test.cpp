@@ -317,6 +317,7 @@ TEST_F(SelectDialogTest, OkRefusals) {
     Dialog().OKBtnClick();
     ASSERT_EQ(messages.shown.size(), 2u);
     EXPECT_NE(messages.shown[1].text.find("MISSING.INI"), std::string::npos);
+    EXPECT_EQ(messages.shown[1].text.find('\\'), std::string::npos) << "one kind of separator: " << messages.shown[1].text;
     EXPECT_EQ(Setting("Manufacturer"), "<absent>");
     EXPECT_EQ(Setting("IcFileName"), "<absent>");
 }

@@ -7,6 +7,7 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
+#include <QTextDocument>
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -281,6 +282,27 @@ TEST_F(HistoryDialogTest, AnythingButADocumentInsideTheUrlFolderIsRefusedAndNoth
         EXPECT_EQ(messages.shown[0].buttons, MsgButtons::Ok) << what;
     }
     EXPECT_TRUE(desktop.opened.empty());
+}
+
+// The hint names the maker's document as the index writes it. A hint that looks like markup would be
+// drawn as markup (a tooltip takes rich text when a text might be rich): it must read as it stands.
+TEST_F(HistoryDialogTest, TheWebButtonsHintShowsTheIndexEntryAsItStands) {
+    const char* const entries[] = {"<b>x</b>", "<img src=HYNIX.htm>", "a&amp;b <i>.htm", "HYNIX.htm"};
+    for (const char* entry : entries) {
+        WriteText(dir / "url/URLList.ini", std::string("[Index]\r\nHYNIX=") + entry + "\r\n");
+        TSelectICDialog& d = NewDialog();
+        d.ManuEdit->setText("SAMSUNG");
+        d.ManuEdit->setText("HYNIX");
+        // What a tooltip draws: the text itself, or the text of the markup when it might be rich.
+        const QString hint = d.ConnetWEBBitBtn->toolTip();
+        QString drawn = hint;
+        if (Qt::mightBeRichText(hint)) {
+            QTextDocument document;
+            document.setHtml(hint);
+            drawn = document.toPlainText();
+        }
+        EXPECT_EQ(drawn.toStdString(), entry);
+    }
 }
 
 }  // namespace

@@ -18,6 +18,7 @@
 #include "ui/fill_data_dialog.h"
 #include "ui/get_sum_dialog.h"
 #include "ui/progress_window.h"
+#include "ui/qt_services.h"
 #include "ui/save_dialog.h"
 
 namespace {
@@ -79,9 +80,9 @@ protected:
         progress.SetCaption("Load File");
         shown("progress_window", progress);
         // A message box as the message service builds it.
-        QMessageBox question(QMessageBox::Question, "Exit:", "Do you want to exit ?", QMessageBox::Yes | QMessageBox::No,
-                             &application.MainForm());
-        shown("message_box", question);
+        const auto question = MakeMessageBox("Do you want to exit ?", "Exit:", MsgIcon::Question, MsgButtons::YesNo,
+                                             &application.MainForm());
+        shown("message_box", *question);
         // The about box, and an input box as the developer panel asks for a typed value.
         TAboutBox about([] {}, &application.MainForm());
         shown("about_box", about);

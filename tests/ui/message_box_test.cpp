@@ -1,0 +1,212 @@
+// The message boxes as the program shows them: wide enough for the whole caption in the title bar a
+// window manager draws, no "!" or "?" alone on a line, the text drawn as it stands (never as markup), and
+// Escape and the close box answer as the box's way out.
+#include <QAbstractButton>
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QScreen>
+#include <QThread>
+#include <QFontMetrics>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QMessageBox>
+#include <QTextLayout>
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <functional>
+
+#include "ui/modal.h"
+#include "ui/qt_services.h"
+
+namespace {
+
+class MessageBoxTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        name_ = QApplication::applicationName();
+        QApplication::setApplicationName("Tolvaren");
+    }
+    void TearDown() override {
+        SetModalRunner({});
+        QApplication::setApplicationName(name_);
+    }
+
+    static QLabel* TextOf(QMessageBox& box) { return box.findChild<QLabel*>("qt_msgbox_label"); }
+
+private:
+    QString name_;
+};
+
+// The lines `text` falls into at `width`, as a label with word wrap lays it out.
+QStringList Lines(const QString& text, const QFont& font, int width) {
+    QTextLayout layout(text, font);
+    QTextOption option;
+    option.setWrapMode(QTextOption::WordWrap);
+    layout.setTextOption(option);
+    QStringList lines;
+    layout.beginLayout();
+    for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
+        line.setLineWidth(width);
+        lines << text.mid(line.textStart(), line.textLength());
+    }
+    layout.endLayout();
+    return lines;
+}
+
+// A window manager cuts a title that does not fit its bar with "…": the box is as wide as its title's
+// text in a bold title font and the frame's icon and three buttons, each a square as high as the bar.
+TEST_F(MessageBoxTest, TheBoxIsWideEnoughForItsWholeTitle) {
+    const struct {
+        const char *text, *caption;
+    } cases[] = {
+        {"Range Error!!", ""},  // the program's name
+        {"No File Name!!", ""},
+        {"0000000A", "CheckSum"},
+        {"Not found any WEB name in URL Listing File.", "Connect to WEB"},
+        {"!", "A caption a good deal longer than the text of its box"},
+    };
+    QFont titleFont = QApplication::font();
+    titleFont.setBold(true);
+    const QFontMetrics title(titleFont);
+    const int frame = 4 * (title.height() + 8);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        const auto box = MakeMessageBox(c.text, c.caption, MsgIcon::None, MsgButtons::Ok, nullptr);
+        box->show();
+        QApplication::processEvents();
+        const QImage drawn = box->grab().toImage();
+        EXPECT_GE(drawn.width(), title.horizontalAdvance(box->windowTitle()) + frame);
+        EXPECT_EQ(box->windowTitle(), *c.caption ? c.caption : "Tolvaren");
+        // The text and the OK button are drawn whole inside it.
+        QLabel* label = TextOf(*box);
+        EXPECT_GE(label->width(), QFontMetrics(label->font()).horizontalAdvance(c.text));
+        const QRect ok(box->button(QMessageBox::Ok)->mapTo(box.get(), QPoint(0, 0)), box->button(QMessageBox::Ok)->size());
+        EXPECT_TRUE(QRect(QPoint(0, 0), drawn.size()).contains(ok));
+        box->hide();
+    }
+}
+
+// At any width a label may wrap to, a closing "!" or "?" stays on the line of the word it ends.
+TEST_F(MessageBoxTest, AMarkNeverStandsAloneOnALine) {
+    const char* const texts[] = {
+        "Format Error !",
+        "Can't open file_buffer !!",
+        "Not Found File ! ",
+        "Are you sure to close file ?",
+        "INI:Program_pulse_unit Error !",
+        "Range Error!!",
+        "Cannot delete file /tmp/x/temp0.bin : Permission denied !",
+        "Cannot open file /home/op/images/K9F1G08U0E_production_image_v2.bin : No such file or directory !",
+        "Image file too large !! /home/op/tolvaren/FPGA/MAIN.FPG",
+    };
+    for (const char* text : texts) {
+        SCOPED_TRACE(text);
+        const auto box = MakeMessageBox(text, "ERROR !", MsgIcon::None, MsgButtons::Ok, nullptr);
+        box->show();
+        QApplication::processEvents();
+        QLabel* label = TextOf(*box);
+        const QString shown = label->text();
+        EXPECT_EQ(QString(shown).replace(QChar(0x00A0), ' ').toStdString(), text) << "the message's own words";
+        const QFontMetrics metrics(label->font());
+        int widestWord = 0;
+        for (const QString& word : QString(text).split(' ')) widestWord = std::max(widestWord, metrics.horizontalAdvance(word));
+        std::vector<int> widths{label->width()};
+        for (int width = widestWord; width <= metrics.horizontalAdvance(text); ++width) widths.push_back(width);
+        auto loneMark = [&](int width) {
+            for (const QString& line : Lines(shown, label->font(), width)) {
+                const QString words = line.trimmed();
+                if (!words.isEmpty() && std::all_of(words.begin(), words.end(), [](QChar c) { return c == '!' || c == '?'; }))
+                    return true;
+            }
+            return false;
+        };
+        const auto first = std::find_if(widths.begin(), widths.end(), loneMark);
+        EXPECT_TRUE(first == widths.end())
+            << "at " << *first << " px: " << Lines(shown, label->font(), *first).join(" | ").toStdString();
+        box->hide();
+    }
+}
+
+// A text that looks like markup (a name read from a file) is drawn as it stands.
+TEST_F(MessageBoxTest, TheTextIsDrawnAsItStands) {
+    const std::string text = "No found <b>MAIN</b><img src=x.png>.FPG";
+    const auto box = MakeMessageBox(text, "", MsgIcon::Error, MsgButtons::Ok, nullptr);
+    box->show();
+    QApplication::processEvents();
+    QLabel* label = TextOf(*box);
+    EXPECT_EQ(label->textFormat(), Qt::PlainText);
+    EXPECT_EQ(label->text().toStdString(), text);
+    EXPECT_GE(label->width(), QFontMetrics(label->font()).horizontalAdvance(QString::fromStdString(text)));
+}
+
+// Escape and the close box (or Alt+F4) give the box's way out: OK alone, else No or Cancel.
+TEST_F(MessageBoxTest, EscapeAndTheCloseBoxAnswerTheWayOut) {
+    const std::function<void(QMessageBox&)> escape = [](QMessageBox& box) {
+        QKeyEvent press(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+        QApplication::sendEvent(&box, &press);
+    };
+    const std::function<void(QMessageBox&)> closeBox = [](QMessageBox& box) { box.close(); };
+    const struct {
+        MsgButtons buttons;
+        const std::function<void(QMessageBox&)>& act;
+        MsgAnswer answer;
+    } cases[] = {
+        {MsgButtons::Ok, escape, MsgAnswer::Ok},          {MsgButtons::Ok, closeBox, MsgAnswer::Ok},
+        {MsgButtons::YesNo, escape, MsgAnswer::No},       {MsgButtons::YesNo, closeBox, MsgAnswer::No},
+        {MsgButtons::OkCancel, escape, MsgAnswer::Cancel}, {MsgButtons::RetryCancel, closeBox, MsgAnswer::Cancel},
+    };
+    QtMessageService service;
+    for (const auto& c : cases) {
+        bool shown = false;
+        SetModalRunner([&](QDialog& dialog) {
+            dialog.show();
+            QApplication::processEvents();
+            c.act(static_cast<QMessageBox&>(dialog));
+            shown = true;
+            EXPECT_FALSE(dialog.isVisible()) << "the box went";
+            return dialog.result();
+        });
+        EXPECT_EQ(service.Show("Do you want to exit ?", "Exit:", MsgIcon::Question, c.buttons), c.answer);
+        EXPECT_TRUE(shown);
+    }
+}
+
+// Draws the screen with message boxes whose titles are longer than their texts, for a look under a
+// window manager (the title bar is the window manager's); not part of the test run.
+TEST_F(MessageBoxTest, DISABLED_Screenshot) {
+    const char* out = std::getenv("TOLVAREN_SCREENSHOT_DIR");
+    if (!out) GTEST_SKIP();
+    QWidget owner;
+    owner.setWindowTitle("Tolvaren");
+    owner.resize(640, 400);
+    owner.show();
+    const struct {
+        const char *text, *caption, *file;
+    } boxes[] = {
+        {"Range Error!!", "", "wm_range_error.png"},
+        {"No File Name!!", "", "wm_no_file_name.png"},
+        {"Cannot delete file /tmp/tolvaren/temp/temp0.bin : Permission denied !", "ERROR !", "wm_wrapped_mark.png"},
+    };
+    QtMessageService service;
+    for (const auto& b : boxes) {
+        SetModalRunner([&](QDialog& dialog) {
+            dialog.show();
+            QElapsedTimer waited;  // lets the window manager map and draw the box
+            waited.start();
+            while (waited.elapsed() < 1000) {
+                QApplication::processEvents();
+                QThread::msleep(20);
+            }
+            EXPECT_TRUE(QGuiApplication::primaryScreen()->grabWindow(0).save(QString(out) + "/" + b.file));
+            dialog.hide();
+            return int(QMessageBox::Ok);
+        });
+        owner.activateWindow();
+        QApplication::setActiveWindow(&owner);
+        service.Show(b.text, b.caption, MsgIcon::None, MsgButtons::Ok);
+    }
+}
+
+}  // namespace
