@@ -8,6 +8,8 @@
 #include <cerrno>
 #include <cstring>
 
+#include "platform/replace_file.h"
+
 PosixFile::~PosixFile() {
     if (fd_ >= 0) ::close(fd_);
 }
@@ -48,22 +50,7 @@ int64_t PosixFile::ReadAt(uint64_t offset, std::span<uint8_t> dest) const {
     return static_cast<int64_t>(done);
 }
 
-bool PosixFile::WriteAt(uint64_t offset, std::span<const uint8_t> data) const {
-    size_t done = 0;
-    while (done < data.size()) {
-        const ssize_t n = ::pwrite(fd_, data.data() + done, data.size() - done, static_cast<off_t>(offset + done));
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            return false;
-        }
-        if (n == 0) {
-            errno = ENOSPC;
-            return false;
-        }
-        done += static_cast<size_t>(n);
-    }
-    return true;
-}
+bool PosixFile::WriteAt(uint64_t offset, std::span<const uint8_t> data) const { return WriteAllAt(fd_, offset, data); }
 
 bool PosixFile::Reserve(uint64_t offset, uint64_t bytes) const {
     if (::fallocate(fd_, FALLOC_FL_KEEP_SIZE, static_cast<off_t>(offset), static_cast<off_t>(bytes)) == 0) return true;
