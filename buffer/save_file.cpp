@@ -10,6 +10,7 @@
 #include "buffer/hex_writer.h"
 #include "buffer/input_filters.h"
 #include "buffer/posix_file.h"
+#include "platform/paths.h"
 #include "platform/replace_file.h"
 
 namespace {
@@ -42,18 +43,6 @@ bool SameAsATempFile(const fs::path& path) {
         if (fs::equivalent(path, it->path(), same)) return true;
     }
     return false;
-}
-
-bool Inside(const fs::path& path, const fs::path& folder) {
-    std::error_code ec;
-    const fs::path p = fs::weakly_canonical(fs::absolute(path, ec), ec);
-    const fs::path f = fs::weakly_canonical(fs::absolute(folder, ec), ec);
-    auto pi = p.begin();
-    for (auto fi = f.begin(); fi != f.end(); ++fi, ++pi) {
-        if (fi->empty()) continue;  // a trailing separator
-        if (pi == p.end() || *pi != *fi) return false;
-    }
-    return true;
 }
 
 // The outputs of one save. Each is written beside its file under a temporary name and renamed over it
@@ -202,7 +191,7 @@ IoResult CheckSaveTarget(SaveFormat format, const ToolRange& range, const std::v
                                   " at most; the range ends at " + IntToHex10(range.end) + " !");
     }
     for (const fs::path& output : outputs) {
-        if (Inside(output, TempFolder()) || SameAsATempFile(output))
+        if (LiesInside(output, TempFolder()) || SameAsATempFile(output))
             return IoResult::Fail("Cannot save into the temp folder " + TempFolder().string() +
                                   " : it holds the image itself !");
     }

@@ -19,3 +19,7 @@ std::filesystem::path HostPath(std::string_view path);
 
 // True when a regular file exists at the mapped path.
 bool HostFileExists(std::string_view path);
+
+// True when path lies inside folder (or is the folder), both taken with their symbolic links followed and
+// their "." and ".." resolved; parts that do not exist yet count as written.
+bool LiesInside(const std::filesystem::path& path, const std::filesystem::path& folder);
