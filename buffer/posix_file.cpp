@@ -30,7 +30,6 @@ bool PosixFile::Open(const std::filesystem::path& path, Mode mode) {
     case Mode::Read: flags |= O_RDONLY; break;
     // The chunk and staging files are the program's own: a link planted in their place is not written through.
     case Mode::Update: flags |= O_RDWR | O_CREAT | O_NOFOLLOW; break;
-    case Mode::Create: flags |= O_RDWR | O_CREAT | O_TRUNC; break;
     }
     fd_ = ::open(path.c_str(), flags, 0644);
     missing_ = fd_ < 0 && errno == ENOENT;
