@@ -8,6 +8,8 @@
 #include <cerrno>
 #include <cstring>
 
+#include "platform/replace_file.h"
+
 PosixFile::~PosixFile() {
     if (fd_ >= 0) ::close(fd_);
 }
@@ -26,8 +28,8 @@ bool PosixFile::Open(const std::filesystem::path& path, Mode mode) {
     int flags = O_CLOEXEC;
     switch (mode) {
     case Mode::Read: flags |= O_RDONLY; break;
-    case Mode::Update: flags |= O_RDWR | O_CREAT; break;
-    case Mode::Create: flags |= O_RDWR | O_CREAT | O_TRUNC; break;
+    // The chunk and staging files are the program's own: a link planted in their place is not written through.
+    case Mode::Update: flags |= O_RDWR | O_CREAT | O_NOFOLLOW; break;
     }
     fd_ = ::open(path.c_str(), flags, 0644);
     missing_ = fd_ < 0 && errno == ENOENT;
@@ -48,22 +50,7 @@ int64_t PosixFile::ReadAt(uint64_t offset, std::span<uint8_t> dest) const {
     return static_cast<int64_t>(done);
 }
 
-bool PosixFile::WriteAt(uint64_t offset, std::span<const uint8_t> data) const {
-    size_t done = 0;
-    while (done < data.size()) {
-        const ssize_t n = ::pwrite(fd_, data.data() + done, data.size() - done, static_cast<off_t>(offset + done));
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            return false;
-        }
-        if (n == 0) {
-            errno = ENOSPC;
-            return false;
-        }
-        done += static_cast<size_t>(n);
-    }
-    return true;
-}
+bool PosixFile::WriteAt(uint64_t offset, std::span<const uint8_t> data) const { return WriteAllAt(fd_, offset, data); }
 
 bool PosixFile::Reserve(uint64_t offset, uint64_t bytes) const {
     if (::fallocate(fd_, FALLOC_FL_KEEP_SIZE, static_cast<off_t>(offset), static_cast<off_t>(bytes)) == 0) return true;

@@ -8,7 +8,8 @@
 
 class PosixFile {
 public:
-    enum class Mode { Read, Update, Create };  // Create empties an existing file
+    // Update, for the program's own files, creates a missing file and never follows a symbolic link.
+    enum class Mode { Read, Update };
     PosixFile() = default;
     ~PosixFile();
     PosixFile(PosixFile&& other) noexcept : fd_(other.fd_) { other.fd_ = -1; }

@@ -4,11 +4,14 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <memory>
 #include <system_error>
 
 #include "buffer/hex_writer.h"
 #include "buffer/input_filters.h"
 #include "buffer/posix_file.h"
+#include "platform/paths.h"
+#include "platform/replace_file.h"
 
 namespace {
 
@@ -16,6 +19,8 @@ namespace fs = std::filesystem;
 
 constexpr uint64_t kCopyStep = 64u << 20;   // in-kernel copies between progress updates
 constexpr std::size_t kPiece = 1u << 20;    // reads, pads and plain copies
+constexpr const char* kNothingChanged = "\nThe save was not completed; no file was changed.";
+constexpr const char* kPartlyChanged = "\nThe save was not completed; the files before it hold the new data.";
 
 HexOutput HexOf(SaveFormat format) {
     switch (format) {
@@ -40,54 +45,50 @@ bool SameAsATempFile(const fs::path& path) {
     return false;
 }
 
-bool Inside(const fs::path& path, const fs::path& folder) {
-    std::error_code ec;
-    const fs::path p = fs::weakly_canonical(fs::absolute(path, ec), ec);
-    const fs::path f = fs::weakly_canonical(fs::absolute(folder, ec), ec);
-    auto pi = p.begin();
-    for (auto fi = f.begin(); fi != f.end(); ++fi, ++pi) {
-        if (fi->empty()) continue;  // a trailing separator
-        if (pi == p.end() || *pi != *fi) return false;
-    }
-    return true;
-}
-
-// The outputs this save has created, removed again unless the save completes.
+// The outputs of one save. Each is written beside its file under a temporary name and renamed over it
+// only when every output is complete, so a save that fails leaves the old files as they were.
 class Outputs {
 public:
-    ~Outputs() {
-        if (kept_) return;
-        for (const fs::path& path : begun_) {
-            std::error_code ec;
-            fs::remove(path, ec);
-        }
-    }
-    IoResult Create(const fs::path& path, PosixFile& file) {
-        if (!file.Open(path, PosixFile::Mode::Create)) return IoResult::Fail(FileErrorText("Cannot create file", path));
-        begun_.push_back(path);
+    IoResult Begin(const fs::path& path) {
+        auto file = std::make_unique<ReplacementFile>();
+        if (!file->Begin(path)) return IoResult::Fail(FileErrorText("Cannot create file", path));
+        files_.push_back(std::move(file));
+        paths_.push_back(path);
         return {};
     }
-    void Keep() { kept_ = true; }
+    int Descriptor() const { return files_.back()->Descriptor(); }
+    bool Begun() const { return !files_.empty(); }
+    // The output being written is complete: flushed, and kept aside until Commit.
+    bool Finish() { return files_.back()->Close(); }
+    IoResult Commit() {
+        for (std::size_t i = 0; i < files_.size(); ++i) {
+            if (!files_[i]->Commit()) {
+                const std::string failed = FileErrorText("Cannot replace file", paths_[i]);
+                return IoResult::Fail(failed + (i == 0 ? kNothingChanged : kPartlyChanged));
+            }
+        }
+        return {};
+    }
 
 private:
-    std::vector<fs::path> begun_;
-    bool kept_ = false;
+    std::vector<std::unique_ptr<ReplacementFile>> files_;
+    std::vector<fs::path> paths_;
 };
 
 IoResult WriteFailed(const fs::path& path) { return IoResult::Fail(FileErrorText("Cannot write file", path)); }
 
-IoResult PadErased(const PosixFile& out, const fs::path& path, uint64_t at, uint64_t end) {
+IoResult PadErased(int out, const fs::path& path, uint64_t at, uint64_t end) {
     const std::vector<uint8_t> pad(static_cast<std::size_t>(std::min<uint64_t>(kPiece, end - at)), kErasedByte);
     while (at < end) {
         const std::size_t n = static_cast<std::size_t>(std::min<uint64_t>(pad.size(), end - at));
-        if (!out.WriteAt(at, std::span(pad).first(n))) return WriteFailed(path);
+        if (!WriteAllAt(out, at, std::span(pad).first(n))) return WriteFailed(path);
         at += n;
     }
     return {};
 }
 
 // Copies bytes [0, length) of one chunk file to the output; in the kernel where it can, else piece by piece.
-IoResult CopyChunkFile(const fs::path& source, const PosixFile& out, const fs::path& outPath, uint64_t length,
+IoResult CopyChunkFile(const fs::path& source, int out, const fs::path& outPath, uint64_t length,
                        uint64_t& copied, const std::function<void(uint64_t)>& advanced) {
     copied = 0;
     PosixFile in;
@@ -100,7 +101,7 @@ IoResult CopyChunkFile(const fs::path& source, const PosixFile& out, const fs::p
     while (copied < length) {
         if (inKernel) {
             loff_t from = static_cast<loff_t>(copied), to = static_cast<loff_t>(copied);
-            const ssize_t n = ::copy_file_range(in.Descriptor(), &from, out.Descriptor(), &to,
+            const ssize_t n = ::copy_file_range(in.Descriptor(), &from, out, &to,
                                                 static_cast<std::size_t>(std::min(kCopyStep, length - copied)), 0);
             if (n > 0) {
                 copied += static_cast<uint64_t>(n);
@@ -119,7 +120,7 @@ IoResult CopyChunkFile(const fs::path& source, const PosixFile& out, const fs::p
         const int64_t got = in.ReadAt(copied, std::span(piece).first(want));
         if (got < 0) return IoResult::Fail(FileErrorText("Cannot read file", source));
         if (got == 0) break;
-        if (!out.WriteAt(copied, std::span<const uint8_t>(piece).first(static_cast<std::size_t>(got))))
+        if (!WriteAllAt(out, copied, std::span<const uint8_t>(piece).first(static_cast<std::size_t>(got))))
             return WriteFailed(outPath);
         copied += static_cast<uint64_t>(got);
         advanced(copied);
@@ -135,13 +136,13 @@ IoResult SaveBinary(const ChunkSeries& image, const std::vector<fs::path>& outpu
     for (uint64_t n = 0; n < outputs.size(); ++n) {
         const uint64_t base = n * capacity;
         const uint64_t length = std::min(capacity, total - base);
-        PosixFile out;
-        if (auto r = begun.Create(outputs[n], out); !r) return r;
+        if (auto r = begun.Begin(outputs[n]); !r) return r;
         uint64_t copied = 0;
         const auto advanced = [&](uint64_t done) { progress.SetPosition((base + done) / layout.blockBytes); };
+        const int out = begun.Descriptor();
         if (auto r = CopyChunkFile(image.FilePath(n), out, outputs[n], length, copied, advanced); !r) return r;
         if (auto r = PadErased(out, outputs[n], copied, length); !r) return r;
-        if (!out.Close()) return WriteFailed(outputs[n]);
+        if (!begun.Finish()) return WriteFailed(outputs[n]);
         progress.SetPosition((base + length) / layout.blockBytes);
     }
     return {};
@@ -149,11 +150,11 @@ IoResult SaveBinary(const ChunkSeries& image, const std::vector<fs::path>& outpu
 
 IoResult SaveHex(const ChunkSeries& image, HexOutput format, const fs::path& output, const ToolRange& range,
                  Progress& progress, Outputs& begun) {
-    PosixFile out;
-    if (auto r = begun.Create(output, out); !r) return r;
+    if (auto r = begun.Begin(output); !r) return r;
+    const int out = begun.Descriptor();
     uint64_t written = 0;
     HexTextWriter writer(format, [&](std::span<const char> text) {
-        if (!out.WriteAt(written, std::span(reinterpret_cast<const uint8_t*>(text.data()), text.size()))) return false;
+        if (!WriteAllAt(out, written, std::span(reinterpret_cast<const uint8_t*>(text.data()), text.size()))) return false;
         written += text.size();
         return true;
     });
@@ -167,7 +168,7 @@ IoResult SaveHex(const ChunkSeries& image, HexOutput format, const fs::path& out
         done += n;
         progress.SetPosition(done / image.Layout().blockBytes);
     }
-    if (!writer.End() || !out.Close()) return WriteFailed(output);
+    if (!writer.End() || !begun.Finish()) return WriteFailed(output);
     return {};
 }
 
@@ -190,7 +191,7 @@ IoResult CheckSaveTarget(SaveFormat format, const ToolRange& range, const std::v
                                   " at most; the range ends at " + IntToHex10(range.end) + " !");
     }
     for (const fs::path& output : outputs) {
-        if (Inside(output, TempFolder()) || SameAsATempFile(output))
+        if (LiesInside(output, TempFolder()) || SameAsATempFile(output))
             return IoResult::Fail("Cannot save into the temp folder " + TempFolder().string() +
                                   " : it holds the image itself !");
     }
@@ -211,7 +212,6 @@ IoResult SaveImage(const ChunkSeries& image, SaveFormat format, const std::strin
         const ProgressScope scope(progress, "Save Data...", (range.Length() + layout.blockBytes - 1) / layout.blockBytes);
         result = SaveHex(image, HexOf(format), outputs.front(), range, progress, begun);
     }
-    if (!result) return IoResult::Fail(result.message + "\nThe save was not completed; its output files were removed.");
-    begun.Keep();
-    return {};
+    if (!result) return begun.Begun() ? IoResult::Fail(result.message + kNothingChanged) : result;
+    return begun.Commit();
 }

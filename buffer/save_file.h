@@ -23,7 +23,9 @@ std::vector<std::filesystem::path> SaveOutputs(const std::string& name, SaveForm
 // itself). Nothing is written.
 IoResult CheckSaveTarget(SaveFormat format, const ToolRange& range, const std::vector<std::filesystem::path>& outputs);
 
-// Writes the outputs, each created anew. Missing image data is saved as 0xFF. Every write and close is
-// checked; on any failure the outputs this save has begun are removed and the message says so.
+// Writes the outputs. Missing image data is saved as 0xFF. Each output is written beside its file and
+// renamed over it only when all are complete (a name that is a symbolic link keeps the link and replaces
+// its target); every write and close is checked, and a failed save leaves the old files as they were. A
+// read-only output (no write bit for its owner) is refused.
 IoResult SaveImage(const ChunkSeries& image, SaveFormat format, const std::string& name, const ToolRange& range,
                    Progress& progress = NoProgress());

@@ -317,7 +317,8 @@ int LoadChipIni(ChipRecord& chip, MainWindowState& state, int voltageSet, uint16
         {&next.UserWav, &images[1]}, {&next.FPGAFile, &images[0]},
         {&next.PinScanDRV, &images[3]}, {&next.PinScanFPGA, &images[2]}};
     for (const auto& [path, text] : checkOrder)
-        if (!StaysInImageFolder(*text) || !HostFileExists(*path)) return Refuse(chip, "No found " + ShownName(*text));
+        if (!StaysInImageFolder(*text) || !HostFileExists(*path) || !ImageInsideFolder(state.AppDir, *path))
+            return Refuse(chip, "No found " + ShownName(*text));
 
     if (!LoadFpgaFiles(state, next.FPGAFile, next.UserWav, next.PinScanDRV, next.PinScanFPGA))
         return Refuse(chip, "");  // LoadFpgaFiles has told the operator

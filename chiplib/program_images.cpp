@@ -1,7 +1,11 @@
 #include "chiplib/program_images.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include <filesystem>
-#include <fstream>
 #include <new>
 #include <optional>
 #include <vector>
@@ -19,19 +23,54 @@ struct ImageStop {
     std::string message;
 };
 
+// An open descriptor, closed when it goes.
+struct OpenFile {
+    explicit OpenFile(int fd) : fd(fd) {}
+    ~OpenFile() {
+        if (fd >= 0) ::close(fd);
+    }
+    OpenFile(const OpenFile&) = delete;
+    OpenFile& operator=(const OpenFile&) = delete;
+    int fd;
+};
+
+std::filesystem::path ImageFolder(const std::string& appDir) { return HostPath(appDir + "\\FPGA"); }
+
+// The file a name finally leads to, when that lies inside the folder.
+std::optional<std::filesystem::path> ResolvedInside(const std::filesystem::path& file, const std::filesystem::path& folder) {
+    std::error_code ec;
+    std::filesystem::path real = std::filesystem::canonical(file, ec);
+    if (ec || !LiesInside(real, folder)) return std::nullopt;
+    return real;
+}
+
+// Whether the open file is the one its name leads to inside the image folder after every link: a link to
+// a file elsewhere must not make the programmer take that file.
+bool OpenedInsideFolder(const struct stat& opened, const std::filesystem::path& file, const std::filesystem::path& folder) {
+    const auto real = ResolvedInside(file, folder);
+    struct stat named {};
+    return real && ::stat(real->c_str(), &named) == 0 && named.st_dev == opened.st_dev && named.st_ino == opened.st_ino;
+}
+
 // Copies the whole file into image at offset. A file larger than room is refused by its size before
 // anything of it is read, and again should it have grown by the time it is read.
-void ReadInto(const std::string& path, std::vector<uint8_t>& image, std::size_t offset, std::size_t room) {
+void ReadInto(const std::string& path, const std::filesystem::path& folder, std::vector<uint8_t>& image,
+              std::size_t offset, std::size_t room) {
     const std::string tooLarge = "Image file too large !! " + ShownPath(path);
-    std::error_code ec;
-    const auto size = std::filesystem::file_size(HostPath(path), ec);
-    if (!ec && size > room) throw ImageStop{tooLarge};
-    std::ifstream in(HostPath(path), std::ios::binary);
-    if (!in) throw ImageStop{kCannotOpen};
-    std::vector<char> bytes(room + 1);
-    in.read(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-    if (in.bad()) throw ImageStop{kCannotOpen};
-    const auto got = static_cast<std::size_t>(in.gcount());
+    const std::filesystem::path file = HostPath(path);
+    const OpenFile in(::open(file.c_str(), O_RDONLY | O_CLOEXEC));
+    struct stat st {};
+    if (in.fd < 0 || ::fstat(in.fd, &st) != 0 || !OpenedInsideFolder(st, file, folder)) throw ImageStop{kCannotOpen};
+    if (S_ISREG(st.st_mode) && static_cast<uint64_t>(st.st_size) > room) throw ImageStop{tooLarge};
+    std::vector<uint8_t> bytes(room + 1);
+    std::size_t got = 0;
+    while (got < bytes.size()) {
+        const ssize_t n = ::read(in.fd, bytes.data() + got, bytes.size() - got);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) throw ImageStop{kCannotOpen};
+        if (n == 0) break;
+        got += static_cast<std::size_t>(n);
+    }
     if (got > room) throw ImageStop{tooLarge};
     std::copy(bytes.begin(), bytes.begin() + static_cast<std::ptrdiff_t>(got), image.begin() + static_cast<std::ptrdiff_t>(offset));
 }
@@ -39,19 +78,24 @@ void ReadInto(const std::string& path, std::vector<uint8_t>& image, std::size_t 
 std::vector<uint8_t> Erased(std::size_t size) { return std::vector<uint8_t>(size, kErased); }
 }  // namespace
 
+bool ImageInsideFolder(const std::string& appDir, const std::string& path) {
+    return ResolvedInside(HostPath(path), ImageFolder(appDir)).has_value();
+}
+
 int LoadFpgaFiles(MainWindowState& state, const std::string& fpgaFile, const std::string& userWav,
                   const std::string& pinScanDrv, const std::string& pinScanFpga) {
     // Built aside and swapped in whole, so a failure keeps the previous chip's images intact.
     std::vector<uint8_t> fpga, driver;
     try {
+        const std::filesystem::path folder = ImageFolder(state.AppDir);
         fpga = Erased(kFpgaImageSize);
-        ReadInto(fpgaFile, fpga, kFpgaFileOffset, kFpgaRegionSize);
+        ReadInto(fpgaFile, folder, fpga, kFpgaFileOffset, kFpgaRegionSize);
         // A pin-scan driver over its region would leave the region blank and the pin scan unable to
         // run; it is refused like every other image.
-        ReadInto(pinScanDrv, fpga, kPinScanDrvOffset, kFpgaRegionSize);
-        ReadInto(pinScanFpga, fpga, kPinScanFpgaOffset, kFpgaRegionSize);
+        ReadInto(pinScanDrv, folder, fpga, kPinScanDrvOffset, kFpgaRegionSize);
+        ReadInto(pinScanFpga, folder, fpga, kPinScanFpgaOffset, kFpgaRegionSize);
         driver = Erased(kDriverImageSize);
-        ReadInto(userWav, driver, 0, kDriverImageSize);
+        ReadInto(userWav, folder, driver, 0, kDriverImageSize);
     } catch (const std::bad_alloc&) {
         if (state.FailTail) state.FailTail();
         ShowMessage(kNoMemory);

@@ -28,3 +28,7 @@ inline constexpr std::size_t kShownNameLength = 80;
 std::string ShownPath(std::string_view path);
 // A name as written in a file (an image name, relative to its folder), with the host's separators.
 std::string ShownName(std::string_view name);
+
+// True when path lies inside folder (or is the folder), both taken with their symbolic links followed and
+// their "." and ".." resolved; parts that do not exist yet count as written.
+bool LiesInside(const std::filesystem::path& path, const std::filesystem::path& folder);

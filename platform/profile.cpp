@@ -8,7 +8,10 @@
 #include <cerrno>
 #include <functional>
 #include <optional>
+#include <span>
 #include <system_error>
+
+#include "platform/replace_file.h"
 
 namespace fs = std::filesystem;
 
@@ -59,11 +62,6 @@ public:
         if (fd_ >= 0) ::close(fd_);
         fd_ = fd;
     }
-    bool Close() {
-        const int fd = fd_;
-        fd_ = -1;
-        return fd < 0 || ::close(fd) == 0;
-    }
 
 private:
     int fd_;
@@ -109,20 +107,6 @@ std::optional<std::vector<std::string>> ReadLines(const fs::path& file) {
     return SplitLines(*text);
 }
 
-// The file a path finally names: a settings file that is a symbolic link is written through to its
-// target (dangling links included), so the link and the target's mode stay as they are.
-fs::path FollowLinks(fs::path file) {
-    constexpr int kMaxLinks = 40;  // the system's own limit on a chain of links
-    for (int i = 0; i < kMaxLinks; ++i) {
-        std::error_code ec;
-        if (!fs::is_symlink(file, ec)) break;
-        const fs::path target = fs::read_symlink(file, ec);
-        if (ec) break;
-        file = target.is_absolute() ? target : file.parent_path() / target;
-    }
-    return file;
-}
-
 // The target file opened and locked for one read-modify-write, so two writers never lose each other's
 // keys. The lock sits on the file itself; a writer that locked a file just replaced by another writer
 // sees that the path names a new file and locks that one instead.
@@ -144,47 +128,25 @@ public:
                 if (errno != EINTR) return false;
             struct stat held {}, named {};
             if (::fstat(fd_.get(), &held) != 0) return false;
-            if (::stat(file.c_str(), &named) == 0 && named.st_dev == held.st_dev && named.st_ino == held.st_ino) {
-                mode_ = held.st_mode & 07777;
+            if (::stat(file.c_str(), &named) == 0 && named.st_dev == held.st_dev && named.st_ino == held.st_ino)
                 return true;
-            }
         }
     }
     int fd() const { return fd_.get(); }
     bool Created() const { return created_; }
-    mode_t Mode() const { return mode_; }
 
 private:
     Fd fd_;
     bool created_ = false;
-    mode_t mode_ = 0;
 };
 
-// Writes beside the file under a name no other writer uses, flushes it to disk and renames it over
-// the file, so a failed write never leaves half a file. The new file keeps the old one's mode.
-bool WriteLines(const fs::path& file, const std::vector<std::string>& lines, mode_t mode) {
+// Replaces the file whole (see ReplacementFile): a failed write never leaves half a file.
+bool WriteLines(const fs::path& file, const std::vector<std::string>& lines) {
     std::string text;
     for (const std::string& line : lines) text.append(line).append("\r\n");
-    std::string temp = (file.parent_path() / ("." + file.filename().string() + ".XXXXXX")).string();
-    Fd fd(::mkstemp(temp.data()));
-    if (fd.get() < 0) return false;
-    bool ok = ::fchmod(fd.get(), mode) == 0;
-    for (std::size_t done = 0; ok && done < text.size();) {
-        const ssize_t n = ::write(fd.get(), text.data() + done, text.size() - done);
-        if (n < 0 && errno == EINTR) continue;
-        ok = n > 0;
-        if (ok) done += static_cast<std::size_t>(n);
-    }
-    ok = ok && ::fsync(fd.get()) == 0;
-    ok = fd.Close() && ok;  // a full disk may show only at the close
-    ok = ok && ::rename(temp.c_str(), file.c_str()) == 0;
-    if (!ok) {
-        ::unlink(temp.c_str());
-        return false;
-    }
-    Fd folder(::open(file.parent_path().empty() ? "." : file.parent_path().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-    if (folder.get() >= 0) ::fsync(folder.get());  // the rename itself reaches the disk too
-    return true;
+    ReplacementFile out;
+    return out.Begin(file) &&
+           out.WriteAt(0, std::span(reinterpret_cast<const uint8_t*>(text.data()), text.size())) && out.Commit();
 }
 
 // One locked read-modify-write of a file's lines. change edits the lines and says whether there is
@@ -198,7 +160,7 @@ bool UpdateLines(const fs::path& path, bool createIfMissing,
     std::vector<std::string> lines;
     if (text) lines = SplitLines(*text);
     bool ok = text.has_value();  // never replace a file we could not read
-    if (ok && change(lines)) ok = WriteLines(file, lines, locked.Mode());
+    if (ok && change(lines)) ok = WriteLines(file, lines);
     if (!ok && locked.Created()) ::unlink(file.c_str());
     return ok;
 }

@@ -3,7 +3,8 @@
 // the first match wins, values are trimmed and lose one pair of surrounding quotes, a present but empty
 // value is "" (not the default), a missing file reads as empty, CR-only line ends read like CR LF. Writes
 // keep every other line as it was, comments and blank lines included, and end lines with CR LF; each is
-// one locked read-modify-write through symbolic links, flushed to disk before it replaces the file.
+// one locked read-modify-write through symbolic links, flushed to disk before it replaces the file. A file
+// without its owner's write bit is read-only: writes to it fail and leave it as it is.
 #include <cstddef>
 #include <filesystem>
 #include <string>
@@ -46,8 +47,8 @@ std::vector<std::string> ReadProfileKeys(const std::filesystem::path& file, std:
 std::vector<std::string> ReadProfileSections(const std::filesystem::path& file);
 
 // Creates the file, the section or the key as needed; replaces the first matching key in place.
-// False when the file could not be read or written, or when a name or the value holds a line break
-// (the old file is then unchanged).
+// False when the file could not be read or written (a read-only file included), or when a name or the
+// value holds a line break (the old file is then unchanged).
 bool WriteProfileString(const std::filesystem::path& file, std::string_view section, std::string_view key,
                         std::string_view value);
 // Removes every section of that name with its lines. True also when there was nothing to remove.

@@ -5,6 +5,9 @@
 #include <QScreen>
 #include <QGuiApplication>
 #include <QTimer>
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <fstream>
 #include <iterator>
 #include <vector>
@@ -12,6 +15,7 @@
 #include "platform/int_text.h"
 #include "platform/message_box.h"
 #include "platform/profile.h"
+#include "platform/replace_file.h"
 #include "ui/skin_pictures.h"
 
 namespace {
@@ -37,19 +41,22 @@ bool RestoreCueBitmap(const std::filesystem::path& folder, const std::string& cu
         ShowMessage("Can't open file_buffer !!");
         return false;
     }
+    // The bitmap is the program's own file: whatever stands under its name (a link planted there
+    // included) is removed and the file made afresh, never written through.
     const std::filesystem::path out_path = folder / bitmap;
-    std::ofstream out(out_path, std::ios::binary | std::ios::trunc);
-    if (!out) {
+    ::unlink(out_path.c_str());
+    const int out = ::open(out_path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    if (out < 0) {
         ShowMessage("Can't Write File");
         return false;
     }
+    const auto* data = reinterpret_cast<const uint8_t*>(bytes.data());
     const std::size_t body = bytes.size() - kBmpHeaderBytes;
-    out.write(bytes.data() + body, kBmpHeaderBytes);
-    out.write(bytes.data(), static_cast<std::streamsize>(body));
-    out.close();
-    if (!out) {
-        std::error_code ignored;
-        std::filesystem::remove(out_path, ignored);
+    const bool written = WriteAllAt(out, 0, std::span(data + body, kBmpHeaderBytes)) &&
+                         WriteAllAt(out, kBmpHeaderBytes, std::span(data, body));
+    const bool closed = ::close(out) == 0;  // a full disk may show only here
+    if (!written || !closed) {
+        ::unlink(out_path.c_str());
         ShowMessage("Can't Write File");
         return false;
     }

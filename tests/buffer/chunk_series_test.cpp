@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <random>
 #include <vector>
 
@@ -121,6 +122,38 @@ TEST(ChunkSeries, WriteIntoAFolderThatCannotHoldFilesReportsTheFile) {
     const IoResult r = series.Write(0, std::vector<uint8_t>(3, 1));
     EXPECT_FALSE(r);
     EXPECT_NE(r.message.find("temp0.bin"), std::string::npos) << r.message;
+}
+
+// The program's own files in temp are never written through a symbolic link planted in their place,
+// whether the link names a file elsewhere or one not yet made: every writer refuses and says which file.
+TEST(ChunkSeries, WritersNeverFollowALinkPlantedInPlaceOfTheirFile) {
+    const std::function<IoResult(ChunkSeries&)> writers[] = {
+        [](ChunkSeries& s) { return s.Write(2, std::vector<uint8_t>(5, 1)); },
+        [](ChunkSeries& s) { return s.Fill(0, 30, 0x12); },
+        [](ChunkSeries& s) {
+            ChunkStreamWriter writer(s);
+            IoResult r = writer.Write(0, std::vector<uint8_t>(5, 1));
+            return r ? writer.Close() : r;
+        },
+        [](ChunkSeries& s) { return CopyImageRange(nullptr, s, 0, 14, 0x34); },
+    };
+    for (const char* prefix : {kImagePrefix, kStagingPrefix, kSourceScratchPrefix}) {
+        for (std::size_t w = 0; w < std::size(writers); ++w) {
+            SCOPED_TRACE(std::string(prefix) + " writer " + std::to_string(w));
+            TempDir dir;
+            ChunkSeries series(dir / "temp", prefix, kSmall);
+            WriteText(dir / "elsewhere.bin", "not the program's");
+            std::filesystem::create_symlink("../elsewhere.bin", series.FilePath(0));
+            std::filesystem::create_symlink("../made.bin", series.FilePath(1));
+            const IoResult r = writers[w](series);
+            EXPECT_FALSE(r);
+            EXPECT_NE(r.message.find(series.FilePath(0).string()), std::string::npos) << r.message;
+            const auto outside = ReadAll(dir / "elsewhere.bin");
+            EXPECT_EQ(std::string(outside.begin(), outside.end()), "not the program's");
+            EXPECT_FALSE(std::filesystem::exists(dir / "made.bin"));
+            EXPECT_TRUE(std::filesystem::is_symlink(series.FilePath(0)));
+        }
+    }
 }
 
 TEST(ChunkSeries, StreamWriterPadsGapsAndSplitsAtFileEnds) {

@@ -175,33 +175,93 @@ private:
     void (*oldHandler_)(int) = nullptr;
 };
 
-TEST(SaveFile, AFailingWriteLeavesNoOutput) {
+// The test folder's entries beside the image: files with their bytes, folders by name.
+std::map<std::string, std::vector<uint8_t>> Beside(const fs::path& folder) {
+    std::map<std::string, std::vector<uint8_t>> entries;
+    for (const auto& entry : fs::directory_iterator(folder))
+        entries[entry.path().filename().string()] = entry.is_directory() ? std::vector<uint8_t>{} : ReadAll(entry.path());
+    return entries;
+}
+
+// A save that fails leaves every old output byte for byte and no file of its own; only a save that got
+// as far as writing says that nothing was changed.
+TEST(SaveFile, AFailedSaveLeavesTheOldFilesAsTheyWere) {
     const struct {
         const char* what;
         SaveFormat format;
         uint64_t dataAt;  // the image holds 3 MiB from here on
         ToolRange range;
+        rlim_t sizeLimit;     // 0: none
+        const char* blocked;  // an output that is a folder
+        bool readOnly;        // out.bin without its owner's write bit
+        const char* name;     // the name typed, in the test's folder
+        const char* failing;  // the message, @ standing for the test's folder
+        bool begun;           // an output was under way when the save failed
     } cases[] = {
-        {"chunk files copied in the kernel", SaveFormat::Binary, 0, {0, (3u << 20) - 1}},
-        {"missing chunk files padded", SaveFormat::Binary, 1u << 20, {0, (3u << 20) - 1}},
-        {"hex text", SaveFormat::MotorolaS3, 0, {0x100, (1u << 20)}},
+        {"chunk files copied in the kernel", SaveFormat::Binary, 0, {0, (3u << 20) - 1}, 200 << 10, nullptr, false,
+         "out.bin", "Cannot write file @out.bin : File too large !", true},
+        {"missing chunk files padded", SaveFormat::Binary, 1u << 20, {0, (3u << 20) - 1}, 200 << 10, nullptr, false,
+         "out.bin", "Cannot write file @out.bin : File too large !", true},
+        {"hex text", SaveFormat::MotorolaS3, 0, {0x100, (1u << 20)}, 200 << 10, nullptr, false, "out.bin",
+         "Cannot write file @out.bin : File too large !", true},
+        {"the second output after the first was written", SaveFormat::Binary, 0, {0, (3u << 20) - 1}, 0, "out.bin1",
+         false, "out.bin", "Cannot create file @out.bin1 : Is a directory !", true},
+        {"a read-only output", SaveFormat::Binary, 0, {0, 10}, 0, nullptr, true, "out.bin",
+         "Cannot create file @out.bin : Permission denied !", false},
+        {"no folder for the output", SaveFormat::IntelHex, 0, {0, 10}, 0, nullptr, false, "none/out.bin",
+         "Cannot create file @none/out.bin : No such file or directory !", false},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         TempDir dir;
         ChunkSeries image(dir / "temp", kImagePrefix, kMiB);
         ASSERT_TRUE(image.Write(c.dataAt, RandomBytes(3u << 20, 5)));
-        const fs::path name = dir / "out.bin";
+        WriteText(dir / "out.bin", "old output");
+        WriteText(dir / "out.bin2", "old output 2");
+        if (c.blocked) fs::create_directories(dir / c.blocked);
+        if (c.readOnly) fs::permissions(dir / "out.bin", fs::perms::owner_read);
+        const auto before = Beside(dir.Path());
+        const std::string folder = dir.Path().string() + "/";
         IoResult r;
         {
-            const FileSizeLimit limit(200 << 10);
-            r = SaveImage(image, c.format, name.string(), c.range);
+            const FileSizeLimit limit(c.sizeLimit ? c.sizeLimit : RLIM_INFINITY);
+            r = SaveImage(image, c.format, folder + c.name, c.range);
         }
         EXPECT_FALSE(r);
-        EXPECT_NE(r.message.find("Cannot write file " + name.string()), std::string::npos) << r.message;
-        EXPECT_NE(r.message.find("its output files were removed"), std::string::npos) << r.message;
-        for (const char* suffix : {"", "1", "2"}) EXPECT_FALSE(fs::exists(name.string() + suffix)) << suffix;
+        std::string expected = std::string(c.failing) + (c.begun ? "\nThe save was not completed; no file was changed." : "");
+        expected.replace(expected.find('@'), 1, folder);
+        EXPECT_EQ(r.message, expected);
+        EXPECT_EQ(Beside(dir.Path()), before);
     }
+}
+
+// A name that is a symbolic link stays a link, and the file it names gets the new content with its own
+// mode; a link to a file not yet made makes that file.
+TEST(SaveFile, ALinkedOutputStaysALinkAndItsTargetIsReplaced) {
+    TempDir dir;
+    std::vector<uint8_t> data(0x20);
+    for (std::size_t i = 0; i < data.size(); ++i) data[i] = uint8_t(i * 3);
+    ChunkSeries image(dir / "temp", kImagePrefix, kMiB);
+    ASSERT_TRUE(image.Write(0, data));
+    fs::create_directories(dir / "real");
+    WriteText(dir / "real" / "kept.hex", std::string(5000, 'o'));
+    fs::permissions(dir / "real" / "kept.hex", fs::perms::owner_read | fs::perms::owner_write);
+    fs::create_symlink("real/kept.hex", dir / "kept.hex");
+    fs::create_symlink("real/new.hex", dir / "new.hex");
+    const std::string hex = ":20000000000306090C0F1215181B1E2124272A2D303336393C3F4245484B4E5154575A5D10\r\n:00000001FF\r\n";
+    for (const char* name : {"kept.hex", "new.hex"}) {
+        SCOPED_TRACE(name);
+        ASSERT_TRUE(SaveImage(image, SaveFormat::IntelHex, (dir / name).string(), {0, 0x1F}));
+        EXPECT_TRUE(fs::is_symlink(dir / name));
+        const auto bytes = ReadAll(dir / "real" / name);
+        EXPECT_EQ(std::string(bytes.begin(), bytes.end()), hex);
+    }
+    EXPECT_EQ(fs::status(dir / "real" / "kept.hex").permissions() & fs::perms::all,
+              fs::perms::owner_read | fs::perms::owner_write);
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(dir / "real")) names.push_back(entry.path().filename().string());
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(names, (std::vector<std::string>{"kept.hex", "new.hex"}));
 }
 
 }  // namespace

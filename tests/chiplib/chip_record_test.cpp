@@ -357,23 +357,29 @@ TEST(LoadChipIni, ImagePathsAndReadiness) {
     EXPECT_EQ(f.state.ImagesLoaded, 1);
 }
 
-// An image name that climbs out of the program folder names a file that is there, and is still reported
-// as missing: the chip file cannot make the program read and send another file.
+// An image name that climbs out of the program folder, or a link in the image folder that leads out, names
+// a file that is there and is still reported as missing: the chip file cannot make the program read and
+// send another file.
 TEST(LoadChipIni, ImageNamesStayInsideTheProgramFolder) {
     ChipFolder f;
     const std::filesystem::path outside = f.dir.path().parent_path() / (f.dir.path().filename().string() + "-outside");
     std::filesystem::create_directories(outside);
     std::ofstream(outside / "X.FPG", std::ios::binary) << "outside";
     const std::string climb = "..\\..\\" + outside.filename().string() + "\\X.FPG";
-    for (const char* key : {"FPGAFile", "UserWav", "PinScanFPGA", "PinScanDRV"}) {
-        SCOPED_TRACE(key);
-        ChipKeys keys = BaseChipKeys();
-        SetKey(keys, key, climb);
-        f.WriteChip(keys);
-        ScopedMessages messages;
-        EXPECT_EQ(LoadChipIni(f.chip, f.state), 0);
-        EXPECT_EQ(Texts(messages), std::vector<std::string>{"No found ../../" + outside.filename().string() + "/X.FPG"});
-        EXPECT_EQ(f.chip.MissingFileCount, 1);
+    std::filesystem::create_symlink(outside / "X.FPG", f.dir / "FPGA/LINKED.FPG");
+    for (const std::string& name : {climb, std::string("LINKED.FPG")}) {
+        for (const char* key : {"FPGAFile", "UserWav", "PinScanFPGA", "PinScanDRV"}) {
+            SCOPED_TRACE(name + " as " + key);
+            ChipKeys keys = BaseChipKeys();
+            SetKey(keys, key, name);
+            f.WriteChip(keys);
+            ScopedMessages messages;
+            EXPECT_EQ(LoadChipIni(f.chip, f.state), 0);
+            std::string shown = name;  // messages show the host's separator
+            std::replace(shown.begin(), shown.end(), '\\', '/');
+            EXPECT_EQ(Texts(messages), std::vector<std::string>{"No found " + shown});
+            EXPECT_EQ(f.chip.MissingFileCount, 1);
+        }
     }
     std::filesystem::remove_all(outside);
 }

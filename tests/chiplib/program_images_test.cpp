@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 #include "chip_fixture.h"
 #include "platform/message_box.h"
 
@@ -115,6 +117,54 @@ TEST(LoadFpgaFiles, RefusedFilesKeepThePreviousImages) {
         EXPECT_EQ(f.state.FpgaImage, fpga);
         EXPECT_EQ(f.state.DriverImage, driver);
         EXPECT_EQ(f.state.ImagesLoaded, 1);
+    }
+}
+
+// Image files are taken only from inside FPGA/ once their links are followed: a link to a file
+// elsewhere, or through a linked folder that leads out, cannot be opened; a link within the folder is
+// an ordinary image.
+TEST(LoadFpgaFiles, ALinkOutOfTheImageFolderIsRefused) {
+    const struct {
+        const char* what;
+        const char* link;    // made in place of FPGA/MAIN.FPG (or, with a folder, of FPGA/sub)
+        bool throughFolder;  // MAIN.FPG names sub/X.FPG, and sub is the link
+        bool taken;
+    } cases[] = {
+        {"a file elsewhere", "../outside/X.FPG", false, false},
+        {"a folder elsewhere", "../outside", true, false},
+        {"a file of the folder", "other/X.FPG", false, true},
+        {"a folder of the folder", "other", true, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        ChipFolder f;
+        ASSERT_EQ(Images(f).Load(), 1);
+        const auto fpga = f.state.FpgaImage;
+        int failTails = 0;
+        f.state.FailTail = [&] { ++failTails; };
+        const std::string x = Pattern(100, 7);
+        f.dir.Write("outside/X.FPG", x);
+        f.WriteImage("other/X.FPG", x);
+        f.RemoveImage("MAIN.FPG");
+        const auto fpgaFolder = f.dir / "FPGA";
+        if (c.throughFolder) {
+            std::filesystem::create_symlink(c.link, fpgaFolder / "sub");
+            std::filesystem::create_symlink("sub/X.FPG", fpgaFolder / "MAIN.FPG");
+        } else {
+            std::filesystem::create_symlink(c.link, fpgaFolder / "MAIN.FPG");
+        }
+        ScopedMessages messages;
+        EXPECT_EQ(Images(f).Load(), c.taken ? 1 : 0);
+        std::vector<std::string> texts;
+        for (const RecordedMessage& m : messages.shown) texts.push_back(m.text);
+        if (c.taken) {
+            EXPECT_TRUE(texts.empty());
+            ExpectRegion(f.state.FpgaImage, kFpgaFileOffset, x);
+        } else {
+            EXPECT_EQ(texts, std::vector<std::string>{"Can't Open File !!"});
+            EXPECT_EQ(failTails, 1);
+            EXPECT_EQ(f.state.FpgaImage, fpga);
+        }
     }
 }
 

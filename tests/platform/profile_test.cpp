@@ -2,8 +2,15 @@
 
 #include <gtest/gtest.h>
 
+#include <signal.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <atomic>
+#include <csignal>
 #include <fstream>
+#include <map>
 #include <optional>
 #include <thread>
 
@@ -116,14 +123,77 @@ TEST(Profile, KeysAndSectionsInFileOrder) {
     EXPECT_TRUE(ReadProfileKeys(dir / "none.ini", "ITEM").empty());
 }
 
+// Every file of a folder and below it, with its bytes: what a failed write must leave as it found.
+std::map<std::string, std::string> Contents(const std::filesystem::path& folder) {
+    std::map<std::string, std::string> files;
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(folder))
+        files[entry.path().lexically_relative(folder).string()] =
+            entry.is_symlink() ? "-> " + std::filesystem::read_symlink(entry.path()).string()
+            : entry.is_regular_file() ? TempDir::Read(entry.path()) : "(folder)";
+    return files;
+}
+
 TEST(Profile, AFileThatCannotBeWrittenStaysAsItWas) {
+    const std::filesystem::perms readOnly = std::filesystem::perms::owner_read | std::filesystem::perms::group_read;
+    const struct {
+        const char* what;
+        const char* name;  // what the caller writes to
+    } cases[] = {
+        // A folder where the file should be: nothing can replace it.
+        {"a folder", "busy.ini"},
+        // Without its owner's write bit the file is read-only, even to a writer that could replace it
+        // (root, or anyone allowed to rename in the folder).
+        {"a read-only file", "History_1.ini"},
+        {"a link to a read-only file", "linked.ini"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        TempDir dir;
+        std::filesystem::create_directories(dir / "busy.ini");
+        const auto file = dir.Write("History_1.ini", "[A]\r\nx=1\r\n[B]\r\ny=2\r\n");
+        std::filesystem::permissions(file, readOnly);
+        std::filesystem::create_symlink("History_1.ini", dir / "linked.ini");
+        const auto before = Contents(dir.path());
+        EXPECT_FALSE(WriteProfileString(dir / c.name, "A", "x", "3"));
+        EXPECT_FALSE(WriteProfileString(dir / c.name, "C", "z", "3"));
+        EXPECT_FALSE(EraseProfileSection(dir / c.name, "B"));
+        EXPECT_EQ(Contents(dir.path()), before);
+        EXPECT_EQ(std::filesystem::status(file).permissions() & std::filesystem::perms::all, readOnly);
+    }
     TempDir dir;
-    // The target is a folder: nothing can replace it, and the call says so.
-    std::filesystem::create_directories(dir / "busy.ini");
-    EXPECT_FALSE(WriteProfileString(dir / "busy.ini", "A", "x", "1"));
-    EXPECT_TRUE(std::filesystem::is_directory(dir / "busy.ini"));
     EXPECT_FALSE(WriteProfileString(dir / "no/such/folder.ini", "A", "x", "1"));
 }
+
+// A write the disk cannot hold (a file-size limit stands for a full disk) fails at once and leaves the
+// old file byte for byte, with no temporary file beside it. The limit is set in a child process, with the
+// size signal ignored so the write itself reports it, and only the child's result comes back.
+TEST(Profile, AWriteThatFailsHalfWayLeavesTheOldFile) {
+    TempDir dir;
+    std::string before = "[History]\r\n";
+    for (int i = 0; i < 40; ++i) before += "H" + std::to_string(i) + "=/data/images/file" + std::to_string(i) + ".bin\r\n";
+    before += "[Gone]\r\nx=1\r\n";
+    const auto file = dir.Write("History_1.ini", before);
+    const auto old = Contents(dir.path());
+    for (const bool erase : {false, true}) {
+        SCOPED_TRACE(erase ? "erase" : "write");
+        const pid_t child = ::fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            std::signal(SIGXFSZ, SIG_IGN);
+            const rlimit limit{static_cast<rlim_t>(before.size() / 2), static_cast<rlim_t>(before.size() / 2)};
+            if (::setrlimit(RLIMIT_FSIZE, &limit) != 0) ::_exit(2);
+            const bool written = erase ? EraseProfileSection(file, "Gone")
+                                       : WriteProfileString(file, "History", "H0", std::string(100, 'x'));
+            ::_exit(written ? 1 : 0);
+        }
+        int status = 0;
+        ASSERT_EQ(::waitpid(child, &status, 0), child);
+        ASSERT_TRUE(WIFEXITED(status)) << status;
+        EXPECT_EQ(WEXITSTATUS(status), 0) << "1: the write reported success";
+        EXPECT_EQ(Contents(dir.path()), old);
+    }
+}
+
 TEST(Profile, ALineBreakInANameOrValueIsRefusedAndTheFileKept) {
     TempDir dir;
     const std::string before = "[LoadFileHistory]\r\nH0=a.hex\r\n";

@@ -82,6 +82,27 @@ TEST_F(LogoTest, RestoreFailuresAreShownAndWriteNothing) {
     }
 }
 
+// The restored picture is the program's own file: a symbolic link planted under its name, to a file
+// elsewhere or to one not yet made, is replaced by the picture and never written through.
+TEST_F(LogoTest, RestoreNeverWritesThroughALinkPlantedInThePicturesPlace) {
+    std::string cue(300, '\0');
+    for (std::size_t i = 0; i < cue.size(); ++i) cue[i] = static_cast<char>(i * 5 + 1);
+    WriteAll(dir / "Temp1.cue", cue);
+    fs::create_directories(dir / "elsewhere");
+    WriteAll(dir / "elsewhere" / "kept.bmp", "not the program's");
+    for (const char* target : {"elsewhere/kept.bmp", "elsewhere/made.bmp"}) {
+        SCOPED_TRACE(target);
+        fs::remove(dir / "1.bmp");
+        fs::create_symlink(target, dir / "1.bmp");
+        ASSERT_TRUE(RestoreCueBitmap(dir, "Temp1.cue", "1.bmp"));
+        EXPECT_FALSE(fs::is_symlink(dir / "1.bmp"));
+        EXPECT_EQ(ReadAll(dir / "1.bmp"), cue.substr(246) + cue.substr(0, 246));
+        EXPECT_EQ(ReadAll(dir / "elsewhere" / "kept.bmp"), "not the program's");
+        EXPECT_FALSE(fs::exists(dir / "elsewhere" / "made.bmp"));
+    }
+    EXPECT_TRUE(messages.shown.empty());
+}
+
 TEST_F(LogoTest, SplashTakesItsPictureAndTimeFromTheFolder) {
     struct Case {
         const char* what;

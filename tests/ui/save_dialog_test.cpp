@@ -141,6 +141,7 @@ TEST_F(SaveDialogTest, RefusalsWriteNothingAndKeepTheDialogOpen) {
         {"past Motorola S1", "a.s19", 2, "0", "10000", "Motorola S1 records reach address 000000FFFF at most"},
         {"into the temp folder", "temp/temp0.bin", 0, "0", "FF", "Cannot save into the temp folder"},
         {"empty end", "a.bin", 0, "0", "", "'' is not a valid integer value"},
+        {"no folder for the output", "none/a.bin", 1, "0", "FF", "Cannot create file "},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -155,6 +156,8 @@ TEST_F(SaveDialogTest, RefusalsWriteNothingAndKeepTheDialogOpen) {
         dialog.BitBtn2Click();
         ASSERT_EQ(messages.shown.size(), 1u);
         EXPECT_EQ(messages.shown[0].text.rfind(c.message, 0), 0u) << messages.shown[0].text;
+        // Nothing was under way, so the message speaks of no unfinished save.
+        EXPECT_EQ(messages.shown[0].text.find("save was not completed"), std::string::npos) << messages.shown[0].text;
         EXPECT_TRUE(dialog.isVisible());
         if (!name.empty()) {
             EXPECT_FALSE(fs::exists(name));

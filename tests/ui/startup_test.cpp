@@ -184,6 +184,24 @@ TEST_F(StartupTest, ExitSavesTheStepsAndTheNextStartAppliesThemBeforeTheRefresh)
     }
 }
 
+// A settings file the operator made read-only is not rewritten at exit: each write fails and says so,
+// as it would where the file cannot be written at all.
+TEST_F(StartupTest, ExitLeavesAReadOnlySettingsFileAndSaysItCannotWrite) {
+    Start();
+    std::ifstream in(settings, std::ios::binary);
+    const std::string before((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    fs::permissions(settings, fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
+    form->GetLoadFileHistory = [] { return std::vector<std::string>{"/data/a.bin"}; };
+    messages.shown.clear();
+    messages.answers.push_back(MsgAnswer::Yes);
+    form->ExitClick();
+    std::vector<std::string> texts;
+    for (const RecordedMessage& m : messages.shown) texts.push_back(m.text);
+    EXPECT_EQ(texts, (std::vector<std::string>{"Do you want to exit ?", "Can't Write File", "Can't Write File"}));
+    std::ifstream after(settings, std::ios::binary);
+    EXPECT_EQ(std::string((std::istreambuf_iterator<char>(after)), std::istreambuf_iterator<char>()), before);
+}
+
 TEST_F(StartupTest, ConstructionReadsOptionsLogoAndChipValues) {
     struct Case {
         const char* soundSetup;

@@ -1,0 +1,40 @@
+#pragma once
+// Files replaced whole: the new content is written beside the file under a name no other writer uses,
+// flushed to disk and renamed over the file only when complete, so a failed write (a full disk) never
+// leaves half a file and the old one stays byte for byte. A name that is a symbolic link is followed:
+// the link stays a link and its target gets the new content.
+#include <cstdint>
+#include <filesystem>
+#include <span>
+
+// The file a path finally names, symbolic links followed (a dangling link names the file it would make).
+std::filesystem::path FollowLinks(std::filesystem::path file);
+
+// Writes all of data at offset; false with errno set when the disk took less (ENOSPC, EFBIG).
+bool WriteAllAt(int fd, uint64_t offset, std::span<const uint8_t> data);
+
+class ReplacementFile {
+public:
+    ReplacementFile() = default;
+    ~ReplacementFile();  // a new file never committed is removed
+    ReplacementFile(const ReplacementFile&) = delete;
+    ReplacementFile& operator=(const ReplacementFile&) = delete;
+
+    // Creates the new file beside the file `file` finally names, with the old file's mode, or a new
+    // file's usual one. False, with errno, when the old file is read-only (no write bit for its owner)
+    // or no regular file, or nothing can be created beside it.
+    bool Begin(const std::filesystem::path& file);
+    int Descriptor() const { return fd_; }
+    bool WriteAt(uint64_t offset, std::span<const uint8_t> data) const { return WriteAllAt(fd_, offset, data); }
+    // Flushes the new file to disk and closes it; it keeps its temporary name until Commit. A full disk
+    // may show only here.
+    bool Close();
+    // Closes the new file if need be and renames it over the old one. False, with errno, leaves the old
+    // file as it was and removes the new one.
+    bool Commit();
+
+private:
+    void Discard();
+    std::filesystem::path target_, temp_;
+    int fd_ = -1;
+};
