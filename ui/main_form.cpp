@@ -11,6 +11,7 @@
 #include "platform/message_box.h"
 #include "ui/aled.h"
 #include "ui/main_form_copy.h"
+#include "ui/operation_input_guard.h"
 #include "ui/picture_stack.h"
 
 namespace {
@@ -49,6 +50,8 @@ TMainForm::TMainForm(QWidget* parent) : QWidget(parent) {
     FormCreate();
     ReadStartSettings();
     BindRangeControls();
+    // While an operation runs, only Stop takes the operator's input here.
+    new OperationInputGuard(*this, *StopPanel, [this] { return operationRunning_; });
 }
 
 void TMainForm::FormCreate() {
