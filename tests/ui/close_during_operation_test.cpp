@@ -4,6 +4,7 @@
 #include <QCheckBox>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QProgressBar>
 #include <QTimer>
 #include <gtest/gtest.h>
 
@@ -48,6 +49,23 @@ void Click(QWidget* target) {
         QApplication::sendEvent(target, &event);
     }
 }
+
+void MoveOnto(QWidget* target) {
+    const QPointF at(target->width() / 2.0, target->height() / 2.0);
+    QMouseEvent event(QEvent::MouseMove, at, target->mapToGlobal(at), Qt::NoButton, Qt::NoButton, Qt::NoModifier);
+    QApplication::sendEvent(target, &event);
+}
+
+// Counts the paint events a widget gets.
+class PaintCount : public QObject {
+public:
+    explicit PaintCount(QWidget* widget) : QObject(widget) { widget->installEventFilter(this); }
+    bool eventFilter(QObject*, QEvent* event) override {
+        count += event->type() == QEvent::Paint;
+        return false;
+    }
+    int count = 0;
+};
 
 // Steps pump messages while they run, as in the program.
 class CloseDuringOperationTest : public OperatorTest {
@@ -148,6 +166,7 @@ TEST_F(CloseDuringOperationTest, OnlyStopReachesTheWindowWhileAProgramRuns) {
         const char* name;
         std::function<void()> give;
     } inputs[] = {
+        {"the mouse over the Copy page", [&] { MoveOnto(form.CopyPageBack); }},
         {"Edit", [&] { Press(form.Panel9); }},
         {"Ok, which stores the waiting value", [&] { Press(form.vBtn); }},
         {"Ok's caption", [&] { Click(form.Label27); }},
@@ -220,10 +239,13 @@ TEST_F(CloseDuringOperationTest, OnlyStopReachesTheWindowWhileAProgramRuns) {
             if (!given && programmed == 2) {
                 given = true;
                 ASSERT_TRUE(form.OperationRunning());
+                ASSERT_EQ(form.CopyProgramBtn->Top()->Name(), "prog_w");
+                const QImage programLook = form.CopyProgramBtn->grab().toImage();  // as the operation draws it
                 for (const Input& input : inputs) {
                     SCOPED_TRACE(input.name);
                     input.give();
                     expectNothingChanged();
+                    EXPECT_TRUE(form.CopyProgramBtn->grab().toImage() == programLook) << "the Program button changed";
                     messages.shown.clear();
                     opened.clear();
                 }
@@ -231,8 +253,10 @@ TEST_F(CloseDuringOperationTest, OnlyStopReachesTheWindowWhileAProgramRuns) {
             }
             QCoreApplication::processEvents();
         });
+        PaintCount painted(form.ProgressBar2);
         Press(operation.button);
         sim->SetTransferObserver({});
+        EXPECT_GT(painted.count, 0);  // the window is painted all along
         SetEventPump([] { QCoreApplication::processEvents(); });
 
         ASSERT_TRUE(given);
@@ -247,6 +271,40 @@ TEST_F(CloseDuringOperationTest, OnlyStopReachesTheWindowWhileAProgramRuns) {
         const std::vector<std::string> transcript = sim->TranscriptText();
         EXPECT_EQ(std::count(transcript.begin(), transcript.end(), kVerifyRoutine), 0);
     }
+}
+
+// The windows a step opens are windows of their own: the operator's clicks reach them while the step
+// runs.
+TEST_F(CloseDuringOperationTest, TheWindowsAStepOpensTakeTheOperatorsClicks) {
+    Application application;
+    application.Show();
+    TMainForm& form = application.MainForm();
+    OperatorChoices choices{"SAMSUNG", "K9F1G08U0E", dir / "image.bin", FileFormat::Binary, 0};
+    SimProgrammer* sim = ChooseAndLoad(application, choices, RandomBytes(2 * kBlock, 4));
+    ASSERT_NE(sim, nullptr);
+    int answered = 0;
+    SetModalRunner([&](QDialog& dialog) {
+        dialog.show();
+        EXPECT_TRUE(form.OperationRunning());
+        ++answered;
+        if (&dialog == form.ScanDeviceForm()) {
+            Click(form.ScanDeviceForm()->StartButton);
+            Click(form.ScanDeviceForm()->ExitButton);
+        } else if (&dialog == &application.InsertTest()) {
+            Click(application.InsertTest().p_Ignore);
+        }
+        dialog.hide();
+        return dialog.result();
+    });
+    // The Check step's Scan Device window: a scan started and left.
+    Press(form.CopyCheckBtn);
+    EXPECT_EQ(form.CopyCheckBtn->Top()->Name(), "check_p");
+    EXPECT_EQ(answered, 1);
+    // Erase with the chip's pins found open: the Insert Test window, answered Ignore, lets the erase run.
+    sim->ScriptSocket({SocketState::BadPins});
+    Press(form.CopyEraseBtn);
+    EXPECT_EQ(form.CopyEraseBtn->Top()->Name(), "erace_p");
+    EXPECT_EQ(answered, 2);
 }
 
 }  // namespace
