@@ -50,5 +50,7 @@ bool OperationInputGuard::ForWindow(QObject* receiver) const {
 }
 
 bool OperationInputGuard::eventFilter(QObject* watched, QEvent* event) {
-    return IsOperatorInput(event->type()) && running_() && ForWindow(watched);
+    // The event itself is looked at last: the socket watcher's wake-ups, posted from its thread, are
+    // ordered for their receiver only, which is no widget of this window.
+    return running_() && ForWindow(watched) && IsOperatorInput(event->type());
 }
