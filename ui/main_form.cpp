@@ -51,7 +51,7 @@ TMainForm::TMainForm(QWidget* parent) : QWidget(parent) {
     ReadStartSettings();
     BindRangeControls();
     // While an operation runs, only Stop takes the operator's input here.
-    new OperationInputGuard(*this, *StopPanel, [this] { return operationRunning_; });
+    inputGuard_ = std::make_unique<OperationInputGuard>(*this, *StopPanel, [this] { return operationRunning_; });
 }
 
 void TMainForm::FormCreate() {

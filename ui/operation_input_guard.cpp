@@ -37,7 +37,7 @@ bool IsOperatorInput(QEvent::Type type) {
 }  // namespace
 
 OperationInputGuard::OperationInputGuard(QWidget& window, QWidget& stop, std::function<bool()> running)
-    : QObject(&window), window_(window), stop_(stop), running_(std::move(running)) {
+    : window_(window), stop_(stop), running_(std::move(running)) {
     QCoreApplication::instance()->installEventFilter(this);
 }
 

@@ -12,7 +12,8 @@ class QWidget;
 
 class OperationInputGuard : public QObject {
 public:
-    // Watches every event of the application; `running` says whether an operation holds the window.
+    // Watches every event of the application until it is destroyed; `running` says whether an operation
+    // holds the window, and is asked only while the guard lives.
     OperationInputGuard(QWidget& window, QWidget& stop, std::function<bool()> running);
 
     bool eventFilter(QObject* watched, QEvent* event) override;
