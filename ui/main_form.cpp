@@ -13,6 +13,7 @@
 #include "platform/message_box.h"
 #include "ui/aled.h"
 #include "ui/main_form_copy.h"
+#include "ui/operation_input_guard.h"
 #include "ui/picture_stack.h"
 
 namespace {
@@ -51,6 +52,8 @@ TMainForm::TMainForm(QWidget* parent) : QWidget(parent) {
     FormCreate();
     ReadStartSettings();
     BindRangeControls();
+    // While an operation runs, only Stop takes the operator's input here.
+    inputGuard_ = std::make_unique<OperationInputGuard>(*this, *StopPanel, [this] { return operationRunning_; });
 }
 
 void TMainForm::FormCreate() {

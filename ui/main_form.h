@@ -31,6 +31,7 @@ class TPictureStack;
 class TScanDeviceForm;
 class TPin_Scan_Message;
 class DeviceEngines;
+class OperationInputGuard;
 struct CopyPage;
 struct CopyPageWindows;
 struct InsertTestHost;
@@ -374,4 +375,6 @@ private:
     QPoint dragOrigin_;
     bool closing_ = false;  // the exit procedure has run; the window may close
     bool shown_ = false;    // FormShow runs at the first showing only
+    // Last, so it goes first: the widgets torn down after it are no longer filtered.
+    std::unique_ptr<OperationInputGuard> inputGuard_;
 };

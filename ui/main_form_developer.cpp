@@ -314,5 +314,7 @@ void TMainForm::Button3Click() {
 // The load shows the loaded data's sum itself; a second sum over an end address nothing sets would
 // only count blocks beyond the chip.
 void TMainForm::Button4Click() {
-    if (MainEdit) MainEdit->LoadFileClick();  // the load takes its turn as the Load step does
+    // Not even the editor's store question while an operation runs; the load itself takes its turn as
+    // the Load step does.
+    if (MainEdit && !operationRunning_) MainEdit->LoadFileClick();
 }

@@ -70,7 +70,10 @@ void TMainForm::ShowEditPage() {
         w->hide();
 }
 
+// The Edit page's handlers refuse while an operation runs, whatever reaches them: the page would hide
+// Stop, and the tools and the store change or read the image the operation works on.
 void TMainForm::edit_nClick() {
+    if (operationRunning_) return;
     edit_n->Hide();  // the Edit button keeps its hover look
     ShowEditPage();
     if (!MainEdit) {
@@ -82,11 +85,11 @@ void TMainForm::edit_nClick() {
 }
 
 void TMainForm::save_hClick() {
-    if (MainEdit) MainEdit->SaveFileClick();
+    if (MainEdit && !operationRunning_) MainEdit->SaveFileClick();
 }
 
 void TMainForm::CheckSumClick() {
-    if (MainEdit) MainEdit->GetSumClick();
+    if (MainEdit && !operationRunning_) MainEdit->GetSumClick();
 }
 
 void TMainForm::FindClick() {
@@ -98,14 +101,15 @@ void TMainForm::FindNextClick() {
 }
 
 void TMainForm::BlockClick() {
-    if (MainEdit) MainEdit->BlockClick();
+    if (MainEdit && !operationRunning_) MainEdit->BlockClick();
 }
 
 void TMainForm::FillClick() {
-    if (MainEdit) MainEdit->FillDataClick();
+    if (MainEdit && !operationRunning_) MainEdit->FillDataClick();
 }
 
 void TMainForm::v_HintClick() {
+    if (operationRunning_) return;
     // A store that failed keeps the operator on the Edit page with the values typed.
     if (MainEdit && MainEdit->Model.Modified() && !MainEdit->StoreBufferBlock()) return;
     CopyBtnClick();

@@ -1,14 +1,71 @@
-// Closing the main window while a step runs: the step is not cut from under itself (its image files
-// stay until it ends) and the window stays until the operator can be asked.
+// The operator's clicks and keys while a step runs: only Stop reaches the main window, nothing changes the
+// image or the chip half way, and closing the window waits for the step (its image files stay until it
+// ends).
+#include <QCheckBox>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QProgressBar>
 #include <QTimer>
 #include <gtest/gtest.h>
 
 #include <filesystem>
 
+#include "buffer/chunk_series.h"
+#include "buffer/input_filters.h"
 #include "link/programmer_setup.h"
 #include "tests/ui/operator_fixture.h"
+#include "ui/block_dialog.h"
+#include "ui/dump_edit.h"
+#include "ui/dump_grid.h"
+#include "ui/fill_data_dialog.h"
+#include "ui/get_sum_dialog.h"
+#include "ui/save_dialog.h"
 
 namespace {
+
+constexpr uint64_t kBlock = 0x20000;  // K9F1G08U0E: 2048-byte pages, 64 pages a block, no spare data
+constexpr const char* kProgramRoutine = "49 (1000, 0500)";
+constexpr const char* kVerifyRoutine = "49 (1000, 0100)";
+
+std::vector<uint8_t> ImageBytes(uint64_t length) {
+    std::vector<uint8_t> bytes(length);
+    EXPECT_TRUE(ChunkSeries(kImagePrefix, ChunkLayout{kBlock, 0x2000, 1024}).Read(0, bytes));
+    return bytes;
+}
+
+void Keystroke(QWidget* target, int key, const QString& text) {
+    for (QEvent::Type type : {QEvent::KeyPress, QEvent::KeyRelease}) {
+        QKeyEvent event(type, key, Qt::NoModifier, text);
+        QApplication::sendEvent(target, &event);
+    }
+}
+
+// A left click in the middle of any widget.
+void Click(QWidget* target) {
+    const QPointF at(target->width() / 2.0, target->height() / 2.0);
+    for (auto [type, held] : {std::pair{QEvent::MouseButtonPress, Qt::MouseButtons(Qt::LeftButton)},
+                              std::pair{QEvent::MouseButtonRelease, Qt::MouseButtons(Qt::NoButton)}}) {
+        QMouseEvent event(type, at, target->mapToGlobal(at), Qt::LeftButton, held, Qt::NoModifier);
+        QApplication::sendEvent(target, &event);
+    }
+}
+
+void MoveOnto(QWidget* target) {
+    const QPointF at(target->width() / 2.0, target->height() / 2.0);
+    QMouseEvent event(QEvent::MouseMove, at, target->mapToGlobal(at), Qt::NoButton, Qt::NoButton, Qt::NoModifier);
+    QApplication::sendEvent(target, &event);
+}
+
+// Counts the paint events a widget gets.
+class PaintCount : public QObject {
+public:
+    explicit PaintCount(QWidget* widget) : QObject(widget) { widget->installEventFilter(this); }
+    bool eventFilter(QObject*, QEvent* event) override {
+        count += event->type() == QEvent::Paint;
+        return false;
+    }
+    int count = 0;
+};
 
 // Steps pump messages while they run, as in the program.
 class CloseDuringOperationTest : public OperatorTest {
@@ -49,6 +106,205 @@ TEST_F(CloseDuringOperationTest, ProgramRunsToItsEnd) {
     EXPECT_TRUE(form.close());
     ASSERT_EQ(messages.shown.size(), 1u);
     EXPECT_EQ(messages.shown[0].text, "Do you want to exit ?");
+}
+
+// Half way through a Program (the Copy page's step, and Run's), the operator clicks and types everywhere
+// on the main window; an operator who goes ahead answers every window that opens. Nothing of it may run:
+// the image, the editor's waiting value, the controls and the chip keep what they held. Stop still
+// gets through and stops Run before its Verify.
+TEST_F(CloseDuringOperationTest, OnlyStopReachesTheWindowWhileAProgramRuns) {
+    Application application;
+    application.Show();
+    TMainForm& form = application.MainForm();
+    TMainEdit* editor = form.MainEdit;
+    ASSERT_NE(editor, nullptr);
+    constexpr uint64_t kBytes = 4 * kBlock;
+    const std::vector<uint8_t> data = RandomBytes(kBytes, 11);
+    OperatorChoices choices{"SAMSUNG", "K9F1G08U0E", dir / "image.bin", FileFormat::Binary, 0};
+    SimProgrammer* sim = ChooseAndLoad(application, choices, data);
+    ASSERT_NE(sim, nullptr);
+    // A programmer on a real bus, so the Program takes its time.
+    sim->SetTransferRate(16e6, std::chrono::microseconds(50));
+
+    // A value typed in the editor waits for its store question.
+    Press(form.Panel9);
+    editor->HexCodeSG8bit->setCurrentIndex(editor->HexCodeSG8bit->model()->index(0, 0));
+    Keystroke(editor->HexCodeSG8bit, Qt::Key_A, "a");
+    Keystroke(editor->HexCodeSG8bit->CellEditor(), Qt::Key_B, "b");
+    Press(form.xBtn);
+    ASSERT_TRUE(editor->Model.Modified());
+    ASSERT_EQ(editor->Model.Buffer().Bytes()[0], 0xAB);
+    ASSERT_TRUE(form.Copy_Panel->isVisible());
+    form.SetStepBoxStates({true, false, true, true, false, false});  // Run erases, programs and verifies
+
+    const auto saved = dir / "saved.bin";
+    std::vector<std::string> opened;
+    SetModalRunner([&](QDialog& dialog) {
+        opened.push_back(dialog.metaObject()->className());
+        dialog.show();
+        if (&dialog == &application.FillTool()) {
+            application.FillTool().SetPattern(1);
+            application.FillTool().FillRange({IntToHex10(0), IntToHex10(kBytes - 1), IntToHex10(0),
+                                              IntToHex10(kBytes / 2 - 1)});
+            application.FillTool().FillBtn->click();
+        } else if (&dialog == &application.BlockTool()) {
+            application.BlockTool().FillRange({IntToHex10(0), IntToHex10(0xF), IntToHex10(0), IntToHex10(7)});
+            application.BlockTool().DistSAdd8->setText(QString::fromStdString(IntToHex10(3 * kBlock)));
+            application.BlockTool().GetSumBtn->click();
+        } else if (&dialog == &application.SumTool()) {
+            application.SumTool().GetSumBtn->click();
+        } else if (auto* save = dynamic_cast<TLoadSaveDlg*>(&dialog)) {
+            save->NameEdit->setCurrentText(QString::fromStdString(saved.string()));
+            save->BitBtn2->click();
+        }
+        dialog.hide();
+        return dialog.result();
+    });
+
+    DumpGridView* grid = editor->HexCodeSG8bit;
+    const struct Input {
+        const char* name;
+        std::function<void()> give;
+    } inputs[] = {
+        {"the mouse over the Copy page", [&] { MoveOnto(form.CopyPageBack); }},
+        {"Edit", [&] { Press(form.Panel9); }},
+        {"Ok, which stores the waiting value", [&] { Press(form.vBtn); }},
+        {"Ok's caption", [&] { Click(form.Label27); }},
+        {"digits typed over a byte",
+         [&] {
+             grid->setCurrentIndex(grid->model()->index(0, 5));
+             Keystroke(grid, Qt::Key_1, "1");
+             Keystroke(grid->CellEditor() ? static_cast<QWidget*>(grid->CellEditor()) : grid, Qt::Key_2, "2");
+         }},
+        {"a block number typed in the editor", [&] { Keystroke(editor->BlockNumberEdit, Qt::Key_2, "2"); }},
+        {"Next Block", [&] { Click(editor->NextBlockButton); }},
+        {"Sum", [&] { Press(form.CheckSumBtn); }},
+        {"Fill", [&] { Press(form.FillBtn); }},
+        {"Fill's caption", [&] { Click(form.Label26); }},
+        {"Block", [&] { Press(form.BlockBtn); }},
+        {"Save, uncovered and clicked", [&] {
+             Press(form.Panel8);
+             Press(form.Panel8);
+         }},
+        {"Type", [&] { Press(form.CopyTypeBtn); }},
+        {"Load", [&] { Press(form.Panel7); }},
+        {"the spare-area box", [&] { Click(form.ReadWithEccCheckBox); }},
+        {"Space on an AutoRun step box", [&] { Keystroke(form.CheckBox1, Qt::Key_Space, " "); }},
+        {"a digit in Process Blocks", [&] { Keystroke(form.ProcessBlockEdit, Qt::Key_9, "9"); }},
+        // Whatever else may reach them: the handlers refuse by themselves.
+        {"the Edit page's handlers and the panel's Open, called",
+         [&] {
+             form.edit_nClick();
+             form.v_HintClick();
+             form.CheckSumClick();
+             form.FillClick();
+             form.BlockClick();
+             form.save_hClick();
+             form.Button4Click();
+         }},
+    };
+
+    const QString sum = form.SumEdit->text(), processBlocks = form.ProcessBlockEdit->text();
+    const StepBoxes boxes = form.StepBoxStates();
+    auto expectNothingChanged = [&] {
+        EXPECT_EQ(opened, std::vector<std::string>{});
+        for (const RecordedMessage& m : messages.shown) ADD_FAILURE() << "unexpected message: " << m.text;
+        EXPECT_TRUE(ImageBytes(kBytes) == data) << "the image changed";
+        EXPECT_TRUE(editor->Model.Modified());
+        EXPECT_EQ(editor->Model.Buffer().Bytes()[0], 0xAB);
+        EXPECT_EQ(editor->Model.Buffer().Bytes()[5], data[5]);
+        EXPECT_TRUE(form.Copy_Panel->isVisible());
+        EXPECT_TRUE(form.StopPanel->isVisible());
+        EXPECT_EQ(form.SumEdit->text(), sum);
+        EXPECT_EQ(form.ProcessBlockEdit->text(), processBlocks);
+        EXPECT_TRUE(form.StepBoxStates() == boxes);
+        EXPECT_FALSE(form.ReadWithEccCheckBox->isChecked());
+        EXPECT_FALSE(std::filesystem::exists(saved));
+    };
+
+    const struct Operation {
+        const char* name;
+        TPictureStack* button;
+    } operations[] = {{"the Program step", form.CopyProgramBtn}, {"Run", form.RunPanel}};
+    for (const Operation& operation : operations) {
+        SCOPED_TRACE(operation.name);
+        messages.shown.clear();
+        opened.clear();
+        sim->ClearTranscript();
+        // Once two blocks are programmed, the next message pumping delivers the operator's input.
+        int programmed = 0;
+        bool given = false;
+        sim->SetTransferObserver([&](const SimTransfer& t) { programmed += t.Text() == kProgramRoutine; });
+        SetEventPump([&] {
+            if (!given && programmed == 2) {
+                given = true;
+                ASSERT_TRUE(form.OperationRunning());
+                ASSERT_EQ(form.CopyProgramBtn->Top()->Name(), "prog_w");
+                const QImage programLook = form.CopyProgramBtn->grab().toImage();  // as the operation draws it
+                for (const Input& input : inputs) {
+                    SCOPED_TRACE(input.name);
+                    input.give();
+                    expectNothingChanged();
+                    EXPECT_TRUE(form.CopyProgramBtn->grab().toImage() == programLook) << "the Program button changed";
+                    messages.shown.clear();
+                    opened.clear();
+                }
+                Press(form.StopPanel);
+            }
+            QCoreApplication::processEvents();
+        });
+        PaintCount painted(form.ProgressBar2);
+        Press(operation.button);
+        sim->SetTransferObserver({});
+        EXPECT_GT(painted.count, 0);  // the window is painted all along
+        SetEventPump([] { QCoreApplication::processEvents(); });
+
+        ASSERT_TRUE(given);
+        EXPECT_FALSE(form.OperationRunning());
+        ASSERT_EQ(messages.shown.size(), 1u);
+        EXPECT_EQ(messages.shown[0].text, "User Stop");
+        EXPECT_TRUE(form.Fail->Visible());
+        messages.shown.clear();
+        expectNothingChanged();
+        // The Program ran to its end from the image as it was; Stop kept Run from its Verify.
+        EXPECT_TRUE(sim->ReadChip(0, uint32_t(kBytes)) == data) << "the chip differs from the image";
+        const std::vector<std::string> transcript = sim->TranscriptText();
+        EXPECT_EQ(std::count(transcript.begin(), transcript.end(), kVerifyRoutine), 0);
+    }
+}
+
+// The windows a step opens are windows of their own: the operator's clicks reach them while the step
+// runs.
+TEST_F(CloseDuringOperationTest, TheWindowsAStepOpensTakeTheOperatorsClicks) {
+    Application application;
+    application.Show();
+    TMainForm& form = application.MainForm();
+    OperatorChoices choices{"SAMSUNG", "K9F1G08U0E", dir / "image.bin", FileFormat::Binary, 0};
+    SimProgrammer* sim = ChooseAndLoad(application, choices, RandomBytes(2 * kBlock, 4));
+    ASSERT_NE(sim, nullptr);
+    int answered = 0;
+    SetModalRunner([&](QDialog& dialog) {
+        dialog.show();
+        EXPECT_TRUE(form.OperationRunning());
+        ++answered;
+        if (&dialog == form.ScanDeviceForm()) {
+            Click(form.ScanDeviceForm()->StartButton);
+            Click(form.ScanDeviceForm()->ExitButton);
+        } else if (&dialog == &application.InsertTest()) {
+            Click(application.InsertTest().p_Ignore);
+        }
+        dialog.hide();
+        return dialog.result();
+    });
+    // The Check step's Scan Device window: a scan started and left.
+    Press(form.CopyCheckBtn);
+    EXPECT_EQ(form.CopyCheckBtn->Top()->Name(), "check_p");
+    EXPECT_EQ(answered, 1);
+    // Erase with the chip's pins found open: the Insert Test window, answered Ignore, lets the erase run.
+    sim->ScriptSocket({SocketState::BadPins});
+    Press(form.CopyEraseBtn);
+    EXPECT_EQ(form.CopyEraseBtn->Top()->Name(), "erace_p");
+    EXPECT_EQ(answered, 2);
 }
 
 }  // namespace
