@@ -16,13 +16,15 @@ void DeviceEngines::Working(const char* step) {
     view_.SetVisible("Wait", true);
 }
 
-void DeviceEngines::Failed(const char* step) {
-    for (const char* s : {"n", "h", "w", "p"}) Show(step, s, false);
-    view_.SetVisible("Pass", false);
-    view_.SetVisible("Wait", false);
-    Show(step, "f", true);
-    view_.SetVisible("Fail", true);
+void ShowStepFailed(EngineView& view, std::string_view step) {
+    for (const char* s : {"_n", "_h", "_w", "_p"}) view.SetVisible(std::string(step) + s, false);
+    view.SetVisible("Pass", false);
+    view.SetVisible("Wait", false);
+    view.SetVisible(std::string(step) + "_f", true);
+    view.SetVisible("Fail", true);
 }
+
+void DeviceEngines::Failed(const char* step) { ShowStepFailed(view_, step); }
 
 void DeviceEngines::Passed(const char* step) {
     for (const char* s : {"n", "h", "w"}) Show(step, s, false);

@@ -54,6 +54,9 @@ public:
     virtual void SetSumText(const std::string& text, bool red) = 0;
 };
 
+// A step that failed, or never began: its fail picture and FAIL on top, whatever it showed before.
+void ShowStepFailed(EngineView& view, std::string_view step);
+
 // A new image being written; it replaces the old one only on Commit, so a failed read keeps the old image.
 class ImageWriter {
 public:

@@ -325,11 +325,10 @@ bool TMainForm::ReadyForChip(bool reloadChip, const char* stack) {
 
 // The refresh before the set-up put PASS up; a step that never began must not leave it there.
 void TMainForm::EndedBeforeWork(const char* stack) {
-    if (stack) {
-        for (const char* state : {"_n", "_h", "_w", "_p"}) copy_->view.SetVisible(std::string(stack) + state, false);
-        copy_->view.SetVisible(std::string(stack) + "_f", true);
-    }
-    ShowFailStatus();
+    if (stack)
+        ShowStepFailed(copy_->view, stack);
+    else
+        ShowFailStatus();
 }
 
 // ---- Type, Load, Save ----

@@ -195,9 +195,7 @@ bool TScanDeviceForm::StartScan() {
     return true;
 }
 
-void TScanDeviceForm::ShowCheckFailed() {
-    ShowPictures({"check_n", "check_h", "check_w", "check_p", "Pass", "Wait"}, {"check_f", "Fail"});
-}
+void TScanDeviceForm::ShowCheckFailed() { ShowStepFailed(*s_.view, "check"); }
 
 void TScanDeviceForm::ScanFailed() {
     ShowCheckFailed();
