@@ -13,6 +13,7 @@
 #include "chiplib/main_window_state.h"
 #include "platform/message_box.h"
 #include "platform/paths.h"
+#include "platform/unique_fd.h"
 
 namespace {
 constexpr const char* kNoMemory = "Memory Can't Open 32K Byte";
@@ -21,17 +22,6 @@ constexpr uint8_t kErased = 0xFF;
 
 struct ImageStop {
     std::string message;
-};
-
-// An open descriptor, closed when it goes.
-struct OpenFile {
-    explicit OpenFile(int fd) : fd(fd) {}
-    ~OpenFile() {
-        if (fd >= 0) ::close(fd);
-    }
-    OpenFile(const OpenFile&) = delete;
-    OpenFile& operator=(const OpenFile&) = delete;
-    int fd;
 };
 
 std::filesystem::path ImageFolder(const std::string& appDir) { return HostPath(appDir + "\\FPGA"); }
@@ -58,14 +48,14 @@ void ReadInto(const std::string& path, const std::filesystem::path& folder, std:
               std::size_t offset, std::size_t room) {
     const std::string tooLarge = "Image file too large !! " + ShownPath(path);
     const std::filesystem::path file = HostPath(path);
-    const OpenFile in(::open(file.c_str(), O_RDONLY | O_CLOEXEC));
+    const UniqueFd in(::open(file.c_str(), O_RDONLY | O_CLOEXEC));
     struct stat st {};
-    if (in.fd < 0 || ::fstat(in.fd, &st) != 0 || !OpenedInsideFolder(st, file, folder)) throw ImageStop{kCannotOpen};
+    if (in.get() < 0 || ::fstat(in.get(), &st) != 0 || !OpenedInsideFolder(st, file, folder)) throw ImageStop{kCannotOpen};
     if (S_ISREG(st.st_mode) && static_cast<uint64_t>(st.st_size) > room) throw ImageStop{tooLarge};
     std::vector<uint8_t> bytes(room + 1);
     std::size_t got = 0;
     while (got < bytes.size()) {
-        const ssize_t n = ::read(in.fd, bytes.data() + got, bytes.size() - got);
+        const ssize_t n = ::read(in.get(), bytes.data() + got, bytes.size() - got);
         if (n < 0 && errno == EINTR) continue;
         if (n < 0) throw ImageStop{kCannotOpen};
         if (n == 0) break;

@@ -12,6 +12,7 @@
 #include <system_error>
 
 #include "platform/replace_file.h"
+#include "platform/unique_fd.h"
 
 namespace fs = std::filesystem;
 
@@ -50,23 +51,6 @@ std::string Unquote(std::string_view value) {
     return std::string(value);
 }
 
-// An open descriptor, closed when it goes.
-class Fd {
-public:
-    explicit Fd(int fd = -1) : fd_(fd) {}
-    ~Fd() { Reset(); }
-    Fd(const Fd&) = delete;
-    Fd& operator=(const Fd&) = delete;
-    int get() const { return fd_; }
-    void Reset(int fd = -1) {
-        if (fd_ >= 0) ::close(fd_);
-        fd_ = fd;
-    }
-
-private:
-    int fd_;
-};
-
 // The whole content of an open regular file; nothing when any read fails (a file read part-way must
 // never be taken for the whole file, or a following write would save it cut).
 std::optional<std::string> ReadAll(int fd) {
@@ -100,7 +84,7 @@ std::vector<std::string> SplitLines(std::string_view text) {
 
 // The lines of the file; nothing when the file cannot be read.
 std::optional<std::vector<std::string>> ReadLines(const fs::path& file) {
-    Fd fd(::open(file.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));  // a FIFO must not block the read
+    UniqueFd fd(::open(file.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));  // a FIFO must not block the read
     if (fd.get() < 0) return std::nullopt;
     auto text = ReadAll(fd.get());
     if (!text) return std::nullopt;
@@ -136,7 +120,7 @@ public:
     bool Created() const { return created_; }
 
 private:
-    Fd fd_;
+    UniqueFd fd_;
     bool created_ = false;
 };
 
