@@ -508,7 +508,12 @@ int TMainForm::verify_nClick() {
 }
 
 int TMainForm::ReadSteps() {
-    if (!SettleDumpEdits()) return 0;  // a read replaces the image the editor's values belong to
+    // A read replaces the image the editor's values belong to; kept by the operator, they end the step
+    // before it began.
+    if (!SettleDumpEdits()) {
+        EndedBeforeWork("read");
+        return 0;
+    }
     if (!ReadyForChip(true, "read")) return 0;
     return int(copy_->engines.ReadBlocks());
 }

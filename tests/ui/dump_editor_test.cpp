@@ -12,6 +12,7 @@
 #include <QWheelEvent>
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <functional>
 
 #include "buffer/chunk_series.h"
@@ -405,6 +406,28 @@ TEST_F(DumpEditorTest, ALoadAReadOrASpareSwitchSettlesTheValuesFirst) {
     EXPECT_FALSE(editor->Model.Modified());
     OpenEditPage();
     EXPECT_EQ(editor->Model.Layout().blockBytes, kBlock + 64 * 4 * 16);
+}
+
+// A store that fails before a Read (here its chunk file became a link, which the program never writes
+// through) ends the Read before it began: the image stays, and the status says the step did not pass.
+TEST_F(DumpEditorTest, AReadWhoseStoreFailsShowsItsFailPictureNotAPass) {
+    Start();
+    OpenEditPage();
+    TypeInto(editor->HexCodeSG8bit, 0, 1, "ab");
+    Press(form->xBtn);
+    const std::filesystem::path chunk = TempFolder() / "temp0.bin", aside = TempFolder() / "aside.bin";
+    std::filesystem::rename(chunk, aside);
+    std::filesystem::create_symlink(aside, chunk);
+    messages.answers = {MsgAnswer::Ok};
+    Press(form->CopyReadBtn);
+    EXPECT_TRUE(Asked(kStoreQuestion));
+    EXPECT_TRUE(form->read_f->Visible());
+    EXPECT_TRUE(form->Fail->Visible());
+    EXPECT_FALSE(form->Pass->Visible());
+    EXPECT_FALSE(form->read_p->Visible());
+    std::filesystem::remove(chunk);
+    std::filesystem::rename(aside, chunk);
+    EXPECT_EQ(ImageBytes(0, 1)[0], data[0]);  // neither stored nor read over
 }
 
 TEST_F(DumpEditorTest, ToolsRunOnTheStoredImageAndTheBlockIsShownAgainAfterwards) {
