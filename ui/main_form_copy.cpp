@@ -508,8 +508,8 @@ int TMainForm::verify_nClick() {
 }
 
 int TMainForm::ReadSteps() {
-    // A read replaces the image the editor's values belong to; kept by the operator, they end the step
-    // before it began.
+    // A read replaces the image the editor's values belong to; values that could not be stored end the
+    // step before it began.
     if (!SettleDumpEdits()) {
         EndedBeforeWork("read");
         return 0;
