@@ -318,7 +318,7 @@ int LoadChipIni(ChipRecord& chip, MainWindowState& state, int voltageSet, uint16
         {&next.PinScanDRV, &images[3]}, {&next.PinScanFPGA, &images[2]}};
     for (const auto& [path, text] : checkOrder)
         if (!StaysInImageFolder(*text) || !HostFileExists(*path) || !ImageInsideFolder(state.AppDir, *path))
-            return Refuse(chip, "No found " + ShownName(*text));
+            return Refuse(chip, "No found " + *text);  // the name as the chip file writes it
 
     if (!LoadFpgaFiles(state, next.FPGAFile, next.UserWav, next.PinScanDRV, next.PinScanFPGA))
         return Refuse(chip, "");  // LoadFpgaFiles has told the operator

@@ -239,10 +239,12 @@ TEST(LoadChipIni, AFailedLoadShowsOneMessageAndKeepsThePreviousChip) {
         {"pin-scan FPGA", {}, {"PS.FPG"}, "No found PS.FPG"},
         {"missing image key", {{"UserWav", kRemove}}, {}, "No found None"},
         {"empty image key names the folder", {{"PinScanFPGA", ""}}, {}, "No found "},
-        // A name from the chip file shows with the host's separators, cut to a length that can be read.
-        {"an image name in two kinds of separator", {{"PinScanDRV", "sub\\dir/x.drv"}}, {}, "No found sub/dir/x.drv"},
+        // A name from the chip file shows whole, as the file writes it.
+        {"an image name in two kinds of separator", {{"PinScanDRV", "sub\\dir/x.drv"}}, {}, "No found sub\\dir/x.drv"},
+        {"a name as long as the field", {{"UserWav", "W\\" + std::string(125, 'W')}}, {},
+         "No found W\\" + std::string(125, 'W')},
         {"a very long image name", {{"UserWav", std::string(200, 'W') + ".DRV"}}, {},
-         "No found " + std::string(39, 'W') + "\u2026" + std::string(36, 'W') + ".DRV"},
+         "No found " + std::string(200, 'W') + ".DRV"},
     };
     for (const FailureCase& c : cases) {
         SCOPED_TRACE(c.name);
@@ -375,9 +377,7 @@ TEST(LoadChipIni, ImageNamesStayInsideTheProgramFolder) {
             f.WriteChip(keys);
             ScopedMessages messages;
             EXPECT_EQ(LoadChipIni(f.chip, f.state), 0);
-            std::string shown = name;  // messages show the host's separator
-            std::replace(shown.begin(), shown.end(), '\\', '/');
-            EXPECT_EQ(Texts(messages), std::vector<std::string>{"No found " + shown});
+            EXPECT_EQ(Texts(messages), std::vector<std::string>{"No found " + name});
             EXPECT_EQ(f.chip.MissingFileCount, 1);
         }
     }
