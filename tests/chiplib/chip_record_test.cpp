@@ -361,7 +361,7 @@ TEST(LoadChipIni, ImagePathsAndReadiness) {
 
 // An image name that climbs out of the program folder, or a link in the image folder that leads out, names
 // a file that is there and is still reported as missing: the chip file cannot make the program read and
-// send another file.
+// send another file. A sibling folder whose name begins like the image folder's is outside it too.
 TEST(LoadChipIni, ImageNamesStayInsideTheProgramFolder) {
     ChipFolder f;
     const std::filesystem::path outside = f.dir.path().parent_path() / (f.dir.path().filename().string() + "-outside");
@@ -369,7 +369,11 @@ TEST(LoadChipIni, ImageNamesStayInsideTheProgramFolder) {
     std::ofstream(outside / "X.FPG", std::ios::binary) << "outside";
     const std::string climb = "..\\..\\" + outside.filename().string() + "\\X.FPG";
     std::filesystem::create_symlink(outside / "X.FPG", f.dir / "FPGA/LINKED.FPG");
-    for (const std::string& name : {climb, std::string("LINKED.FPG")}) {
+    for (const char* sibling : {"FPGA2", "FPGA.old"}) {
+        f.dir.Write(std::string(sibling) + "/X.FPG", "beside");
+        std::filesystem::create_symlink(f.dir / sibling / "X.FPG", f.dir / "FPGA" / (std::string(sibling) + ".LNK"));
+    }
+    for (const std::string& name : {climb, std::string("LINKED.FPG"), std::string("FPGA2.LNK"), std::string("FPGA.old.LNK")}) {
         for (const char* key : {"FPGAFile", "UserWav", "PinScanFPGA", "PinScanDRV"}) {
             SCOPED_TRACE(name + " as " + key);
             ChipKeys keys = BaseChipKeys();
