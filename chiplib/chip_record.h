@@ -59,7 +59,8 @@ uint8_t HexDigitValue(char c);
 // An ID code text ("00AD", "EC", "NONE") as the number the ID check compares; 0 = not compared.
 uint8_t DecodeChipCode(std::string_view text);
 
-// For the Parts that read a key of the current chip file themselves (BadBlockUpBound, page_size, ...).
+// A key of the current chip file, read afresh where it is used (BadBlockUpBound, page_size, ...) rather
+// than taken from the record.
 std::string ReadChipText(const std::string& icFile, std::string_view key, std::string_view fallback,
                          std::size_t maxLen = static_cast<std::size_t>(-1));
 int32_t ReadChipInt(const std::string& icFile, std::string_view key);  // lenient, 0 when missing
