@@ -16,9 +16,9 @@ constexpr std::size_t kDoNotCareChars = 12;
 constexpr std::size_t kPinCodeFirst = 4, kPinCodeChars = 14;  // the code's first four characters are unused
 constexpr uint32_t kWideWord = 0xFFFF, kNarrowWord = 0xFF;
 constexpr uint32_t kUnitWords = 0x10000;
-constexpr int32_t kSocketPins = 48;
-constexpr int32_t kSocketCentre = kSocketPins / 2;
-constexpr int32_t kNoSecondSupplyPin = 0xFF;  // Vcc_pin2's "none" for the pin-contact check
+constexpr int64_t kSocketPins = 48;
+constexpr int64_t kSocketCentre = kSocketPins / 2;
+constexpr int64_t kNoSecondSupplyPin = 0xFF;  // Vcc_pin2's "none" for the pin-contact check
 
 // A stop of the load with the message the operator is shown.
 struct LoadStop {
@@ -84,13 +84,13 @@ std::optional<uint32_t> SizeBytes(const std::string& widthText, uint32_t words) 
     return std::nullopt;
 }
 
-// A chip pin placed in the 48-pin socket, the package centred; 0 stays 0. A pin the socket does not
-// have would reach the programmer as another pin, so the load stops at its key.
-uint8_t SocketPin(int32_t chipPin, int32_t pinCount, std::string_view key) {
+// A chip pin placed in the 48-pin socket, the package of pinCount pins centred; 0 stays 0 (no such pin).
+// A pin past the package's own would put a supply or ground on a socket pin the chip does not have, so
+// the load stops at its key. With 1 <= pinCount <= 48 every accepted pin lands on socket pin 1 to 48.
+uint8_t SocketPin(int64_t chipPin, int64_t pinCount, std::string_view key) {
     if (chipPin == 0) return 0;
-    const int32_t socketPin = chipPin + kSocketCentre - pinCount / 2;
-    if (chipPin < 0 || socketPin > kSocketPins) throw KeyError(key);
-    return static_cast<uint8_t>(socketPin);
+    if (chipPin < 0 || chipPin > pinCount) throw KeyError(key);
+    return static_cast<uint8_t>(chipPin + kSocketCentre - pinCount / 2);
 }
 
 // Whether the block of page_size x PageOfBlock x BytesPerWord data bytes fits a chunk file; the load
@@ -239,12 +239,15 @@ std::array<std::string, 4> ReadKeys(const ChipKeys& keys, ChipRecord& c, StateVa
     keys.StrictTo(b, param::vp2, "vp2");
     keys.StrictTo(b, param::vh2, "vh2");
 
-    const int32_t gnd2 = keys.Strict("Gnd_pin2");
-    const int32_t gnd1 = keys.Strict("Gnd_pin1");
-    const int32_t pins = keys.Strict("PIN");
-    const int32_t vcc2 = keys.Strict("Vcc_pin2");
-    const int32_t vcc1 = keys.Strict("Vcc_pin1");
-    if (pins < 0 || pins > kSocketPins) throw KeyError("PIN");  // a package larger than the socket
+    const int64_t gnd2 = keys.Strict("Gnd_pin2");
+    const int64_t gnd1 = keys.Strict("Gnd_pin1");
+    const int64_t pins = keys.Strict("PIN");
+    const int64_t vcc2 = keys.Strict("Vcc_pin2");
+    const int64_t vcc1 = keys.Strict("Vcc_pin1");
+    // A chip file without PIN and without pins puts nothing in the socket; one that names a pin needs
+    // a package that fits the socket.
+    const bool namesPins = gnd2 != 0 || gnd1 != 0 || vcc1 != 0 || (vcc2 != 0 && vcc2 != kNoSecondSupplyPin);
+    if (pins < (namesPins ? 1 : 0) || pins > kSocketPins) throw KeyError("PIN");
     const uint8_t vcc2Socket = vcc2 == kNoSecondSupplyPin ? 0 : SocketPin(vcc2, pins, "Vcc_pin2");
     SetParam16(b, param::GndPins, SocketPin(gnd2, pins, "Gnd_pin2") << 8 | SocketPin(gnd1, pins, "Gnd_pin1"));
     SetParam16(b, param::VccPins, vcc2Socket << 8 | SocketPin(vcc1, pins, "Vcc_pin1"));

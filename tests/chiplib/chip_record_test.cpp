@@ -97,11 +97,18 @@ TEST(LoadChipIni, ChipFileRulesGiveTheRecordAndStateValues) {
              EXPECT_EQ(s.VccPin2Raw, 0xFFu);
              EXPECT_EQ(Word(c, 0x2E) >> 8, 0);  // not 0xFF + 8 wrapped to socket pin 7
          }},
-        {"the last socket pin of a small package", {{"PIN", "32"}, {"Vcc_pin2", "40"}, {"Gnd_pin1", "1"}},
+        {"an odd package reaches the last socket pin", {{"PIN", "47"}, {"Vcc_pin2", "47"}, {"Gnd_pin1", "1"}},
          [](auto& c, auto& s) {
              EXPECT_EQ(Word(c, 0x2E) >> 8, 48);
-             EXPECT_EQ(Word(c, 0x2C) & 0xFF, 9);
-             EXPECT_EQ(s.VccPin2Raw, 40u);
+             EXPECT_EQ(Word(c, 0x2C) & 0xFF, 2);
+             EXPECT_EQ(s.VccPin2Raw, 47u);
+         }},
+        {"a chip file without PIN or pins puts nothing in the socket",
+         {{"PIN", kRemove}, {"Vcc_pin2", "0xFF"}},
+         [](auto& c, auto& s) {
+             EXPECT_EQ(Word(c, 0x2C), 0);
+             EXPECT_EQ(Word(c, 0x2E), 0);
+             EXPECT_EQ(s.VccPin2Raw, 0xFFu);
          }},
         {"the size counts the 16-bit fields the block carries",
          {{"max_address_Mid", "0"}, {"max_address_Low", "0x12345"}},
@@ -228,6 +235,9 @@ TEST(LoadChipIni, AFailedLoadShowsOneMessageAndKeepsThePreviousChip) {
          "INI:Gnd_pin1 Error !"},
         {"a negative pin", {{"Gnd_pin2", "-1"}}, {}, "INI:Gnd_pin2 Error !"},
         {"a second supply pin outside the socket", {{"Vcc_pin2", "0x1FF"}}, {}, "INI:Vcc_pin2 Error !"},
+        {"a supply pin that would wrap in 32 bits", {{"PIN", "8"}, {"Vcc_pin1", "2147483647"}}, {},
+         "INI:Vcc_pin1 Error !"},
+        {"a pin named without PIN", {{"PIN", kRemove}, {"Gnd_pin1", "13"}}, {}, "INI:PIN Error !"},
         {"an image name that is absolute", {{"PinScanDRV", "/etc/hostname"}}, {}, "No found /etc/hostname"},
         {"ignored strict key must still convert", {{"IniVersion", "v1"}}, {}, "'v1' is not a valid integer value"},
         {"present but empty strict key", {{"PIN", ""}}, {}, "'' is not a valid integer value"},
@@ -277,6 +287,47 @@ TEST(LoadChipIni, AFailedLoadShowsOneMessageAndKeepsThePreviousChip) {
         EXPECT_EQ(f.state.ManCode, 0x55);
         EXPECT_EQ(f.state.FpgaImage, fpgaBefore);
         EXPECT_EQ(f.state.ChipRestored, 0);
+    }
+}
+
+// Each number the host uses itself, at the last value a chip file may give it and the first it may not.
+// Past the end the load stops at the key: the host must never work from a pin that the chip's package
+// does not have. The base chip has a 48-pin package.
+TEST(LoadChipIni, EachNumberTheHostUsesIsRefusedPastItsLastValue) {
+    struct Boundary {
+        std::string key, allowed, refused;
+        ChipKeys with;  // keys the boundary depends on
+        std::string message;
+    };
+    std::vector<Boundary> cases = {
+        // A chip file without PIN may name no pin; a pin lies within its package, which fits the socket.
+        {"PIN", "0", "-1", {}, "INI:PIN Error !"},
+        {"PIN", "1", "0", {{"Vcc_pin1", "1"}}, "INI:PIN Error !"},
+        {"PIN", "48", "49", {}, "INI:PIN Error !"},
+        {"Gnd_pin2", "0", "-1", {}, "INI:Gnd_pin2 Error !"},
+        {"Gnd_pin2", "47", "48", {{"PIN", "47"}}, "INI:Gnd_pin2 Error !"},
+        {"Gnd_pin1", "0", "-1", {}, "INI:Gnd_pin1 Error !"},
+        {"Gnd_pin1", "32", "33", {{"PIN", "32"}}, "INI:Gnd_pin1 Error !"},
+        {"Vcc_pin2", "0", "-1", {}, "INI:Vcc_pin2 Error !"},
+        {"Vcc_pin2", "48", "49", {}, "INI:Vcc_pin2 Error !"},
+        {"Vcc_pin1", "0", "-1", {}, "INI:Vcc_pin1 Error !"},
+        {"Vcc_pin1", "8", "9", {{"PIN", "8"}}, "INI:Vcc_pin1 Error !"},
+    };
+    for (const Boundary& c : cases) {
+        SCOPED_TRACE(c.key + " " + c.allowed + ", not " + c.refused);
+        ChipFolder f;
+        ChipKeys keys = BaseChipKeys();
+        for (const auto& [k, v] : c.with) SetKey(keys, k, v);
+        SetKey(keys, c.key, c.allowed);
+        f.WriteChip(keys);
+        ScopedMessages messages;
+        EXPECT_EQ(LoadChipIni(f.chip, f.state), 1);
+        EXPECT_EQ(Texts(messages), std::vector<std::string>{});
+        SetKey(keys, c.key, c.refused);
+        f.WriteChip(keys);
+        EXPECT_EQ(LoadChipIni(f.chip, f.state), 0);
+        EXPECT_EQ(Texts(messages), std::vector<std::string>{c.message});
+        EXPECT_EQ(f.chip.MissingFileCount, 1);
     }
 }
 
