@@ -46,7 +46,10 @@ enum VoltageSet : int { VoltageRead = 0, VoltageProgram, VoltageErase, VoltagePr
 
 // Reads the chip file into the record and the state. Parses into a new record and commits only when the
 // whole file and its images loaded; otherwise shows one message, sets MissingFileCount to 1 and leaves
-// everything else as it was. ChipRestored is 0 afterwards on every path. Returns 1 on success.
+// everything else as it was. A number that cannot be right stops the load at its key ("INI:<key> Error !"):
+// a pin past the package's PIN count, a package outside the socket, a negative count or size, a number the
+// host uses but the parameter block holds in 16 bits past that field, a chip too large for its image.
+// ChipRestored is 0 afterwards on every path. Returns 1 on success.
 int LoadChipIni(ChipRecord& chip, MainWindowState& state, int voltageSet = VoltageRead,
                 uint16_t unitIndex = 0, uint16_t unitOffset = 0);
 
