@@ -7,6 +7,14 @@
 
 // Data bytes a chunk file is sized for; no block may be larger.
 inline constexpr uint64_t kChunkFileDataBytes = 0x40000000;
+// Chunk files an image may use.
+inline constexpr uint64_t kMaxChunkFiles = 1024;
+// The block of a chip without page geometry (page_size or PageOfBlock 0).
+inline constexpr uint64_t kNoPageBlockBytes = 0x10000;
+
+// The most blocks of blockBytes data bytes (at most a chunk file's) that an image holds: whole blocks
+// per chunk file, in every chunk file.
+inline uint64_t MaxImageBlocks(uint64_t blockBytes) { return kMaxChunkFiles * (kChunkFileDataBytes / blockBytes); }
 
 // The product, or nothing when it does not fit 64 bits.
 inline std::optional<uint64_t> CheckedProduct(uint64_t a, uint64_t b) {

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cstdint>
 #include <filesystem>
 #include <optional>
 
@@ -15,10 +16,12 @@ namespace {
 constexpr std::size_t kDoNotCareChars = 12;
 constexpr std::size_t kPinCodeFirst = 4, kPinCodeChars = 14;  // the code's first four characters are unused
 constexpr uint32_t kWideWord = 0xFFFF, kNarrowWord = 0xFF;
-constexpr uint32_t kUnitWords = 0x10000;
-constexpr int32_t kSocketPins = 48;
-constexpr int32_t kSocketCentre = kSocketPins / 2;
-constexpr int32_t kNoSecondSupplyPin = 0xFF;  // Vcc_pin2's "none" for the pin-contact check
+constexpr uint64_t kUnitWords = 0x10000;
+constexpr int64_t kWordMax = 0xFFFF;  // the most a 16-bit field of the parameter block holds
+constexpr int64_t kCountMax = INT32_MAX;
+constexpr int64_t kSocketPins = 48;
+constexpr int64_t kSocketCentre = kSocketPins / 2;
+constexpr int64_t kNoSecondSupplyPin = 0xFF;  // Vcc_pin2's "none" for the pin-contact check
 
 // A stop of the load with the message the operator is shown.
 struct LoadStop {
@@ -33,6 +36,20 @@ struct StateValues {
     uint8_t HasFuseMap = 0;
 };
 
+// The refusal of a chip-file value that cannot be right, in the form the pulse-unit checks use.
+LoadStop KeyError(std::string_view key) {
+    std::string name(key);
+    if (!name.empty()) name[0] = static_cast<char>(std::toupper(static_cast<unsigned char>(name[0])));
+    return LoadStop{"INI:" + name + " Error !"};
+}
+
+// A number the host uses itself: outside [low, high] the host and the programmer's 16-bit field would
+// disagree, or a count would be negative, so the load stops at its key.
+int64_t Within(std::string_view key, int64_t value, int64_t low, int64_t high) {
+    if (value < low || value > high) throw KeyError(key);
+    return value;
+}
+
 // The chip file's keys with the three conversions.
 class ChipKeys {
 public:
@@ -42,8 +59,11 @@ public:
     }
     int32_t Strict(std::string_view key) const { return StrictInt(Text(key, "0")); }
     int32_t Lenient(std::string_view key) const { return LenientInt(Text(key, "0"), 0); }
-    uint16_t Strict16(std::string_view key) const { return static_cast<uint16_t>(Strict(key)); }
-    // A strict key straight into its block field (low 16 bits).
+    int64_t StrictIn(std::string_view key, int64_t low, int64_t high) const { return Within(key, Strict(key), low, high); }
+    int64_t LenientIn(std::string_view key, int64_t low, int64_t high) const { return Within(key, Lenient(key), low, high); }
+    // A strict number the host keeps in a 16-bit field of its own.
+    uint16_t StrictWord(std::string_view key) const { return static_cast<uint16_t>(StrictIn(key, 0, kWordMax)); }
+    // A key only the programmer uses, straight into its block field (low 16 bits).
     void StrictTo(DeviceParamBlock& block, std::size_t offset, std::string_view key) const {
         SetParam16(block, offset, static_cast<uint32_t>(Strict(key)));
     }
@@ -54,13 +74,6 @@ public:
 private:
     const ProfileFile& ini_;
 };
-
-// The refusal of a chip-file value that cannot be right, in the form the pulse-unit checks use.
-LoadStop KeyError(std::string_view key) {
-    std::string name(key);
-    if (!name.empty()) name[0] = static_cast<char>(std::toupper(static_cast<unsigned char>(name[0])));
-    return LoadStop{"INI:" + name + " Error !"};
-}
 
 // The pulse units must name a unit; their default "0" does not.
 void CheckPulseUnit(const ChipKeys& keys, std::string_view key, const char* message) {
@@ -75,7 +88,7 @@ uint32_t BytesPerWordOf(uint32_t widthNumber) {
 }
 
 // Chip size in bytes by the exact Data_Width text; nothing when the text names no known width.
-std::optional<uint32_t> SizeBytes(const std::string& widthText, uint32_t words) {
+std::optional<uint64_t> SizeBytes(const std::string& widthText, uint64_t words) {
     const bool narrow = widthText == "0x00FF" || widthText == "0x00ff";
     bool wide = widthText == "0xFFFF" || widthText == "0xffff";
     if (words >= kUnitWords) wide = wide || widthText == "0xffFF" || widthText == "0xFFff";
@@ -84,23 +97,27 @@ std::optional<uint32_t> SizeBytes(const std::string& widthText, uint32_t words) 
     return std::nullopt;
 }
 
-// A chip pin placed in the 48-pin socket, the package centred; 0 stays 0. A pin the socket does not
-// have would reach the programmer as another pin, so the load stops at its key.
-uint8_t SocketPin(int32_t chipPin, int32_t pinCount, std::string_view key) {
+// A chip pin placed in the 48-pin socket, the package of pinCount pins centred; 0 stays 0 (no such pin).
+// A pin past the package's own would put a supply or ground on a socket pin the chip does not have, so
+// the load stops at its key. With 1 <= pinCount <= 48 every accepted pin lands on socket pin 1 to 48.
+uint8_t SocketPin(int64_t chipPin, int64_t pinCount, std::string_view key) {
     if (chipPin == 0) return 0;
-    const int32_t socketPin = chipPin + kSocketCentre - pinCount / 2;
-    if (chipPin < 0 || socketPin > kSocketPins) throw KeyError(key);
-    return static_cast<uint8_t>(socketPin);
+    if (chipPin < 0 || chipPin > pinCount) throw KeyError(key);
+    return static_cast<uint8_t>(chipPin + kSocketCentre - pinCount / 2);
 }
 
-// Whether the block of page_size x PageOfBlock x BytesPerWord data bytes fits a chunk file; the load
-// stops at the key that makes it too large.
-void CheckBlockGeometry(int32_t pageSize, int32_t pageOfBlock, uint32_t bytesPerWord) {
-    if (pageSize <= 0 || pageOfBlock <= 0) return;  // no page geometry: the image uses 64 KB blocks
-    const auto page = BlockDataBytes(static_cast<uint64_t>(pageSize), 1, bytesPerWord);
-    if (!page || *page > kChunkFileDataBytes) throw KeyError("page_size");
-    const auto block = BlockDataBytes(static_cast<uint64_t>(pageSize), static_cast<uint64_t>(pageOfBlock), bytesPerWord);
-    if (!block || *block > kChunkFileDataBytes) throw KeyError("PageOfBlock");
+// Whether the block of page_size x PageOfBlock x BytesPerWord data bytes fits a chunk file, and the
+// chip's blocks fit the chunk files an image may use; the load stops at the key that makes it too large.
+void CheckBlockGeometry(int64_t pageSize, int64_t pageOfBlock, uint32_t bytesPerWord, int64_t blockCount) {
+    uint64_t blockBytes = kNoPageBlockBytes;
+    if (pageSize > 0 && pageOfBlock > 0) {
+        const auto page = BlockDataBytes(static_cast<uint64_t>(pageSize), 1, bytesPerWord);
+        if (!page || *page > kChunkFileDataBytes) throw KeyError("page_size");
+        const auto block = BlockDataBytes(static_cast<uint64_t>(pageSize), static_cast<uint64_t>(pageOfBlock), bytesPerWord);
+        if (!block || *block > kChunkFileDataBytes) throw KeyError("PageOfBlock");
+        blockBytes = *block;
+    }
+    if (static_cast<uint64_t>(blockCount) > MaxImageBlocks(blockBytes)) throw KeyError("BlockCount");
 }
 
 // An image name is a file of the FPGA folder: a root, a drive or a step up would leave it.
@@ -117,21 +134,22 @@ bool StaysInImageFolder(std::string_view name) {
 }
 
 void ReadVoltages(const ChipKeys& keys, ChipRecord& c) {
-    c.id_vcc = keys.Strict16("id_vcc");
-    c.id_vpp = keys.Strict16("id_vpp");
-    c.id_vhh = keys.Strict16("id_vhh");
-    c.read_vcc = keys.Strict16("read_vcc");
-    c.read_vpp = keys.Strict16("read_vpp");
-    c.read_vhh = keys.Strict16("read_vhh");
-    c.erase_vcc = keys.Strict16("erase_vcc");
-    c.erase_vpp = keys.Strict16("erase_vpp");
-    c.erase_vhh = keys.Strict16("erase_vhh");
-    c.program_vcc = keys.Strict16("program_vcc");
-    c.program_vpp = keys.Strict16("program_vpp");
-    c.program_vhh = keys.Strict16("program_vhh");
-    c.protect_vcc = keys.Strict16("protect_vcc");
-    c.protect_vpp = keys.Strict16("protect_vpp");
-    c.protect_vhh = keys.Strict16("protect_vhh");
+    // The selection dialog shows some of them as the file writes them: they must be what is applied.
+    c.id_vcc = keys.StrictWord("id_vcc");
+    c.id_vpp = keys.StrictWord("id_vpp");
+    c.id_vhh = keys.StrictWord("id_vhh");
+    c.read_vcc = keys.StrictWord("read_vcc");
+    c.read_vpp = keys.StrictWord("read_vpp");
+    c.read_vhh = keys.StrictWord("read_vhh");
+    c.erase_vcc = keys.StrictWord("erase_vcc");
+    c.erase_vpp = keys.StrictWord("erase_vpp");
+    c.erase_vhh = keys.StrictWord("erase_vhh");
+    c.program_vcc = keys.StrictWord("program_vcc");
+    c.program_vpp = keys.StrictWord("program_vpp");
+    c.program_vhh = keys.StrictWord("program_vhh");
+    c.protect_vcc = keys.StrictWord("protect_vcc");
+    c.protect_vpp = keys.StrictWord("protect_vpp");
+    c.protect_vhh = keys.StrictWord("protect_vhh");
 }
 
 void ReadActiveVoltages(const ChipKeys& keys, DeviceParamBlock& block, int voltageSet) {
@@ -172,8 +190,12 @@ std::array<std::string, 4> ReadKeys(const ChipKeys& keys, ChipRecord& c, StateVa
     keys.Strict("IniVersion");  // unused, but must convert
     c.PINSCAN_STATUS = keys.Text("PINSCAN_STATUS", "0");
     c.NFLASH = static_cast<uint32_t>(keys.Lenient("NFLASH"));
-    keys.LenientTo(b, param::BlockCount, "BlockCount");
-    const int32_t pageOfBlock = keys.Lenient("PageOfBlock");
+    // The block count is used in full: the erase and the scan put their own counts per request into
+    // the 16-bit field, so it is bounded by what the image holds (checked with the geometry), not by it.
+    const int64_t blockCount = keys.LenientIn("BlockCount", 0, kCountMax);
+    SetParam16(b, param::BlockCount, static_cast<uint32_t>(blockCount));
+    keys.LenientIn("BadBlockUpBound", 0, kCountMax);  // read by the block engines at each use
+    const int64_t pageOfBlock = keys.LenientIn("PageOfBlock", 0, kWordMax);
     SetParam16(b, param::PageOfBlock, static_cast<uint32_t>(pageOfBlock));
     keys.LenientTo(b, param::ColumnHiUpperBound, "ColumnHiUpperBound");
     keys.LenientTo(b, param::ColumnLowUpperBound, "ColumnLowUpperBound");
@@ -184,17 +206,18 @@ std::array<std::string, 4> ReadKeys(const ChipKeys& keys, ChipRecord& c, StateVa
     keys.LenientTo(b, param::BlockSizeLowBound, "BlockSizeLowBound");
     values.BytesPerWord = BytesPerWordOf(static_cast<uint32_t>(keys.Lenient("Data_Width")));
     keys.LenientTo(b, param::PageSpareSize, "PageSpareSize");
-    keys.LenientTo(b, param::BlockTestPos, "BlockTestPos");
+    // Start-up takes the mark's position and value from the file as the spare-area policy.
+    SetParam16(b, param::BlockTestPos, static_cast<uint32_t>(keys.LenientIn("BlockTestPos", 0, kWordMax)));
     keys.LenientTo(b, param::BlockTestFlag, "BlockTestFlag");
-    keys.LenientTo(b, param::BlockTestValue, "BlockTestValue");
+    SetParam16(b, param::BlockTestValue, static_cast<uint32_t>(keys.LenientIn("BlockTestValue", 0, kWordMax)));
     static constexpr const char* kWaits[] = {"ReadCmdWait", "ReadAddrWait", "EraseCmdWait", "EraseAddrWait",
                                              "ProgCmdWait", "ProgAddrWait", "MarkCmdWait",  "MarkAddrWait"};
     for (std::size_t i = 0; i < std::size(kWaits); ++i) keys.LenientTo(b, param::ReadCmdWait + 2 * i, kWaits[i]);
 
     c.StartAddressHiText = keys.Text("start_address_Hi", "0");
     const std::string startLowText = keys.Text("start_address_Low", "0");
-    const auto startHi = static_cast<uint32_t>(StrictInt(c.StartAddressHiText));
-    const auto startLow = static_cast<uint32_t>(StrictInt(startLowText));
+    const auto startHi = static_cast<uint32_t>(Within("start_address_Hi", StrictInt(c.StartAddressHiText), 0, kWordMax));
+    const auto startLow = static_cast<uint32_t>(Within("start_address_Low", StrictInt(startLowText), 0, kWordMax));
     SetParam16(b, param::start_address_Hi, startHi);
     SetParam16(b, param::start_address_Low, startLow);
     c.StartAddress = (c.StartAddressHiText == "0" && startLowText == "0") ? 0 : (startHi << 16) + startLow;
@@ -204,24 +227,29 @@ std::array<std::string, 4> ReadKeys(const ChipKeys& keys, ChipRecord& c, StateVa
     c.Data_DoNotCare = keys.Text("Data_DoNotCare", "None").substr(0, kDoNotCareChars);
     c.Data_Width = keys.Text("Data_Width", "0");
 
-    const auto maxMid = static_cast<uint32_t>(keys.Strict("max_address_Mid"));
-    const auto maxLow = static_cast<uint32_t>(keys.Strict("max_address_Low"));
-    const auto extHi = static_cast<uint32_t>(keys.Strict("ext_address_Hi"));
-    const auto extLow = static_cast<uint32_t>(keys.Strict("ext_address_Low"));
-    SetParam16(b, param::max_address_Mid, maxMid);
-    SetParam16(b, param::max_address_Low, maxLow);
-    SetParam16(b, param::ext_address_Hi, extHi);
-    SetParam16(b, param::ext_address_Low, extLow);
-    // The size counts what the block carries: the 16-bit fields, not the texts' full values.
-    const uint32_t words = (uint32_t{GetParam16(b, param::max_address_Mid)} << 16) + GetParam16(b, param::max_address_Low) +
-                           (uint32_t{GetParam16(b, param::ext_address_Hi)} << 16) + GetParam16(b, param::ext_address_Low) + 1;
-    SetParam16(b, param::UnitCount, words < kUnitWords ? words : 0);
-    if (auto size = SizeBytes(c.Data_Width, words)) c.IcSizeBytes = *size;
+    // The host sizes the chip from the block's 16-bit fields, so each half must fit its field.
+    const auto maxMid = static_cast<uint64_t>(keys.StrictIn("max_address_Mid", 0, kWordMax));
+    const auto maxLow = static_cast<uint64_t>(keys.StrictIn("max_address_Low", 0, kWordMax));
+    const auto extHi = static_cast<uint64_t>(keys.StrictIn("ext_address_Hi", 0, kWordMax));
+    const auto extLow = static_cast<uint64_t>(keys.StrictIn("ext_address_Low", 0, kWordMax));
+    SetParam16(b, param::max_address_Mid, static_cast<uint32_t>(maxMid));
+    SetParam16(b, param::max_address_Low, static_cast<uint32_t>(maxLow));
+    SetParam16(b, param::ext_address_Hi, static_cast<uint32_t>(extHi));
+    SetParam16(b, param::ext_address_Low, static_cast<uint32_t>(extLow));
+    const uint64_t mainWords = (maxMid << 16) + maxLow + 1;
+    const uint64_t words = mainWords + (extHi << 16) + extLow;
+    SetParam16(b, param::UnitCount, static_cast<uint32_t>(words < kUnitWords ? words : 0));
+    if (auto size = SizeBytes(c.Data_Width, words)) {
+        // A size past 32 bits would wrap to a small chip; the key named is the area that makes it so.
+        if (*size > UINT32_MAX)
+            throw KeyError(SizeBytes(c.Data_Width, mainWords).value_or(0) > UINT32_MAX ? "max_address_Mid" : "ext_address_Hi");
+        c.IcSizeBytes = static_cast<uint32_t>(*size);
+    }
     SetParam16(b, param::UnitOffset, unitOffset);
     SetParam16(b, param::UnitIndex, unitIndex);
 
-    const int32_t fuseRow = keys.Strict("fuse_row");
-    const int32_t fuseCol = keys.Strict("fuse_col");
+    const int64_t fuseRow = keys.StrictIn("fuse_row", 0, kCountMax);
+    const int64_t fuseCol = keys.StrictIn("fuse_col", 0, kCountMax);
     values.HasFuseMap = (fuseRow != 0 && fuseCol != 0) ? 1 : 0;
     keys.Lenient("Intact");
     keys.StrictTo(b, param::id_address, "id_address");
@@ -239,12 +267,15 @@ std::array<std::string, 4> ReadKeys(const ChipKeys& keys, ChipRecord& c, StateVa
     keys.StrictTo(b, param::vp2, "vp2");
     keys.StrictTo(b, param::vh2, "vh2");
 
-    const int32_t gnd2 = keys.Strict("Gnd_pin2");
-    const int32_t gnd1 = keys.Strict("Gnd_pin1");
-    const int32_t pins = keys.Strict("PIN");
-    const int32_t vcc2 = keys.Strict("Vcc_pin2");
-    const int32_t vcc1 = keys.Strict("Vcc_pin1");
-    if (pins < 0 || pins > kSocketPins) throw KeyError("PIN");  // a package larger than the socket
+    const int64_t gnd2 = keys.Strict("Gnd_pin2");
+    const int64_t gnd1 = keys.Strict("Gnd_pin1");
+    const int64_t pins = keys.Strict("PIN");
+    const int64_t vcc2 = keys.Strict("Vcc_pin2");
+    const int64_t vcc1 = keys.Strict("Vcc_pin1");
+    // A chip file without PIN and without pins puts nothing in the socket; one that names a pin needs
+    // a package that fits the socket.
+    const bool namesPins = gnd2 != 0 || gnd1 != 0 || vcc1 != 0 || (vcc2 != 0 && vcc2 != kNoSecondSupplyPin);
+    if (pins < (namesPins ? 1 : 0) || pins > kSocketPins) throw KeyError("PIN");
     const uint8_t vcc2Socket = vcc2 == kNoSecondSupplyPin ? 0 : SocketPin(vcc2, pins, "Vcc_pin2");
     SetParam16(b, param::GndPins, SocketPin(gnd2, pins, "Gnd_pin2") << 8 | SocketPin(gnd1, pins, "Gnd_pin1"));
     SetParam16(b, param::VccPins, vcc2Socket << 8 | SocketPin(vcc1, pins, "Vcc_pin1"));
@@ -265,9 +296,11 @@ std::array<std::string, 4> ReadKeys(const ChipKeys& keys, ChipRecord& c, StateVa
         "program_times", "erase_times", "protect_times", "unprotect_times",
         "program_retry", "erase_retry", "protect_retry", "unprotect_retry",
         "prot_address",  "Current_Limit", "para1",       "para2",
-        "unprotect_mode", "page_size"};
+        "unprotect_mode"};
     for (std::size_t i = 0; i < std::size(kCounts); ++i) keys.StrictTo(b, param::program_times + 2 * i, kCounts[i]);
-    CheckBlockGeometry(keys.Strict("page_size"), pageOfBlock, values.BytesPerWord);
+    const int64_t pageSize = keys.StrictIn("page_size", 0, kWordMax);
+    SetParam16(b, param::page_size, static_cast<uint32_t>(pageSize));
+    CheckBlockGeometry(pageSize, pageOfBlock, values.BytesPerWord, blockCount);
 
     ReadNote(keys, c);
     const std::string pinDef = keys.Text("AllPinDef", "None");
@@ -318,7 +351,7 @@ int LoadChipIni(ChipRecord& chip, MainWindowState& state, int voltageSet, uint16
         {&next.PinScanDRV, &images[3]}, {&next.PinScanFPGA, &images[2]}};
     for (const auto& [path, text] : checkOrder)
         if (!StaysInImageFolder(*text) || !HostFileExists(*path) || !ImageInsideFolder(state.AppDir, *path))
-            return Refuse(chip, "No found " + ShownName(*text));
+            return Refuse(chip, "No found " + *text);  // the name as the chip file writes it
 
     if (!LoadFpgaFiles(state, next.FPGAFile, next.UserWav, next.PinScanDRV, next.PinScanFPGA))
         return Refuse(chip, "");  // LoadFpgaFiles has told the operator

@@ -46,7 +46,10 @@ enum VoltageSet : int { VoltageRead = 0, VoltageProgram, VoltageErase, VoltagePr
 
 // Reads the chip file into the record and the state. Parses into a new record and commits only when the
 // whole file and its images loaded; otherwise shows one message, sets MissingFileCount to 1 and leaves
-// everything else as it was. ChipRestored is 0 afterwards on every path. Returns 1 on success.
+// everything else as it was. A number that cannot be right stops the load at its key ("INI:<key> Error !"):
+// a pin past the package's PIN count, a package outside the socket, a negative count or size, a number the
+// host uses but the parameter block holds in 16 bits past that field, a chip too large for its image.
+// ChipRestored is 0 afterwards on every path. Returns 1 on success.
 int LoadChipIni(ChipRecord& chip, MainWindowState& state, int voltageSet = VoltageRead,
                 uint16_t unitIndex = 0, uint16_t unitOffset = 0);
 
@@ -59,7 +62,8 @@ uint8_t HexDigitValue(char c);
 // An ID code text ("00AD", "EC", "NONE") as the number the ID check compares; 0 = not compared.
 uint8_t DecodeChipCode(std::string_view text);
 
-// For the Parts that read a key of the current chip file themselves (BadBlockUpBound, page_size, ...).
+// A key of the current chip file, read afresh where it is used (BadBlockUpBound, page_size, ...) rather
+// than taken from the record.
 std::string ReadChipText(const std::string& icFile, std::string_view key, std::string_view fallback,
                          std::size_t maxLen = static_cast<std::size_t>(-1));
 int32_t ReadChipInt(const std::string& icFile, std::string_view key);  // lenient, 0 when missing

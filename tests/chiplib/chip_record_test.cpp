@@ -97,21 +97,29 @@ TEST(LoadChipIni, ChipFileRulesGiveTheRecordAndStateValues) {
              EXPECT_EQ(s.VccPin2Raw, 0xFFu);
              EXPECT_EQ(Word(c, 0x2E) >> 8, 0);  // not 0xFF + 8 wrapped to socket pin 7
          }},
-        {"the last socket pin of a small package", {{"PIN", "32"}, {"Vcc_pin2", "40"}, {"Gnd_pin1", "1"}},
+        {"an odd package reaches the last socket pin", {{"PIN", "47"}, {"Vcc_pin2", "47"}, {"Gnd_pin1", "1"}},
          [](auto& c, auto& s) {
              EXPECT_EQ(Word(c, 0x2E) >> 8, 48);
-             EXPECT_EQ(Word(c, 0x2C) & 0xFF, 9);
-             EXPECT_EQ(s.VccPin2Raw, 40u);
+             EXPECT_EQ(Word(c, 0x2C) & 0xFF, 2);
+             EXPECT_EQ(s.VccPin2Raw, 47u);
          }},
-        {"the size counts the 16-bit fields the block carries",
-         {{"max_address_Mid", "0"}, {"max_address_Low", "0x12345"}},
+        {"a chip file without PIN or pins puts nothing in the socket",
+         {{"PIN", kRemove}, {"Vcc_pin2", "0xFF"}},
+         [](auto& c, auto& s) {
+             EXPECT_EQ(Word(c, 0x2C), 0);
+             EXPECT_EQ(Word(c, 0x2E), 0);
+             EXPECT_EQ(s.VccPin2Raw, 0xFFu);
+         }},
+        {"the largest block a chunk file holds, as many as the image holds",
+         {{"page_size", "0x8000"}, {"PageOfBlock", "0x8000"}, {"BlockCount", "1024"}},
+         [](auto& c, auto&) { EXPECT_EQ(Word(c, 0xA2), 0x8000); }},
+        {"a block count past the 16-bit field is the program's to split", {{"BlockCount", "0x10001"}},
+         [](auto& c, auto&) { EXPECT_EQ(Word(c, 0xA0), 1); }},
+        {"a 4 GiB chip less one byte", {{"max_address_Mid", "0xFFFF"}, {"max_address_Low", "0xFFFE"}},
          [](auto& c, auto&) {
-             EXPECT_EQ(Word(c, 0x18), 0x2345);
-             EXPECT_EQ(Word(c, 0x14), 0x2346);
-             EXPECT_EQ(c.IcSizeBytes, 0x2346u);
+             EXPECT_EQ(c.IcSizeBytes, 0xFFFFFFFFu);
+             EXPECT_EQ(Word(c, 0x14), 0);
          }},
-        {"the largest block a chunk file holds", {{"page_size", "0x4000"}, {"PageOfBlock", "0x10000"}},
-         [](auto& c, auto&) { EXPECT_EQ(Word(c, 0xA2), 0); }},
         {"start address from the low text", {{"start_address_Hi", "0"}, {"start_address_Low", "0x10"}},
          [](auto& c, auto&) { EXPECT_EQ(c.StartAddress, 0x10u); }},
         {"start address zero", {{"start_address_Hi", "0"}, {"start_address_Low", "0"}},
@@ -216,10 +224,11 @@ TEST(LoadChipIni, AFailedLoadShowsOneMessageAndKeepsThePreviousChip) {
         {"protect unit", {{"protect_pulse_unit", "uSec"}}, {}, "INI:Protect_pulse_unit Error !"},
         {"unprotect unit", {{"unprotect_pulse_unit", "0"}}, {}, "INI:Unprotect_pulse_unit Error !"},
         // Values that cannot be right stop the load at their key, as the pulse units do.
-        {"page geometry that overflows 64 bits",
-         {{"Data_Width", "16"}, {"page_size", "0x40000000"}, {"PageOfBlock", "0x40000000"}}, {}, "INI:Page_size Error !"},
-        {"a page larger than a chunk file", {{"Data_Width", "0xFFFF"}, {"page_size", "0x40000000"}}, {},
+        {"page geometry past its 16-bit fields",
+         {{"Data_Width", "16"}, {"page_size", "0x40000000"}, {"PageOfBlock", "0x40000000"}}, {}, "INI:PageOfBlock Error !"},
+        {"a page larger than a chunk file", {{"Data_Width", "0x10000"}, {"page_size", "0xFFFF"}}, {},
          "INI:Page_size Error !"},
+        {"a chip of two billion blocks", {{"BlockCount", "2147483647"}}, {}, "INI:BlockCount Error !"},
         {"a block larger than a chunk file", {{"page_size", "0x8000"}, {"PageOfBlock", "0x8001"}}, {},
          "INI:PageOfBlock Error !"},
         {"a package larger than the socket", {{"PIN", "200"}}, {}, "INI:PIN Error !"},
@@ -228,6 +237,9 @@ TEST(LoadChipIni, AFailedLoadShowsOneMessageAndKeepsThePreviousChip) {
          "INI:Gnd_pin1 Error !"},
         {"a negative pin", {{"Gnd_pin2", "-1"}}, {}, "INI:Gnd_pin2 Error !"},
         {"a second supply pin outside the socket", {{"Vcc_pin2", "0x1FF"}}, {}, "INI:Vcc_pin2 Error !"},
+        {"a supply pin that would wrap in 32 bits", {{"PIN", "8"}, {"Vcc_pin1", "2147483647"}}, {},
+         "INI:Vcc_pin1 Error !"},
+        {"a pin named without PIN", {{"PIN", kRemove}, {"Gnd_pin1", "13"}}, {}, "INI:PIN Error !"},
         {"an image name that is absolute", {{"PinScanDRV", "/etc/hostname"}}, {}, "No found /etc/hostname"},
         {"ignored strict key must still convert", {{"IniVersion", "v1"}}, {}, "'v1' is not a valid integer value"},
         {"present but empty strict key", {{"PIN", ""}}, {}, "'' is not a valid integer value"},
@@ -239,10 +251,12 @@ TEST(LoadChipIni, AFailedLoadShowsOneMessageAndKeepsThePreviousChip) {
         {"pin-scan FPGA", {}, {"PS.FPG"}, "No found PS.FPG"},
         {"missing image key", {{"UserWav", kRemove}}, {}, "No found None"},
         {"empty image key names the folder", {{"PinScanFPGA", ""}}, {}, "No found "},
-        // A name from the chip file shows with the host's separators, cut to a length that can be read.
-        {"an image name in two kinds of separator", {{"PinScanDRV", "sub\\dir/x.drv"}}, {}, "No found sub/dir/x.drv"},
+        // A name from the chip file shows whole, as the file writes it.
+        {"an image name in two kinds of separator", {{"PinScanDRV", "sub\\dir/x.drv"}}, {}, "No found sub\\dir/x.drv"},
+        {"a name as long as the field", {{"UserWav", "W\\" + std::string(125, 'W')}}, {},
+         "No found W\\" + std::string(125, 'W')},
         {"a very long image name", {{"UserWav", std::string(200, 'W') + ".DRV"}}, {},
-         "No found " + std::string(39, 'W') + "\u2026" + std::string(36, 'W') + ".DRV"},
+         "No found " + std::string(200, 'W') + ".DRV"},
     };
     for (const FailureCase& c : cases) {
         SCOPED_TRACE(c.name);
@@ -275,6 +289,94 @@ TEST(LoadChipIni, AFailedLoadShowsOneMessageAndKeepsThePreviousChip) {
         EXPECT_EQ(f.state.ManCode, 0x55);
         EXPECT_EQ(f.state.FpgaImage, fpgaBefore);
         EXPECT_EQ(f.state.ChipRestored, 0);
+    }
+}
+
+// Each number the host uses itself, at the last value a chip file may give it and the first it may not.
+// Past the end the load stops at the key: the host must never work from a number the programmer gets cut
+// to a 16-bit field, a negative count or size, a chip larger than its image can hold, or a pin that the
+// chip's package does not have. The base chip is 2048 x 64 bytes a block, 8-bit, in a 48-pin package.
+TEST(LoadChipIni, EachNumberTheHostUsesIsRefusedPastItsLastValue) {
+    struct Boundary {
+        std::string key, allowed, refused;
+        ChipKeys with;  // keys the boundary depends on
+        std::string message;
+    };
+    std::vector<Boundary> cases = {
+        {"BlockCount", "0", "-1", {}, "INI:BlockCount Error !"},
+        // 1024 chunk files of 8192 blocks of 128 KiB; without page geometry the image's blocks are 64 KiB.
+        {"BlockCount", "8388608", "8388609", {}, "INI:BlockCount Error !"},
+        {"BlockCount", "16777216", "16777217", {{"page_size", "0"}}, "INI:BlockCount Error !"},
+        {"BadBlockUpBound", "0", "-1", {}, "INI:BadBlockUpBound Error !"},
+        {"PageOfBlock", "0", "-1", {}, "INI:PageOfBlock Error !"},
+        {"PageOfBlock", "0xFFFF", "0x10000", {{"page_size", "512"}}, "INI:PageOfBlock Error !"},
+        {"page_size", "0", "-1", {}, "INI:Page_size Error !"},
+        {"page_size", "0xFFFF", "0x10000", {}, "INI:Page_size Error !"},
+        {"BlockTestPos", "0", "-1", {}, "INI:BlockTestPos Error !"},
+        {"BlockTestPos", "0xFFFF", "0x10000", {}, "INI:BlockTestPos Error !"},
+        {"BlockTestValue", "0", "-1", {}, "INI:BlockTestValue Error !"},
+        {"BlockTestValue", "0xFFFF", "0x10000", {}, "INI:BlockTestValue Error !"},
+        {"start_address_Hi", "0", "-1", {}, "INI:Start_address_Hi Error !"},
+        {"start_address_Hi", "0xFFFF", "0x10000", {}, "INI:Start_address_Hi Error !"},
+        {"start_address_Low", "0", "-1", {}, "INI:Start_address_Low Error !"},
+        {"start_address_Low", "0xFFFF", "0x10000", {}, "INI:Start_address_Low Error !"},
+        {"max_address_Mid", "0", "-1", {}, "INI:Max_address_Mid Error !"},
+        {"max_address_Mid", "0xFFFF", "0x10000", {{"max_address_Low", "0xFFFE"}}, "INI:Max_address_Mid Error !"},
+        {"max_address_Low", "0", "-1", {}, "INI:Max_address_Low Error !"},
+        {"max_address_Low", "0xFFFF", "0x10000", {}, "INI:Max_address_Low Error !"},
+        {"ext_address_Hi", "0", "-1", {}, "INI:Ext_address_Hi Error !"},
+        {"ext_address_Hi", "0xFFFF", "0x10000", {{"max_address_Mid", "0"}, {"max_address_Low", "0"}},
+         "INI:Ext_address_Hi Error !"},
+        {"ext_address_Low", "0", "-1", {}, "INI:Ext_address_Low Error !"},
+        {"ext_address_Low", "0xFFFF", "0x10000", {}, "INI:Ext_address_Low Error !"},
+        // The chip's size in bytes fits 32 bits, on either bus width and with the extra area.
+        {"max_address_Low", "0xFFFE", "0xFFFF", {{"max_address_Mid", "0xFFFF"}}, "INI:Max_address_Mid Error !"},
+        {"max_address_Low", "0xFFFE", "0xFFFF", {{"max_address_Mid", "0x7FFF"}, {"Data_Width", "0xFFFF"}},
+         "INI:Max_address_Mid Error !"},
+        {"ext_address_Low", "0", "1", {{"max_address_Mid", "0xFFFF"}, {"max_address_Low", "0xFFFE"}},
+         "INI:Ext_address_Hi Error !"},
+        {"fuse_row", "0", "-1", {}, "INI:Fuse_row Error !"},
+        {"fuse_col", "0", "-1", {}, "INI:Fuse_col Error !"},
+        // A chip file without PIN may name no pin; a pin lies within its package, which fits the socket.
+        {"PIN", "0", "-1", {}, "INI:PIN Error !"},
+        {"PIN", "1", "0", {{"Vcc_pin1", "1"}}, "INI:PIN Error !"},
+        {"PIN", "48", "49", {}, "INI:PIN Error !"},
+        {"Gnd_pin2", "0", "-1", {}, "INI:Gnd_pin2 Error !"},
+        {"Gnd_pin2", "47", "48", {{"PIN", "47"}}, "INI:Gnd_pin2 Error !"},
+        {"Gnd_pin1", "0", "-1", {}, "INI:Gnd_pin1 Error !"},
+        {"Gnd_pin1", "32", "33", {{"PIN", "32"}}, "INI:Gnd_pin1 Error !"},
+        {"Vcc_pin2", "0", "-1", {}, "INI:Vcc_pin2 Error !"},
+        {"Vcc_pin2", "48", "49", {}, "INI:Vcc_pin2 Error !"},
+        {"Vcc_pin1", "0", "-1", {}, "INI:Vcc_pin1 Error !"},
+        {"Vcc_pin1", "8", "9", {{"PIN", "8"}}, "INI:Vcc_pin1 Error !"},
+    };
+    // The record's supply voltages, in tenths of a volt, in their 16-bit fields.
+    const std::pair<const char*, const char*> voltages[] = {
+        {"id_vcc", "Id_vcc"},           {"id_vpp", "Id_vpp"},           {"id_vhh", "Id_vhh"},
+        {"read_vcc", "Read_vcc"},       {"read_vpp", "Read_vpp"},       {"read_vhh", "Read_vhh"},
+        {"erase_vcc", "Erase_vcc"},     {"erase_vpp", "Erase_vpp"},     {"erase_vhh", "Erase_vhh"},
+        {"program_vcc", "Program_vcc"}, {"program_vpp", "Program_vpp"}, {"program_vhh", "Program_vhh"},
+        {"protect_vcc", "Protect_vcc"}, {"protect_vpp", "Protect_vpp"}, {"protect_vhh", "Protect_vhh"}};
+    for (const auto& [key, shown] : voltages) {
+        const std::string message = std::string("INI:") + shown + " Error !";
+        cases.push_back({key, "0", "-1", {}, message});
+        cases.push_back({key, "0xFFFF", "0x10000", {}, message});
+    }
+    for (const Boundary& c : cases) {
+        SCOPED_TRACE(c.key + " " + c.allowed + ", not " + c.refused);
+        ChipFolder f;
+        ChipKeys keys = BaseChipKeys();
+        for (const auto& [k, v] : c.with) SetKey(keys, k, v);
+        SetKey(keys, c.key, c.allowed);
+        f.WriteChip(keys);
+        ScopedMessages messages;
+        EXPECT_EQ(LoadChipIni(f.chip, f.state), 1);
+        EXPECT_EQ(Texts(messages), std::vector<std::string>{});
+        SetKey(keys, c.key, c.refused);
+        f.WriteChip(keys);
+        EXPECT_EQ(LoadChipIni(f.chip, f.state), 0);
+        EXPECT_EQ(Texts(messages), std::vector<std::string>{c.message});
+        EXPECT_EQ(f.chip.MissingFileCount, 1);
     }
 }
 
@@ -359,7 +461,7 @@ TEST(LoadChipIni, ImagePathsAndReadiness) {
 
 // An image name that climbs out of the program folder, or a link in the image folder that leads out, names
 // a file that is there and is still reported as missing: the chip file cannot make the program read and
-// send another file.
+// send another file. A sibling folder whose name begins like the image folder's is outside it too.
 TEST(LoadChipIni, ImageNamesStayInsideTheProgramFolder) {
     ChipFolder f;
     const std::filesystem::path outside = f.dir.path().parent_path() / (f.dir.path().filename().string() + "-outside");
@@ -367,7 +469,11 @@ TEST(LoadChipIni, ImageNamesStayInsideTheProgramFolder) {
     std::ofstream(outside / "X.FPG", std::ios::binary) << "outside";
     const std::string climb = "..\\..\\" + outside.filename().string() + "\\X.FPG";
     std::filesystem::create_symlink(outside / "X.FPG", f.dir / "FPGA/LINKED.FPG");
-    for (const std::string& name : {climb, std::string("LINKED.FPG")}) {
+    for (const char* sibling : {"FPGA2", "FPGA.old"}) {
+        f.dir.Write(std::string(sibling) + "/X.FPG", "beside");
+        std::filesystem::create_symlink(f.dir / sibling / "X.FPG", f.dir / "FPGA" / (std::string(sibling) + ".LNK"));
+    }
+    for (const std::string& name : {climb, std::string("LINKED.FPG"), std::string("FPGA2.LNK"), std::string("FPGA.old.LNK")}) {
         for (const char* key : {"FPGAFile", "UserWav", "PinScanFPGA", "PinScanDRV"}) {
             SCOPED_TRACE(name + " as " + key);
             ChipKeys keys = BaseChipKeys();
@@ -375,9 +481,7 @@ TEST(LoadChipIni, ImageNamesStayInsideTheProgramFolder) {
             f.WriteChip(keys);
             ScopedMessages messages;
             EXPECT_EQ(LoadChipIni(f.chip, f.state), 0);
-            std::string shown = name;  // messages show the host's separator
-            std::replace(shown.begin(), shown.end(), '\\', '/');
-            EXPECT_EQ(Texts(messages), std::vector<std::string>{"No found " + shown});
+            EXPECT_EQ(Texts(messages), std::vector<std::string>{"No found " + name});
             EXPECT_EQ(f.chip.MissingFileCount, 1);
         }
     }

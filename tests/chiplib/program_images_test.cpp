@@ -121,8 +121,8 @@ TEST(LoadFpgaFiles, RefusedFilesKeepThePreviousImages) {
 }
 
 // Image files are taken only from inside FPGA/ once their links are followed: a link to a file
-// elsewhere, or through a linked folder that leads out, cannot be opened; a link within the folder is
-// an ordinary image.
+// elsewhere, or through a linked folder that leads out, cannot be opened, even into a sibling folder whose
+// name begins like the image folder's; a link within the folder is an ordinary image.
 TEST(LoadFpgaFiles, ALinkOutOfTheImageFolderIsRefused) {
     const struct {
         const char* what;
@@ -132,6 +132,8 @@ TEST(LoadFpgaFiles, ALinkOutOfTheImageFolderIsRefused) {
     } cases[] = {
         {"a file elsewhere", "../outside/X.FPG", false, false},
         {"a folder elsewhere", "../outside", true, false},
+        {"a file of a sibling named like the folder", "../FPGA2/X.FPG", false, false},
+        {"a sibling folder named like the folder", "../FPGA.old", true, false},
         {"a file of the folder", "other/X.FPG", false, true},
         {"a folder of the folder", "other", true, true},
     };
@@ -143,7 +145,7 @@ TEST(LoadFpgaFiles, ALinkOutOfTheImageFolderIsRefused) {
         int failTails = 0;
         f.state.FailTail = [&] { ++failTails; };
         const std::string x = Pattern(100, 7);
-        f.dir.Write("outside/X.FPG", x);
+        for (const char* elsewhere : {"outside", "FPGA2", "FPGA.old"}) f.dir.Write(std::string(elsewhere) + "/X.FPG", x);
         f.WriteImage("other/X.FPG", x);
         f.RemoveImage("MAIN.FPG");
         const auto fpgaFolder = f.dir / "FPGA";
