@@ -99,9 +99,10 @@ bool TSelectICDialog::HistoryKeyFilter(QObject* watched, QEvent* event) {
     for (int dialogKey : {Qt::Key_Escape, Qt::Key_Return, Qt::Key_Enter, Qt::Key_Tab, Qt::Key_Backtab})
         if (pressed == dialogKey) return false;
     // Taking the key leaves its character, as a key-down handler does: typed text and Backspace still
-    // change the text, which then puts the first entry back unless it names one.
+    // change the text, which then puts the first entry back unless it names one. The keyboard sends them
+    // to the box, which has the focus and hands them to its edit; only the moving keys are taken.
     const bool typed = !press->text().isEmpty() && press->text().at(0).isPrint();
-    if (watched == HistCBox->lineEdit() && (typed || pressed == Qt::Key_Backspace)) return false;
+    if (typed || pressed == Qt::Key_Backspace) return false;
     int key = pressed;
     HistCBoxKeyDown(key);
     return key == 0;
