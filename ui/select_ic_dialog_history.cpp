@@ -16,7 +16,6 @@ namespace {
 constexpr const char* kGeneralType = "General Type";
 constexpr const char* kNoHistory = "None";
 constexpr int kHistoryTextWidth = 255;
-constexpr const char* kNoWebName = "Not found any WEB name in URL Listing File.";
 
 QString Q(const std::string& text) { return QString::fromStdString(text); }
 }  // namespace
@@ -113,16 +112,13 @@ uint32_t TSelectICDialog::FindUrlFile(const std::string& maker, std::string& fil
 }
 
 void TSelectICDialog::ConnetWEBBitBtnClick() {
-    std::string name;
-    if (FindUrlFile(CurrentMaker, name) == 1) {
-        if (const auto document = ResolveUrlDocument(appDir_, name)) {
-            OpenDocument(*document);
-            return;
-        }
-    }
-    ShowMessage(kNoWebName, "Connect to WEB");
+    const MakerDocument found = FindMakerDocument(appDir_, CurrentMaker);
+    if (found.document)
+        OpenDocument(*found.document);
+    else
+        ShowMessage(found.message, found.caption);
 }
 
 void TSelectICDialog::OpenDocument(const std::filesystem::path& file) {
-    if (!Desktop().OpenLocalFile(file)) ShowMessage("Could not create process");
+    if (!Desktop().OpenLocalFile(file)) ShowMessage(kCannotOpenDocument);
 }

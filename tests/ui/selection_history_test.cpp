@@ -316,6 +316,8 @@ TEST_F(HistoryDialogTest, TheWebButtonFollowsTheMakersIndexEntry) {
     EXPECT_EQ(Texts(), (std::vector<std::string>{"Could not create process"}));
 }
 
+// A maker without an entry has no web name; an entry it will not hand to the desktop is a document
+// that cannot be opened. Either way nothing is opened.
 TEST_F(HistoryDialogTest, AnythingButADocumentInsideTheUrlFolderIsRefusedAndNothingOpened) {
     WriteText(dir / "outside.htm", "<html></html>");
     WriteText(dir / "url/tool.sh", "#!/bin/sh\n");
@@ -323,18 +325,34 @@ TEST_F(HistoryDialogTest, AnythingButADocumentInsideTheUrlFolderIsRefusedAndNoth
     WriteText(dir / "url/Tool.desktop", "[Desktop Entry]\nExec=true\n");
     fs::create_directories(dir / "url/docs");
     fs::create_symlink(dir / "outside.htm", dir / "url/out.htm");
-    const char* const entries[] = {"..\\outside.htm", "../outside.htm", "out.htm",      "docs",        "tool.sh",
-                                   "Tool.desktop",    "/etc/passwd",    "https://x.org/", "missing.htm", nullptr};
-    for (const char* entry : entries) {
-        WriteText(dir / "url/URLList.ini", entry ? std::string("[Index]\r\nHYNIX=") + entry + "\r\n" : "[Index]\r\n");
+    const char* const kNoWebName = "Not found any WEB name in URL Listing File.";
+    const char* const kCannotOpen = "Could not create process";
+    const struct Case {
+        const char* entry;  // nullptr: the maker has no key
+        const char* text;
+        const char* caption;
+    } cases[] = {
+        {nullptr, kNoWebName, "Connect to WEB"},
+        {"..\\outside.htm", kCannotOpen, ""},
+        {"../outside.htm", kCannotOpen, ""},
+        {"out.htm", kCannotOpen, ""},
+        {"docs", kCannotOpen, ""},
+        {"tool.sh", kCannotOpen, ""},
+        {"Tool.desktop", kCannotOpen, ""},
+        {"/etc/passwd", kCannotOpen, ""},
+        {"https://x.org/", kCannotOpen, ""},
+        {"missing.htm", kCannotOpen, ""},
+    };
+    for (const Case& c : cases) {
+        WriteText(dir / "url/URLList.ini", c.entry ? std::string("[Index]\r\nHYNIX=") + c.entry + "\r\n" : "[Index]\r\n");
         messages.shown.clear();
         TSelectICDialog& d = Dialog();
         d.CurrentMaker = "HYNIX";
         d.ConnetWEBBitBtnClick();
-        const char* what = entry ? entry : "no key";
+        const char* what = c.entry ? c.entry : "no key";
         ASSERT_EQ(messages.shown.size(), 1u) << what;
-        EXPECT_EQ(messages.shown[0].text, "Not found any WEB name in URL Listing File.") << what;
-        EXPECT_EQ(messages.shown[0].caption, "Connect to WEB") << what;
+        EXPECT_EQ(messages.shown[0].text, c.text) << what;
+        EXPECT_EQ(messages.shown[0].caption, c.caption) << what;
         EXPECT_EQ(messages.shown[0].buttons, MsgButtons::Ok) << what;
     }
     EXPECT_TRUE(desktop.opened.empty());
