@@ -1,7 +1,8 @@
 #pragma once
-// A skinned button: one widget holding a stack of same-sized pictures. It paints the topmost visible
-// picture and routes the mouse as the class library did: to the topmost visible and enabled picture,
-// and a picture that took a press keeps the mouse until the release.
+// A skinned button: one widget holding a stack of same-sized pictures, with an optional frame around
+// them. It paints the topmost visible picture and routes the mouse as the class library did: to the
+// topmost visible and enabled picture, to the panel itself on its frame, and what took a press keeps the
+// mouse until the release.
 #include <QPixmap>
 #include <QPoint>
 #include <QWidget>

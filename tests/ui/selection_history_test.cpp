@@ -234,7 +234,7 @@ TEST_F(HistoryDialogTest, TypingAnEntryChoosesItsChipAndAnythingElseShowsTheFirs
                                     "Current=3\r\nLast=HYNIX_IC_HY27UA\r\n");
     TSelectICDialog& d = NewDialog();
     ASSERT_EQ(d.CurrentType, "HY27UA");
-    ClickIntoHistory(d);
+    ASSERT_EQ(ClickIntoHistory(d), d.HistCBox);
     d.HistCBox->lineEdit()->end(false);  // where the click would leave the caret after the text
     struct Step {
         const char* typed;
