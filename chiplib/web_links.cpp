@@ -99,13 +99,8 @@ bool StrictlyInside(const fs::path& folder, const fs::path& file) {
 bool Executable(fs::perms perms) {
     return (perms & (fs::perms::owner_exec | fs::perms::group_exec | fs::perms::others_exec)) != fs::perms::none;
 }
-}  // namespace
 
-uint32_t FindUrlFile(const std::string& appDir, const std::string& maker, std::string& file) {
-    file = ReadProfileString(HostPath(appDir + "\\url\\URLList.ini"), "Index", maker, kNoDocument, kNameWidth);
-    return file != kNoDocument ? 1 : 0;
-}
-
+// The document on the host that `name` names, when it is one the desktop may be handed.
 std::optional<fs::path> ResolveUrlDocument(const std::string& appDir, const std::string& name) {
     // A colon is a URL scheme or a drive; a leading separator is an absolute path.
     if (name.empty() || name.find(':') != std::string::npos || name.front() == '\\' || name.front() == '/')
@@ -128,4 +123,19 @@ std::optional<fs::path> ResolveUrlDocument(const std::string& appDir, const std:
     const auto head = ReadHead(file);
     if (!head || !ContentIs(*kind, *head)) return std::nullopt;
     return file;
+}
+
+}  // namespace
+
+uint32_t FindUrlFile(const std::string& appDir, const std::string& maker, std::string& file) {
+    file = ReadProfileString(HostPath(appDir + "\\url\\URLList.ini"), "Index", maker, kNoDocument, kNameWidth);
+    return file != kNoDocument ? 1 : 0;
+}
+
+MakerDocument FindMakerDocument(const std::string& appDir, const std::string& maker) {
+    std::string name;
+    if (FindUrlFile(appDir, maker, name) != 1) return {std::nullopt, kNoWebName, kNoWebNameCaption};
+    // An entry the desktop is not handed gets what a document that cannot be opened gets.
+    if (auto document = ResolveUrlDocument(appDir, name)) return {std::move(document), {}, {}};
+    return {std::nullopt, kCannotOpenDocument, {}};
 }

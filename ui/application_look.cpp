@@ -1,10 +1,18 @@
 #include "ui/application_look.h"
 
 #include <QApplication>
+#include <QDateTime>
+#include <QFileDialog>
+#include <QHeaderView>
 #include <QLineEdit>
+#include <QLocale>
 #include <QPalette>
+#include <QScreen>
+#include <QStyle>
 #include <QStyleFactory>
 #include <QTextDocument>
+#include <QTreeView>
+#include <algorithm>
 
 namespace {
 
@@ -71,4 +79,58 @@ void SetTextColour(QLineEdit* edit, const QColor& colour) {
 
 QString PlainHint(const QString& text) {
     return Qt::mightBeRichText(text) ? Qt::convertFromPlainText(text, Qt::WhiteSpaceNoWrap) : text;
+}
+
+namespace {
+
+// Widens a file browser, as it first shows and its parts have their places, so that the names keep the
+// room the browser's own layout gives them (26 "w") beside the whole columns, measured on what those
+// show for a typical file.
+class WideEnoughForNames : public QObject {
+public:
+    WideEnoughForNames(QFileDialog& chooser, QTreeView& details) : QObject(&chooser), details_(details) {
+        chooser.installEventFilter(this);
+    }
+
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() != QEvent::Show) return false;
+        auto* chooser = static_cast<QWidget*>(watched);
+        const int lacking = Wanted() - details_.viewport()->width();
+        int width = chooser->width() + lacking;
+        if (const QScreen* screen = chooser->screen()) width = std::min(width, screen->availableGeometry().width());
+        if (width > chooser->width()) chooser->resize(width, chooser->height());
+        deleteLater();  // once: the operator's own resizing stands
+        return false;
+    }
+
+private:
+    int Wanted() const {
+        const QFontMetrics text(details_.font());
+        const int margins = 2 * (details_.style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, &details_) + 1);
+        const QLocale locale = QLocale::system();
+        const QDateTime lateInTheYear(QDate(2000, 12, 28), QTime(23, 59, 59));
+        const QString typical[] = {locale.formattedDataSize(999'900'000), QStringLiteral("plain text document"),
+                                   locale.toString(lateInTheYear, QLocale::ShortFormat)};
+        const QHeaderView* header = details_.header();
+        int wanted = text.horizontalAdvance(QString(26, QLatin1Char('w')));
+        for (int column = 1; column < header->count() && column <= int(std::size(typical)); ++column)
+            wanted += std::max(header->sectionSizeHint(column), text.horizontalAdvance(typical[column - 1]) + margins);
+        return wanted;
+    }
+
+    QTreeView& details_;
+};
+
+}  // namespace
+
+void ShowWholeFileColumns(QFileDialog& chooser) {
+    chooser.setOption(QFileDialog::DontUseNativeDialog);
+    auto* details = chooser.findChild<QTreeView*>("treeView");
+    if (!details) return;
+    QHeaderView* header = details->header();
+    header->setStretchLastSection(false);
+    header->setSectionResizeMode(0, QHeaderView::Stretch);
+    for (int column = 1; column < header->count(); ++column)
+        header->setSectionResizeMode(column, QHeaderView::ResizeToContents);
+    new WideEnoughForNames(chooser, *details);
 }

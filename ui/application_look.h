@@ -5,6 +5,7 @@
 #include <QColor>
 #include <QString>
 
+class QFileDialog;
 class QLineEdit;
 
 void ApplyApplicationLook();
@@ -17,3 +18,8 @@ void SetTextColour(QLineEdit* edit, const QColor& colour);
 // A text for a place that takes rich text when a text merely looks like it (hints): shown as it stands,
 // so a name read from a file, such as "<b>x</b>" or "<img src=...>", is never drawn as markup.
 QString PlainHint(const QString& text);
+
+// A file browser whose details list shows its Size, Type and Date columns whole, each sized to what it
+// shows as the folder's files arrive, the names taking the room that is left; the browser opens wide
+// enough for both.
+void ShowWholeFileColumns(QFileDialog& chooser);

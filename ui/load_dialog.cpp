@@ -16,6 +16,7 @@
 #include "platform/int_text.h"
 #include "platform/message_box.h"
 #include "platform/profile.h"
+#include "ui/application_look.h"
 #include "ui/history_combo.h"
 #include "ui/modal.h"
 
@@ -89,6 +90,7 @@ void SetUpBrowseFile(QFileDialog& chooser) {
     chooser.setFileMode(QFileDialog::ExistingFile);
     chooser.setOption(QFileDialog::HideNameFilterDetails);
     chooser.setNameFilter(kBrowseFilters);
+    ShowWholeFileColumns(chooser);
 }
 
 int TLoadDlg::DetectLoadFormat(const std::string& fileName) {

@@ -16,6 +16,7 @@
 namespace {
 
 const QRect kPageArea(8, 52, 626, 386);  // where every page panel lies on Main_Panel
+constexpr int kTypePanelFrame = 2;       // the Type panel's frame around its pictures
 
 // Stylesheet of the plain controls, matched to the graphite skin.
 const char* const kControlStyle = R"(
@@ -163,6 +164,10 @@ void TMainForm::CreateComponents() {
         return s;
     };
     CopyTypeBtn = step4("CopyTypeBtn", "type", 10, type_o, type_w, type_h, type_n);
+    // The Type panel's thin frame around its pictures carries the panel's own click: the dialog without
+    // the chip load.
+    CopyTypeBtn->SetFrame(kTypePanelFrame);
+    CopyTypeBtn->OnClick = [this] { CopyTypeBtnClick(); };
     Panel7 = step4("Panel7", "load", 90, load_o, load_w, load_h, load_n);
     Panel8 = step4("Panel8", "save", 170, save_o, save_w, save_h, save_n);
     Panel9 = step4("Panel9", "edit", 250, edit_o, edit_w, edit_h, edit_n);

@@ -9,6 +9,7 @@
 #include "platform/message_box.h"
 #include "platform/profile.h"
 #include "ui/main_form.h"
+#include "ui/main_form_copy.h"
 #include "ui/modal.h"
 #include "ui/picture_stack.h"
 #include "ui/select_ic_dialog.h"
@@ -107,7 +108,9 @@ void TMainForm::Image14Click() {
 }
 
 void TMainForm::CopyTypeBtnClick() {
-    if (!SelectICDialog) return;
+    // Like the Type step, the dialog waits while an operation runs and holds the window while it shows.
+    const OperationScope scope(operationRunning_);
+    if (!SelectICDialog || !scope.Entered()) return;
     ShowSelectionDialog(*this);
     ShowSelectionInList(*this);
 }

@@ -26,11 +26,20 @@ TPictureStack::TPictureStack(QWidget* parent, const std::string& name) : QWidget
 
 TImage* TPictureStack::Add(const std::string& name, const QPixmap& pixmap) {
     pictures_.push_back(std::make_unique<TImage>(this, name, pixmap));
-    const QSize own = pictures_.size() == 1 ? QSize(0, 0) : size();
-    resize(own.expandedTo(pixmap.size()));
+    const QSize own = pictures_.size() == 1 ? QSize(0, 0) : PictureArea().size();
+    resize(own.expandedTo(pixmap.size()) + QSize(2 * frame_, 2 * frame_));
     update();
     return pictures_.back().get();
 }
+
+void TPictureStack::SetFrame(int width) {
+    const int grown = width - frame_;
+    setGeometry(geometry().adjusted(-grown, -grown, grown, grown));
+    frame_ = width;
+    update();
+}
+
+QRect TPictureStack::PictureArea() const { return rect().adjusted(frame_, frame_, -frame_, -frame_); }
 
 TImage* TPictureStack::Top() const {
     for (auto it = pictures_.rbegin(); it != pictures_.rend(); ++it) {
@@ -39,7 +48,8 @@ TImage* TPictureStack::Top() const {
     return nullptr;
 }
 
-TImage* TPictureStack::MouseTarget() const {
+TImage* TPictureStack::MouseTarget(QPoint at) const {
+    if (!PictureArea().contains(at)) return nullptr;
     for (auto it = pictures_.rbegin(); it != pictures_.rend(); ++it) {
         if ((*it)->Visible() && (*it)->Enabled()) return it->get();
     }
@@ -47,36 +57,64 @@ TImage* TPictureStack::MouseTarget() const {
 }
 
 void TPictureStack::paintEvent(QPaintEvent*) {
-    if (TImage* top = Top()) {
-        QPainter painter(this);
-        painter.drawPixmap(0, 0, top->Pixmap());
+    QPainter painter(this);
+    if (frame_ > 0) {
+        // A raised outer edge and a sunken inner one, as a panel's bevels are drawn.
+        const QColor light(0x8A, 0x96, 0xA4), dark(0x0B, 0x0F, 0x14);
+        auto edge = [&painter](QRect r, const QColor& topLeft, const QColor& bottomRight) {
+            painter.setPen(topLeft);
+            painter.drawLine(r.topLeft(), r.topRight());
+            painter.drawLine(r.topLeft(), r.bottomLeft());
+            painter.setPen(bottomRight);
+            painter.drawLine(r.bottomLeft(), r.bottomRight());
+            painter.drawLine(r.topRight(), r.bottomRight());
+        };
+        QRect r = rect();
+        for (int i = 0; i < frame_; ++i, r.adjust(1, 1, -1, -1)) edge(r, i == 0 ? light : dark, i == 0 ? dark : light);
     }
+    if (TImage* top = Top()) painter.drawPixmap(PictureArea().topLeft(), top->Pixmap());
+}
+
+// Picture handlers get the point in the picture's own coordinates.
+static QPoint OnPicture(const TPictureStack& stack, QPointF at) {
+    return at.toPoint() - stack.PictureArea().topLeft();
 }
 
 void TPictureStack::mousePressEvent(QMouseEvent* event) {
-    captured_ = MouseTarget();
-    if (captured_ && captured_->OnMouseDown) captured_->OnMouseDown(event->button(), event->position().toPoint());
+    captured_ = MouseTarget(event->position().toPoint());
+    panelPressed_ = captured_ == nullptr;
+    if (captured_ && captured_->OnMouseDown)
+        captured_->OnMouseDown(event->button(), OnPicture(*this, event->position()));
 }
 
 void TPictureStack::mouseMoveEvent(QMouseEvent* event) {
-    TImage* target = captured_ ? captured_ : MouseTarget();
-    if (target && target->OnMouseMove) target->OnMouseMove(event->buttons(), event->position().toPoint());
+    if (panelPressed_) return;  // the panel keeps the mouse until the release
+    TImage* target = captured_ ? captured_ : MouseTarget(event->position().toPoint());
+    if (target && target->OnMouseMove) target->OnMouseMove(event->buttons(), OnPicture(*this, event->position()));
 }
 
 void TPictureStack::mouseReleaseEvent(QMouseEvent* event) {
-    TImage* target = captured_ ? captured_ : MouseTarget();
+    const QPoint at = event->position().toPoint();
+    TImage* target = captured_;
+    bool panel = std::exchange(panelPressed_, false);
+    if (!target && !panel) {
+        target = MouseTarget(at);
+        panel = target == nullptr;
+    }
     captured_ = nullptr;
     const bool afterDoubleClick = std::exchange(doubleClicked_, false);
-    if (!target) return;
-    const QPoint at = event->position().toPoint();
-    if (target->OnMouseUp) target->OnMouseUp(event->button(), at);
-    // A click needs the release over the button, as with any push button.
-    if (event->button() == Qt::LeftButton && !afterDoubleClick && rect().contains(at) && target->OnClick)
-        target->OnClick();
+    // A click needs the release over what took the press, as with any push button.
+    const bool click = event->button() == Qt::LeftButton && !afterDoubleClick;
+    if (panel) {
+        if (click && rect().contains(at) && OnClick) OnClick();
+        return;
+    }
+    if (target->OnMouseUp) target->OnMouseUp(event->button(), OnPicture(*this, event->position()));
+    if (click && PictureArea().contains(at) && target->OnClick) target->OnClick();
 }
 
 void TPictureStack::mouseDoubleClickEvent(QMouseEvent* event) {
-    TImage* target = MouseTarget();
+    TImage* target = MouseTarget(event->position().toPoint());
     if (target && target->OnDblClick && event->button() == Qt::LeftButton) {
         doubleClicked_ = true;
         target->OnDblClick();

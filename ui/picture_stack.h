@@ -1,7 +1,8 @@
 #pragma once
-// A skinned button: one widget holding a stack of same-sized pictures. It paints the topmost visible
-// picture and routes the mouse as the class library did: to the topmost visible and enabled picture,
-// and a picture that took a press keeps the mouse until the release.
+// A skinned button: one widget holding a stack of same-sized pictures, with an optional frame around
+// them. It paints the topmost visible picture and routes the mouse as the class library did: to the
+// topmost visible and enabled picture, to the panel itself on its frame, and what took a press keeps the
+// mouse until the release.
 #include <QPixmap>
 #include <QPoint>
 #include <QWidget>
@@ -51,13 +52,23 @@ class TPictureStack : public QWidget {
 public:
     explicit TPictureStack(QWidget* parent, const std::string& name = {});
 
-    // Adds a picture on top of the stack; the stack takes the size of its largest picture.
+    // Adds a picture on top of the stack; the stack takes the size of its largest picture and its frame.
     TImage* Add(const std::string& name, const QPixmap& pixmap);
+    // A frame `width` pixels wide around the pictures, drawn as a thin bevel. The pictures keep their size
+    // and their place on the parent; the panel grows around them.
+    void SetFrame(int width);
+    int Frame() const { return frame_; }
+    // Where the pictures lie in the panel.
+    QRect PictureArea() const;
     // The picture the operator sees: the topmost visible one, or none.
     TImage* Top() const;
-    // The picture that receives the mouse: the topmost visible and enabled one, or none.
-    TImage* MouseTarget() const;
+    // The picture that receives the mouse at `at`: the topmost visible and enabled one when `at` lies on
+    // the pictures, or none (the panel itself takes it).
+    TImage* MouseTarget(QPoint at) const;
     const std::vector<std::unique_ptr<TImage>>& Pictures() const { return pictures_; }
+
+    // The panel's own click: a press where no picture takes the mouse (its frame), released over the panel.
+    std::function<void()> OnClick;
 
 protected:
     void paintEvent(QPaintEvent* event) override;
@@ -68,6 +79,8 @@ protected:
 
 private:
     std::vector<std::unique_ptr<TImage>> pictures_;
-    TImage* captured_ = nullptr;  // the picture that took the press
-    bool doubleClicked_ = false;  // the release that ends a double click is no click
+    int frame_ = 0;
+    TImage* captured_ = nullptr;   // the picture that took the press
+    bool panelPressed_ = false;    // the panel itself took the press
+    bool doubleClicked_ = false;   // the release that ends a double click is no click
 };

@@ -16,7 +16,6 @@ namespace {
 constexpr const char* kGeneralType = "General Type";
 constexpr const char* kNoHistory = "None";
 constexpr int kHistoryTextWidth = 255;
-constexpr const char* kNoWebName = "Not found any WEB name in URL Listing File.";
 
 QString Q(const std::string& text) { return QString::fromStdString(text); }
 }  // namespace
@@ -99,9 +98,10 @@ bool TSelectICDialog::HistoryKeyFilter(QObject* watched, QEvent* event) {
     for (int dialogKey : {Qt::Key_Escape, Qt::Key_Return, Qt::Key_Enter, Qt::Key_Tab, Qt::Key_Backtab})
         if (pressed == dialogKey) return false;
     // Taking the key leaves its character, as a key-down handler does: typed text and Backspace still
-    // change the text, which then puts the first entry back unless it names one.
+    // change the text, which then puts the first entry back unless it names one. The keyboard sends them
+    // to the box, which has the focus and hands them to its edit; only the moving keys are taken.
     const bool typed = !press->text().isEmpty() && press->text().at(0).isPrint();
-    if (watched == HistCBox->lineEdit() && (typed || pressed == Qt::Key_Backspace)) return false;
+    if (typed || pressed == Qt::Key_Backspace) return false;
     int key = pressed;
     HistCBoxKeyDown(key);
     return key == 0;
@@ -112,16 +112,13 @@ uint32_t TSelectICDialog::FindUrlFile(const std::string& maker, std::string& fil
 }
 
 void TSelectICDialog::ConnetWEBBitBtnClick() {
-    std::string name;
-    if (FindUrlFile(CurrentMaker, name) == 1) {
-        if (const auto document = ResolveUrlDocument(appDir_, name)) {
-            OpenDocument(*document);
-            return;
-        }
-    }
-    ShowMessage(kNoWebName, "Connect to WEB");
+    const MakerDocument found = FindMakerDocument(appDir_, CurrentMaker);
+    if (found.document)
+        OpenDocument(*found.document);
+    else
+        ShowMessage(found.message, found.caption);
 }
 
 void TSelectICDialog::OpenDocument(const std::filesystem::path& file) {
-    if (!Desktop().OpenLocalFile(file)) ShowMessage("Could not create process");
+    if (!Desktop().OpenLocalFile(file)) ShowMessage(kCannotOpenDocument);
 }

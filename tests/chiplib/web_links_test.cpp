@@ -4,11 +4,46 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <fstream>
+#include <vector>
+
 #include "tests/platform/temp_dir.h"
 
 namespace fs = std::filesystem;
 
 namespace {
+
+// The boxes the web button shows instead of a document.
+struct Box {
+    const char* text;
+    const char* caption;
+};
+const Box kNoWebNameBox{"Not found any WEB name in URL Listing File.", "Connect to WEB"};
+const Box kCannotOpenBox{"Could not create process", ""};
+
+// An index with one maker per entry (M0, M1, ...; nullptr: that maker has no key), and what the web
+// button finds for each maker.
+std::vector<MakerDocument> FindEach(const std::string& app, const std::vector<const char*>& entries) {
+    std::string index = "[Index]\r\n";
+    for (std::size_t i = 0; i < entries.size(); ++i)
+        if (entries[i]) index += "M" + std::to_string(i) + "=" + entries[i] + "\r\n";
+    std::ofstream(fs::path(app) / "url/URLList.ini", std::ios::binary) << index;
+    std::vector<MakerDocument> found;
+    for (std::size_t i = 0; i < entries.size(); ++i) found.push_back(FindMakerDocument(app, "M" + std::to_string(i)));
+    return found;
+}
+
+// The document opened, or the box shown and nothing opened.
+void ExpectFound(const MakerDocument& found, const fs::path& opens, const Box* says, const std::string& what) {
+    if (says) {
+        EXPECT_FALSE(found.document.has_value()) << what;
+        EXPECT_EQ(found.message, says->text) << what;
+        EXPECT_EQ(found.caption, says->caption) << what;
+    } else {
+        ASSERT_TRUE(found.document.has_value()) << what << ": " << found.message;
+        EXPECT_EQ(*found.document, opens) << what;
+    }
+}
 
 TEST(WebLinks, FindUrlFileLooksTheMakerUpInTheIndex) {
     TempDir dir;
@@ -47,43 +82,51 @@ TEST(WebLinks, OnlyPlainDocumentsInsideTheUrlFolderAreOpened) {
     fs::create_symlink(dir / "outside.htm", dir / "app/url/out.htm");
     fs::create_symlink(dir / "app/url/HYNIX.htm", dir / "app/url/alias.htm");
     const std::string absoluteInside = (dir / "app/url/HYNIX.htm").string();
+    // A maker without an entry has no web name; an entry that is no document inside the folder is one
+    // that cannot be opened.
     struct Case {
-        const char* name;
-        const char* opens;  // relative to the URL folder; nullptr: refused
+        const char* entry;  // nullptr: the maker has no key
+        const char* opens;  // relative to the URL folder
+        const Box* says;    // nullptr: the document opens
     } cases[] = {
-        {absoluteInside.c_str(), nullptr},  // even one that names a document inside
-        {"HYNIX.htm", "HYNIX.htm"},
-        {"hynix.HTM", "HYNIX.htm"},  // the library comes from a file system that ignores case
-        {"docs\\K9F.pdf", "docs/K9F.pdf"},
-        {"alias.htm", "HYNIX.htm"},  // a link that stays inside opens its target
-        {"..\\Select.ini", nullptr},
-        {"docs\\..\\HYNIX.htm", nullptr},
-        {"../outside.htm", nullptr},
-        {"out.htm", nullptr},  // a link leading out of the folder
-        {"folder", nullptr},
-        {"run.sh", nullptr},
-        {"Tool.desktop", nullptr},
-        {"Bare.desktop", nullptr},
-        {"pipe.htm", nullptr},
-        {"sneaky.htm", nullptr},
-        {"missing.htm", nullptr},
-        {"", nullptr},
-        {".", nullptr},
-        {"\\etc\\passwd", nullptr},
-        {"/etc/passwd", nullptr},
-        {"C:\\Windows\\notepad.exe", nullptr},
-        {"http://example.com/x.htm", nullptr},
-        {"file:HYNIX.htm", nullptr},
-        {"mailto:someone", nullptr},  // a scheme, even where a file of that name lies
+        {nullptr, nullptr, &kNoWebNameBox},
+        {"None", nullptr, &kNoWebNameBox},  // the index's own word for no document
+        {absoluteInside.c_str(), nullptr, &kCannotOpenBox},  // even one that names a document inside
+        {"HYNIX.htm", "HYNIX.htm", nullptr},
+        {"hynix.HTM", "HYNIX.htm", nullptr},  // the library comes from a file system that ignores case
+        {"docs\\K9F.pdf", "docs/K9F.pdf", nullptr},
+        {"alias.htm", "HYNIX.htm", nullptr},  // a link that stays inside opens its target
+        {"..\\Select.ini", nullptr, &kCannotOpenBox},
+        {"docs\\..\\HYNIX.htm", nullptr, &kCannotOpenBox},
+        {"../outside.htm", nullptr, &kCannotOpenBox},
+        {"out.htm", nullptr, &kCannotOpenBox},  // a link leading out of the folder
+        {"folder", nullptr, &kCannotOpenBox},
+        {"run.sh", nullptr, &kCannotOpenBox},
+        {"Tool.desktop", nullptr, &kCannotOpenBox},
+        {"Bare.desktop", nullptr, &kCannotOpenBox},
+        {"pipe.htm", nullptr, &kCannotOpenBox},
+        {"sneaky.htm", nullptr, &kCannotOpenBox},
+        {"missing.htm", nullptr, &kCannotOpenBox},
+        {"", nullptr, &kCannotOpenBox},  // an empty entry is still an entry
+        {".", nullptr, &kCannotOpenBox},
+        {"\\etc\\passwd", nullptr, &kCannotOpenBox},
+        {"/etc/passwd", nullptr, &kCannotOpenBox},
+        {"C:\\Windows\\notepad.exe", nullptr, &kCannotOpenBox},
+        {"http://example.com/x.htm", nullptr, &kCannotOpenBox},
+        {"file:HYNIX.htm", nullptr, &kCannotOpenBox},
+        {"mailto:someone", nullptr, &kCannotOpenBox},  // a scheme, even where a file of that name lies
     };
+    std::vector<const char*> entries;
+    for (const Case& c : cases) entries.push_back(c.entry);
+    const std::vector<MakerDocument> found = FindEach(app, entries);
     const fs::path folder = fs::canonical(dir / "app/url");
-    for (const Case& c : cases) {
-        const auto file = ResolveUrlDocument(app, c.name);
-        ASSERT_EQ(file.has_value(), c.opens != nullptr) << "'" << c.name << "'";
-        if (file) {
-            EXPECT_EQ(*file, folder / c.opens) << c.name;
-        }
+    for (std::size_t i = 0; i < found.size(); ++i) {
+        const Case& c = cases[i];
+        ExpectFound(found[i], c.opens ? folder / c.opens : fs::path(), c.says,
+                    c.entry ? "'" + std::string(c.entry) + "'" : "no entry");
     }
+    TempDir bare;  // no index at all
+    ExpectFound(FindMakerDocument(bare.path().string(), "HYNIX"), {}, &kNoWebNameBox, "no index");
 }
 
 // Only the kinds a desktop shows, and only when the first bytes agree with the name: a program, an
@@ -129,15 +172,16 @@ TEST(WebLinks, OnlyDocumentKindsWhoseContentMatchesTheirNameAreOpened) {
         {"fake.jpg", "GIF89a", false},
         {"binary.txt", std::string("abc\0def", 7), false},
     };
-    for (const Case& c : cases) dir.Write(std::string("app/url/") + c.name, c.content);
-    const fs::path folder = fs::canonical(dir / "app/url");
+    std::vector<const char*> entries;
     for (const Case& c : cases) {
-        const auto file = ResolveUrlDocument(app, c.name);
-        EXPECT_EQ(file.has_value(), c.opens) << c.name;
-        if (file) {
-            EXPECT_EQ(*file, folder / c.name);
-        }
+        dir.Write(std::string("app/url/") + c.name, c.content);
+        entries.push_back(c.name);
     }
+    const std::vector<MakerDocument> found = FindEach(app, entries);
+    const fs::path folder = fs::canonical(dir / "app/url");
+    // A kind it will not hand over is a document that cannot be opened, never a missing web name.
+    for (std::size_t i = 0; i < found.size(); ++i)
+        ExpectFound(found[i], folder / cases[i].name, cases[i].opens ? nullptr : &kCannotOpenBox, cases[i].name);
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 // OK keeps it, and its file path survives a program folder of any length.
 #include <QLabel>
 #include <QListWidget>
+#include <QTest>
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -14,6 +15,15 @@ namespace fs = std::filesystem;
 namespace {
 
 using ChipSelectionTest = OperatorTest;
+
+// Counts the showings of the windows it watches.
+struct ShowCounter : QObject {
+    int shown = 0;
+    bool eventFilter(QObject*, QEvent* event) override {
+        if (event->type() == QEvent::Show) ++shown;
+        return false;
+    }
+};
 
 // The dialog shows the chip in use, so OK at once keeps it; browsing elsewhere and leaving by Escape, the
 // close box or Alt+F4 is Cancel: the chip, its names and the settings stay.
@@ -75,6 +85,65 @@ TEST_F(ChipSelectionTest, TheDialogOpensOnTheChipInUseAndOnlyOkChangesIt) {
         EXPECT_EQ(settings.ReadString("SelectDlg", "TypeNum", ""), "K9F1G08U0E");
         EXPECT_EQ(settings.ReadString("SelectDlg", "IcFileName", ""), inUse);
         EXPECT_EQ(settings.ReadString("SelectDlg", "OK", ""), "0");
+    }
+}
+
+// The Type panel, clicked with a real mouse on the widget under the point. Its frame shows the dialog
+// without the chip load and copies the dialog's two texts into the Copy page's list after OK and after
+// Cancel alike; its picture runs the Type step, which loads the chip after OK and keeps all after Cancel.
+TEST_F(ChipSelectionTest, TheTypePanelsFrameChoosesWithoutALoadAndItsPictureRunsTheTypeStep) {
+    Application application;
+    application.Show();
+    TMainForm& form = application.MainForm();
+    TSelectICDialog& dialog = application.SelectDialog();
+    TPictureStack* panel = form.CopyTypeBtn;
+    // The pictures stay in the row of the other file steps, at their size; the frame lies around them.
+    EXPECT_EQ(panel->mapTo(form.Copy_Panel, panel->PictureArea().topLeft()).y(), form.Panel7->y());
+    EXPECT_EQ(panel->PictureArea().size(), form.Panel7->size());
+    ASSERT_GT(panel->Frame(), 0);
+    const std::string inUse = form.Chip.IcFileName;
+    const QString makerInUse = form.SelectedType->item(0)->text(), typeInUse = form.SelectedType->item(1)->text();
+
+    ShowCounter showings;
+    dialog.installEventFilter(&showings);
+    const QPoint onFrame(panel->Frame() - 1, panel->height() / 2);
+    const QPoint onPicture = panel->PictureArea().center();
+    const struct Case {
+        const char* what;
+        QPoint at;
+        const char *maker, *type;  // chosen in the dialog
+        bool ok;
+        const char *listedMaker, *listedType;  // nullptr: the chip in use
+        bool loads;
+    } cases[] = {
+        {"picture, Cancel", onPicture, "AMD", "AM29F040B", false, nullptr, nullptr, false},
+        {"frame, Cancel", onFrame, "AMD", "AM29F040B", false, "AMD", "AM29F040B", false},
+        {"frame, OK", onFrame, "SAMSUNG", "K9F1G08U0E", true, "SAMSUNG", "K9F1G08U0E", false},
+        {"picture, OK", onPicture, "SAMSUNG", "K9F1G08U0E", true, "SAMSUNG", "K9F1G08U0E", true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        SetModalRunner([&](QDialog& d) {
+            d.show();
+            dialog.ManuEdit->setText(c.maker);
+            dialog.IcTypeEdit->setText(c.type);
+            (c.ok ? dialog.OKBtn : dialog.CancelBtn)->click();
+            d.hide();
+            return d.result();
+        });
+        showings.shown = 0;
+        const QPoint at = panel->mapTo(&form, c.at);
+        QWidget* under = form.childAt(at);
+        ASSERT_EQ(under, panel);
+        QTest::mouseClick(under, Qt::LeftButton, Qt::NoModifier, under->mapFrom(&form, at));
+        EXPECT_EQ(showings.shown, 1) << "the dialog showed once";
+        EXPECT_EQ(form.SelectedType->item(0)->text(), c.listedMaker ? QString(c.listedMaker) : makerInUse);
+        EXPECT_EQ(form.SelectedType->item(1)->text(), c.listedType ? QString(c.listedType) : typeInUse);
+        if (c.loads) {
+            EXPECT_NE(form.Chip.IcFileName.find(c.type), std::string::npos) << form.Chip.IcFileName;
+        } else {
+            EXPECT_EQ(form.Chip.IcFileName, inUse);
+        }
     }
 }
 

@@ -113,4 +113,58 @@ TEST(PictureStack, NothingVisibleTakesNoMouse) {
     EXPECT_TRUE(b.log.empty());
 }
 
+// The panel of `b` with a frame of two pixels around its 20 x 10 pictures, and its own click logged.
+void Frame(Button& b) {
+    b.stack->move(30, 20);
+    b.stack->SetFrame(2);
+    b.stack->OnClick = [&b] { b.log.push_back("panel:click"); };
+}
+
+TEST(PictureStack, AFrameGrowsThePanelAroundItsPicturesWhichStayWhereTheyWere) {
+    Button b;
+    b.stack->move(30, 20);
+    b.stack->SetFrame(2);
+    EXPECT_EQ(b.stack->geometry(), QRect(28, 18, 24, 14));
+    EXPECT_EQ(b.stack->mapTo(&b.parent, b.stack->PictureArea().topLeft()), QPoint(30, 20));
+    // Drawn: the picture fills its old place exactly, the frame lies around it.
+    const QImage drawn = b.stack->grab().toImage();
+    for (QPoint inside : {QPoint(2, 2), QPoint(21, 2), QPoint(2, 11), QPoint(21, 11)})
+        EXPECT_EQ(drawn.pixelColor(inside), QColor(Qt::blue)) << inside.x() << "," << inside.y();
+    const QColor under = b.parent.palette().color(QPalette::Window);
+    for (QPoint frame : {QPoint(0, 0), QPoint(1, 5), QPoint(22, 5), QPoint(23, 13), QPoint(10, 1), QPoint(10, 12)}) {
+        const QColor colour = drawn.pixelColor(frame);
+        EXPECT_TRUE(colour != QColor(Qt::blue) && colour != under) << frame.x() << "," << frame.y() << " "
+                                                                   << colour.name().toStdString();
+    }
+}
+
+TEST(PictureStack, TheFrameTakesThePanelsOwnClickAndThePicturesKeepTheirs) {
+    struct Case {
+        const char* what;
+        QPoint press, release;
+        std::vector<std::string> log;
+    } cases[] = {
+        {"left frame, its last pixel", {1, 5}, {1, 5}, {"panel:click"}},
+        {"lower right corner", {23, 13}, {23, 13}, {"panel:click"}},
+        {"picture, its first pixel", {2, 2}, {2, 2}, {"X:down", "X:move", "X:up", "X:click"}},
+        {"picture, its last pixel", {21, 11}, {21, 11}, {"X:down", "X:move", "X:up", "X:click"}},
+        {"frame to picture: the panel keeps the mouse", {1, 5}, {10, 5}, {"panel:click"}},
+        {"picture to frame: no click", {10, 5}, {1, 5}, {"X:down", "X:move", "X:up"}},
+        {"frame to outside: no click", {1, 5}, {40, 5}, {}},
+    };
+    for (const Case& c : cases) {
+        Button b;
+        Frame(b);
+        Send(b.stack, QEvent::MouseButtonPress, c.press, Qt::LeftButton, Qt::LeftButton);
+        Send(b.stack, QEvent::MouseMove, c.release, Qt::NoButton, Qt::LeftButton);
+        Send(b.stack, QEvent::MouseButtonRelease, c.release, Qt::LeftButton, Qt::NoButton);
+        EXPECT_EQ(b.log, c.log) << c.what;
+    }
+    // The mouse over the frame touches no picture.
+    Button b;
+    Frame(b);
+    Send(b.stack, QEvent::MouseMove, {0, 5}, Qt::NoButton, Qt::NoButton);
+    EXPECT_TRUE(b.log.empty());
+}
+
 }  // namespace

@@ -7,6 +7,7 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
+#include <QTest>
 #include <QTextDocument>
 #include <gtest/gtest.h>
 
@@ -82,9 +83,20 @@ protected:
         return items;
     }
     std::string History(const char* key) { return ReadProfileString(dir / "SelIcHst.ini", "HISTORY", key, "<absent>"); }
-    void Key(QWidget* to, int key, const QString& text = {}) {
-        QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier, text);
-        QApplication::sendEvent(to, &press);
+    // Clicks into the history box with the mouse, on the widget under the point as a mouse does; returns
+    // the widget that then has the keyboard.
+    QWidget* ClickIntoHistory(TSelectICDialog& d) {
+        d.show();
+        d.activateWindow();
+        QApplication::setActiveWindow(&d);
+        const QPoint at = d.HistCBox->mapTo(&d, QPoint(8, d.HistCBox->height() / 2));
+        QWidget* under = d.childAt(at);
+        QTest::mouseClick(under, Qt::LeftButton, Qt::NoModifier, under->mapFrom(&d, at));
+        return QApplication::focusWidget();
+    }
+    // A key as the keyboard sends it: to the widget with the focus.
+    void Type(int key, const QString& text = {}) {
+        QTest::sendKeyEvent(QTest::Click, QApplication::focusWidget(), Qt::Key(key), text, Qt::NoModifier);
     }
     std::vector<std::string> Texts() {
         std::vector<std::string> texts;
@@ -185,32 +197,76 @@ TEST_F(HistoryDialogTest, TheBoxTakesNoMovingKeysAndTypedTextPutsTheFirstEntryBa
     Commit("HYNIX", "HY27UA");
     Commit("SAMSUNG", "K9F");
     TSelectICDialog& d = NewDialog();
-    d.show();
-    d.HistCBox->setFocus();
-    QWidget* edit = d.HistCBox->lineEdit();
+    ASSERT_EQ(ClickIntoHistory(d), d.HistCBox) << "the box itself takes the keyboard, not its edit";
     for (int key : {int(Qt::Key_Down), int(Qt::Key_Up), int(Qt::Key_PageDown), int(Qt::Key_Delete), int(Qt::Key_Home)})
-        Key(edit, key);
+        Type(key);
     EXPECT_EQ(d.HistCBox->currentText(), "SAMSUNG_IC_K9F");
     // Typing, key by key: each character makes a text that is no entry, so the first entry comes back
     // and nothing is chosen, neither a chip nor a row of the list.
     for (auto [key, text] : {std::pair{int(Qt::Key_A), QString("a")}, std::pair{int(Qt::Key_Backspace), QString("\b")},
                              std::pair{int(Qt::Key_S), QString("S")}}) {
         d.HistCBox->setEditText("SAMSUNG_IC_K9F");
-        Key(edit, key, text);
+        Type(key, text);
         EXPECT_EQ(d.HistCBox->currentText(), "HYNIX_IC_HY27UA") << text.toStdString();
         EXPECT_EQ(d.HistCBox->currentIndex(), -1) << text.toStdString();
         EXPECT_EQ(d.CurrentMaker, "SAMSUNG") << text.toStdString();
     }
     d.HistCBox->lineEdit()->selectAll();
-    Key(edit, Qt::Key_S, "S");  // over the whole text
+    Type(Qt::Key_S, "S");  // over the whole text
     EXPECT_EQ(d.HistCBox->currentText(), "HYNIX_IC_HY27UA");
     int key = Qt::Key_Down;
     d.HistCBoxKeyDown(key);
     EXPECT_EQ(key, 0);
     // Escape still answers as Cancel does.
-    Key(edit, Qt::Key_Escape);
+    Type(Qt::Key_Escape);
     EXPECT_EQ(d.Cancelled, 1u);
     EXPECT_FALSE(d.isVisible());
+}
+
+// What the operator sees while typing into the box: each key changes its text, and the box then shows
+// either the entry typed, with its chip chosen, or its first entry again with nothing chosen.
+TEST_F(HistoryDialogTest, TypingAnEntryChoosesItsChipAndAnythingElseShowsTheFirstEntry) {
+    std::string index = kIndex;  // SAMSUNG gets a type whose name extends another's
+    const std::string samsung = "[SAMSUNG]\nValue=2\n";
+    index.replace(index.find(samsung), samsung.size(), "[SAMSUNG]\nValue=3\n0003=K9F1\nK9F1=SAMSUNG\\K9F.INI\n");
+    WriteText(dir / "Select.ini", index);
+    WriteText(dir / "SelIcHst.ini", "[HISTORY]\r\n1=SAMSUNG_IC_K9F\r\n2=SAMSUNG_IC_K9F1\r\n3=HYNIX_IC_HY27UA\r\n"
+                                    "Current=3\r\nLast=HYNIX_IC_HY27UA\r\n");
+    TSelectICDialog& d = NewDialog();
+    ASSERT_EQ(d.CurrentType, "HY27UA");
+    ASSERT_EQ(ClickIntoHistory(d), d.HistCBox);
+    d.HistCBox->lineEdit()->end(false);  // where the click would leave the caret after the text
+    struct Step {
+        const char* typed;
+        const char* shown;
+        const char* maker;
+        const char* type;
+    } steps[] = {
+        {"x", "SAMSUNG_IC_K9F", "HYNIX", "HY27UA"},  // no entry: the first one is back, the chip stays
+        {"1", "SAMSUNG_IC_K9F1", "SAMSUNG", "K9F1"},  // the caret is after the entry put back
+        {"\b", "SAMSUNG_IC_K9F", "SAMSUNG", "K9F"},
+        {"\b", "SAMSUNG_IC_K9F", "SAMSUNG", "K9F"},  // "..._K9" is none
+        {"2", "SAMSUNG_IC_K9F", "SAMSUNG", "K9F"},
+    };
+    for (const Step& s : steps) {
+        SCOPED_TRACE(std::string("typed ") + s.typed);
+        if (s.typed[0] == '\b')
+            Type(Qt::Key_Backspace, "\b");
+        else
+            QTest::keyClick(QApplication::focusWidget(), s.typed[0]);
+        EXPECT_EQ(d.HistCBox->currentText().toStdString(), s.shown);
+        EXPECT_EQ(d.CurrentMaker, s.maker);
+        EXPECT_EQ(d.CurrentType, s.type);
+        EXPECT_EQ(d.IcTypeEdit->text(), s.type);
+    }
+    // What is drawn: the box shows the entry typed last (grabbed without the focus, so no caret blinks).
+    Type(Qt::Key_1, "1");
+    d.OKBtn->setFocus();
+    const QImage typed = d.HistCBox->grab().toImage();
+    d.HistCBox->setEditText("SAMSUNG_IC_K9F");
+    EXPECT_NE(d.HistCBox->grab().toImage(), typed) << "the typed entry is drawn, not the first one";
+    d.HistCBox->setEditText("SAMSUNG_IC_K9F1");
+    EXPECT_EQ(d.HistCBox->grab().toImage(), typed);
 }
 
 TEST_F(HistoryDialogTest, TheDroppedDownListShowsWholeEntries) {
@@ -260,6 +316,8 @@ TEST_F(HistoryDialogTest, TheWebButtonFollowsTheMakersIndexEntry) {
     EXPECT_EQ(Texts(), (std::vector<std::string>{"Could not create process"}));
 }
 
+// A maker without an entry has no web name; an entry it will not hand to the desktop is a document
+// that cannot be opened. Either way nothing is opened.
 TEST_F(HistoryDialogTest, AnythingButADocumentInsideTheUrlFolderIsRefusedAndNothingOpened) {
     WriteText(dir / "outside.htm", "<html></html>");
     WriteText(dir / "url/tool.sh", "#!/bin/sh\n");
@@ -267,18 +325,34 @@ TEST_F(HistoryDialogTest, AnythingButADocumentInsideTheUrlFolderIsRefusedAndNoth
     WriteText(dir / "url/Tool.desktop", "[Desktop Entry]\nExec=true\n");
     fs::create_directories(dir / "url/docs");
     fs::create_symlink(dir / "outside.htm", dir / "url/out.htm");
-    const char* const entries[] = {"..\\outside.htm", "../outside.htm", "out.htm",      "docs",        "tool.sh",
-                                   "Tool.desktop",    "/etc/passwd",    "https://x.org/", "missing.htm", nullptr};
-    for (const char* entry : entries) {
-        WriteText(dir / "url/URLList.ini", entry ? std::string("[Index]\r\nHYNIX=") + entry + "\r\n" : "[Index]\r\n");
+    const char* const kNoWebName = "Not found any WEB name in URL Listing File.";
+    const char* const kCannotOpen = "Could not create process";
+    const struct Case {
+        const char* entry;  // nullptr: the maker has no key
+        const char* text;
+        const char* caption;
+    } cases[] = {
+        {nullptr, kNoWebName, "Connect to WEB"},
+        {"..\\outside.htm", kCannotOpen, ""},
+        {"../outside.htm", kCannotOpen, ""},
+        {"out.htm", kCannotOpen, ""},
+        {"docs", kCannotOpen, ""},
+        {"tool.sh", kCannotOpen, ""},
+        {"Tool.desktop", kCannotOpen, ""},
+        {"/etc/passwd", kCannotOpen, ""},
+        {"https://x.org/", kCannotOpen, ""},
+        {"missing.htm", kCannotOpen, ""},
+    };
+    for (const Case& c : cases) {
+        WriteText(dir / "url/URLList.ini", c.entry ? std::string("[Index]\r\nHYNIX=") + c.entry + "\r\n" : "[Index]\r\n");
         messages.shown.clear();
         TSelectICDialog& d = Dialog();
         d.CurrentMaker = "HYNIX";
         d.ConnetWEBBitBtnClick();
-        const char* what = entry ? entry : "no key";
+        const char* what = c.entry ? c.entry : "no key";
         ASSERT_EQ(messages.shown.size(), 1u) << what;
-        EXPECT_EQ(messages.shown[0].text, "Not found any WEB name in URL Listing File.") << what;
-        EXPECT_EQ(messages.shown[0].caption, "Connect to WEB") << what;
+        EXPECT_EQ(messages.shown[0].text, c.text) << what;
+        EXPECT_EQ(messages.shown[0].caption, c.caption) << what;
         EXPECT_EQ(messages.shown[0].buttons, MsgButtons::Ok) << what;
     }
     EXPECT_TRUE(desktop.opened.empty());
