@@ -93,6 +93,12 @@ ChunkPlace ChunkSeries::Locate(uint64_t address) const {
     return {address / capacity, address % capacity};
 }
 
+IoResult ChunkSeries::OpenToRead(uint64_t file, PosixFile& out) const {
+    const auto path = FilePath(file);
+    if (out.Open(path, PosixFile::Mode::ReadOwn) || out.Missing()) return {};
+    return IoResult::Fail(out.OpenErrorText(path));
+}
+
 IoResult ChunkSeries::Read(uint64_t address, std::span<uint8_t> dest) const {
     while (!dest.empty()) {
         const ChunkPlace place = Locate(address);
@@ -101,11 +107,10 @@ IoResult ChunkSeries::Read(uint64_t address, std::span<uint8_t> dest) const {
         const auto piece = dest.first(n);
         PosixFile file;
         int64_t got = 0;
-        if (file.Open(FilePath(place.file), PosixFile::Mode::Read)) {
+        if (auto r = OpenToRead(place.file, file); !r) return r;
+        if (file.IsOpen()) {
             got = file.ReadAt(place.offset, piece);
             if (got < 0) return IoResult::Fail(FileErrorText("Cannot read file", FilePath(place.file)));
-        } else if (!file.Missing()) {
-            return IoResult::Fail(FileErrorText("Cannot open file", FilePath(place.file)));
         }
         std::fill(piece.begin() + got, piece.end(), kErasedByte);
         dest = dest.subspan(n);
@@ -130,7 +135,7 @@ IoResult PadFile(const PosixFile& file, const std::filesystem::path& path, uint6
 
 // Opens a chunk file for writing at offset, padding a shorter file up to it; size is its size then.
 IoResult OpenForWrite(const std::filesystem::path& path, uint64_t offset, PosixFile& file, uint64_t& size) {
-    if (!file.Open(path, PosixFile::Mode::Update)) return IoResult::Fail(FileErrorText("Cannot open file", path));
+    if (!file.Open(path, PosixFile::Mode::Update)) return IoResult::Fail(file.OpenErrorText(path));
     const int64_t found = file.Size();
     if (found < 0) return IoResult::Fail(FileErrorText("Cannot read file", path));
     size = std::max(static_cast<uint64_t>(found), offset);
@@ -205,7 +210,7 @@ IoResult ChunkSeries::Reserve(uint64_t start, uint64_t length) {
         const uint64_t bytes = std::min(layout_.FileBytes() - place.offset, start + length - at);
         const auto path = FilePath(place.file);
         PosixFile out;
-        if (!out.Open(path, PosixFile::Mode::Update)) return IoResult::Fail(FileErrorText("Cannot open file", path));
+        if (!out.Open(path, PosixFile::Mode::Update)) return IoResult::Fail(out.OpenErrorText(path));
         if (!out.Reserve(place.offset, bytes)) return IoResult::Fail(FileErrorText("Cannot write file", path));
         at += bytes;
     }
@@ -344,8 +349,7 @@ private:
             const uint64_t inFile = std::min(length, capacity - place.offset);
             if (!file_.IsOpen() || fileIndex_ != place.file) {
                 fileIndex_ = place.file;
-                if (!file_.Open(series_.FilePath(place.file), PosixFile::Mode::Read) && !file_.Missing())
-                    return IoResult::Fail(FileErrorText("Cannot open file", series_.FilePath(place.file)));
+                if (auto r = series_.OpenToRead(place.file, file_); !r) return r;
             }
             if (!file_.IsOpen()) {
                 sum_ += inFile * kErasedByte;

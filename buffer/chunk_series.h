@@ -30,6 +30,8 @@ std::filesystem::path TempFolder();
 void SetTempFolder(const std::filesystem::path& folder);  // empty: back to <AppDir>/temp
 IoResult EnsureTempFolder();
 
+class PosixFile;
+
 // Where an address lies.
 struct ChunkPlace {
     uint64_t file = 0;
@@ -47,6 +49,10 @@ public:
     std::filesystem::path FilePath(uint64_t file) const;
     ChunkPlace Locate(uint64_t address) const;
 
+    // Opens file n for reading, the one way every reader of the series opens it: never through a symbolic
+    // link in its place (an error: its bytes are not the image's) and never waiting on a FIFO or other
+    // file that is no regular file (an error at once). A missing file is no error: file stays closed.
+    IoResult OpenToRead(uint64_t file, PosixFile& out) const;
     // Bytes no file supplies read 0xFF; only a file that exists but cannot be read is an error.
     IoResult Read(uint64_t address, std::span<uint8_t> dest) const;
     // Split at file boundaries; a file shorter than the write's offset is padded with 0xFF first.
@@ -92,7 +98,7 @@ public:
 
 private:
     ChunkSeries& series_;
-    std::unique_ptr<class PosixFile> file_;
+    std::unique_ptr<PosixFile> file_;
     uint64_t fileIndex_ = 0;
     uint64_t fileSize_ = 0;
 };

@@ -6,6 +6,7 @@
 #include <random>
 #include <vector>
 
+#include "planted_files.h"
 #include "temp_dir.h"
 
 namespace {
@@ -152,6 +153,36 @@ TEST(ChunkSeries, WritersNeverFollowALinkPlantedInPlaceOfTheirFile) {
             EXPECT_EQ(std::string(outside.begin(), outside.end()), "not the program's");
             EXPECT_FALSE(std::filesystem::exists(dir / "made.bin"));
             EXPECT_TRUE(std::filesystem::is_symlink(series.FilePath(0)));
+        }
+    }
+}
+
+// Every way the series is read opens its files one way: whatever stands in a chunk file's place that is
+// not the program's own regular file is refused at once, and says what it is.
+TEST(ChunkSeries, ReadersRefuseAnythingButTheProgramsOwnFile) {
+    const std::function<IoResult(const ChunkSeries&, ChunkSeries&)> readers[] = {
+        [](const ChunkSeries& s, ChunkSeries&) {
+            std::vector<uint8_t> bytes(10);
+            return s.Read(2, bytes);
+        },
+        [](const ChunkSeries& s, ChunkSeries&) {
+            uint64_t sum = 0;
+            return s.Sum(0, 30, sum);
+        },
+        [](const ChunkSeries& s, ChunkSeries& out) { return CopyImageToScratch(s, out, 0, 14); },
+        [](const ChunkSeries& s, ChunkSeries& out) { return CopyImageRange(&s, out, 0, 14, 0); },
+    };
+    for (const PlantedFile& planted : kPlantedFiles) {
+        for (std::size_t r = 0; r < std::size(readers); ++r) {
+            SCOPED_TRACE(std::string(planted.what) + ", reader " + std::to_string(r));
+            TempDir dir;
+            const ChunkSeries image(dir / "temp", kImagePrefix, kSmall);
+            ChunkSeries out(dir / "temp", kSourceScratchPrefix, kSmall);
+            planted.plant(image.FilePath(0), dir / "elsewhere.bin");
+            const IoResult result = readers[r](image, out);
+            EXPECT_FALSE(result);
+            EXPECT_EQ(result.message, PlantedFileMessage(image.FilePath(0), planted));
+            EXPECT_EQ(out.ImageEnd(), 0u) << "nothing was copied";
         }
     }
 }

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 
 #include <csignal>
 
@@ -195,6 +196,9 @@ TEST(FileLoader, AFailedLoadKeepsThePreviousImageAndBuffer) {
     WriteAll(dir / "big.bin", Counting(2 * kBlock));
     WriteText(dir / "empty.bin", "");
     const std::string empty = "The file " + (dir / "empty.bin").string() + " is empty !";
+    // Put in the file's place after the dialog looked at it: refused at once, never waited on.
+    ASSERT_EQ(::mkfifo((dir / "fifo.bin").c_str(), 0600), 0);
+    const std::string fifo = "Cannot open file " + (dir / "fifo.bin").string() + " : it is a FIFO, not a regular file !";
     struct Case {
         const char* what;
         std::string file;
@@ -214,6 +218,8 @@ TEST(FileLoader, AFailedLoadKeepsThePreviousImageAndBuffer) {
         {"empty file", "empty.bin", FileFormat::Binary, 0, false, false, empty},
         {"empty file, Auto Detect", "empty.bin", FileFormat::AutoDetect, 0, false, false, empty},
         {"empty file as Intel HEX", "empty.bin", FileFormat::IntelHex, 0, false, false, empty},
+        {"a FIFO", "fifo.bin", FileFormat::Binary, 0, false, false, fifo},
+        {"a FIFO, Auto Detect", "fifo.bin", FileFormat::AutoDetect, 0, false, false, fifo},
         {"image beyond the last chunk file", "big.bin", FileFormat::Binary, kChip.Layout().ImageLimit() - kBlock, false,
          false, "The image would need more than 1024 temp files !"},
         {"disk full while copying", "big.bin", FileFormat::Binary, 0, false, true, "Cannot write file"},

@@ -8,6 +8,7 @@
 #include <sstream>
 
 #include "buffer/hex_image.h"
+#include "planted_files.h"
 #include "tool_fixture.h"
 
 namespace {
@@ -232,6 +233,26 @@ TEST(SaveFile, AFailedSaveLeavesTheOldFilesAsTheyWere) {
         expected.replace(expected.find('@'), 1, folder);
         EXPECT_EQ(r.message, expected);
         EXPECT_EQ(Beside(dir.Path()), before);
+    }
+}
+
+// Whatever stands in a chunk file's place that is not the program's own file is not saved: an outside
+// file's bytes never reach the output, a FIFO is never waited on, and the old output stays.
+TEST(SaveFile, NothingButTheProgramsOwnChunkFilesIsSaved) {
+    for (const PlantedFile& planted : kPlantedFiles) {
+        for (const SaveFormat format : {SaveFormat::Binary, SaveFormat::IntelHex}) {
+            SCOPED_TRACE(std::string(planted.what) + (format == SaveFormat::Binary ? ", binary" : ", Intel HEX"));
+            TempDir dir;
+            const ChunkSeries image(dir / "temp", kImagePrefix, kMiB);
+            planted.plant(image.FilePath(0), dir / "elsewhere.bin");
+            WriteText(dir / "out.bin", "old output");
+            const auto before = Beside(dir.Path());
+            const IoResult r = SaveImage(image, format, (dir / "out.bin").string(), {0, 10});
+            EXPECT_FALSE(r);
+            EXPECT_EQ(r.message, PlantedFileMessage(image.FilePath(0), planted) +
+                                     "\nThe save was not completed; no file was changed.");
+            EXPECT_EQ(Beside(dir.Path()), before);
+        }
     }
 }
 

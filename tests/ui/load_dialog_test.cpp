@@ -14,6 +14,7 @@
 #include <fstream>
 #include <gtest/gtest.h>
 #include <numeric>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include "platform/message_box.h"
@@ -37,6 +38,12 @@ protected:
     std::string Write(const std::string& name, const std::string& bytes) const {
         const fs::path file = Dir() / name;
         std::ofstream(file, std::ios::binary) << bytes;
+        return file.string();
+    }
+
+    std::string Fifo(const std::string& name) const {
+        const fs::path file = Dir() / name;
+        EXPECT_EQ(::mkfifo(file.c_str(), 0600), 0);
         return file.string();
     }
 
@@ -102,6 +109,8 @@ TEST_F(LoadDialogTest, DetectionOfANameThatNamesNothing) {
         {(Dir() / "missing.hex").string(), "Format Error !", ""},
         {"NULL", nullptr, nullptr},
         {Write("empty.bin", ""), "Lock File Error !", "Error"},
+        // Put in the file's place after the dialog's check: refused at once, never waited on.
+        {Fifo("fifo.hex"), "Format Error !", ""},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -147,6 +156,7 @@ TEST_F(LoadDialogTest, LoadChecksTheEntriesAndWritesNothingOnARefusal) {
         {"destination past 15 MiB", file, "0", "F", "FF00000000", nullptr},
         {"saturated end", file, "0", "FFFFFFFFFF", "0", "ERROR"},
         {"missing file", (Dir() / "gone.bin").string(), "0", "F", "0", "ERROR"},
+        {"a FIFO", Fifo("fifo.bin"), "0", "F", "0", ""},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
