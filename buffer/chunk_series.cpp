@@ -245,11 +245,17 @@ IoResult ChunkSeries::FillHoles(uint64_t address, uint64_t length, uint8_t value
 }
 
 IoResult ChunkSeries::RemoveFiles() const {
+    // A folder under one of these names (left by hand, or by a program that used the name) would block
+    // every later load or read until removed: it goes too. remove_all never follows a link.
+    std::string failed;
     for (const auto& [index, path] : SeriesFiles(folder_, prefix_)) {
         std::error_code ec;
-        std::filesystem::remove(path, ec);
-        if (ec) return IoResult::Fail("Cannot delete file " + path.string() + " : " + ec.message() + " !");
+        std::filesystem::remove_all(path, ec);
+        if (!ec) continue;
+        if (!failed.empty()) failed += '\n';
+        failed += "Cannot delete file " + path.string() + " : " + ec.message() + " !";
     }
+    if (!failed.empty()) return IoResult::Fail(failed);
     return {};
 }
 
@@ -283,11 +289,15 @@ void UndoMove(const std::filesystem::path& folder, const std::string& from, cons
 
 }  // namespace
 
+ChunkSeries ChunkSeries::SetAside() const { return ChunkSeries(folder_, prefix_ + kAsideSuffix, layout_); }
+
 IoResult ChunkSeries::RenameTo(const std::string& prefix) const {
     // The old files go aside first and are deleted last, so a failure part-way puts them back instead of
     // leaving neither image.
-    const std::string aside = prefix + kAsideSuffix;
-    ChunkSeries(folder_, aside, layout_).RemoveFiles();  // an earlier replacement's leftovers, where it can
+    const ChunkSeries setAside = ChunkSeries(folder_, prefix, layout_).SetAside();
+    const std::string& aside = setAside.Prefix();
+    // An earlier replacement's leftovers: one that stays makes the move aside below fail and say so.
+    setAside.RemoveFiles();
     std::vector<uint64_t> old, fresh;
     if (auto r = MoveSeriesFiles(folder_, prefix, aside, old); !r) {
         UndoMove(folder_, prefix, aside, old);
@@ -300,7 +310,7 @@ IoResult ChunkSeries::RenameTo(const std::string& prefix) const {
     }
     for (uint64_t index : old) {
         std::error_code ec;
-        std::filesystem::remove(SeriesPath(folder_, aside, index), ec);  // one left is cleared next time
+        std::filesystem::remove_all(SeriesPath(folder_, aside, index), ec);  // one left is cleared next time
     }
     return {};
 }

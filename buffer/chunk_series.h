@@ -66,8 +66,12 @@ public:
     // Sets aside disk space for [start, start + length), so a full disk is found before any copying and
     // the files are laid out in one piece.
     IoResult Reserve(uint64_t start, uint64_t length);
-    // Deletes every file of the series.
+    // Clears everything under the series' names, whatever it is (a folder left there goes with its
+    // contents, a link without its target). The message names every entry that could not be cleared.
     IoResult RemoveFiles() const;
+    // The series the old files go to while RenameTo replaces this one; leftovers there are cleared by
+    // the next replacement.
+    ChunkSeries SetAside() const;
     // Renames every file of this series to the other prefix, after deleting that prefix's files.
     IoResult RenameTo(const std::string& prefix) const;
     // One past the last byte any file holds (0 without files).

@@ -258,9 +258,12 @@ int LoadFileToBuffer(const LoadRequest& request, const ChipGeometry& geometry, D
     }
     const ChunkLayout layout = geometry.Layout();
     ChunkSeries staging(kLoadStagingPrefix, layout);
-    if (auto r = staging.RemoveFiles(); !r) {
-        ShowMessage(r.message, "ERROR !");
-        return 0;
+    // Whatever an earlier load or replacement left under these names would block this one.
+    for (const ChunkSeries& leftovers : {staging, ChunkSeries(kImagePrefix, layout).SetAside()}) {
+        if (auto r = leftovers.RemoveFiles(); !r) {
+            ShowMessage(r.message, "ERROR !");
+            return 0;
+        }
     }
     const std::optional<uint64_t> chipBytes = geometry.imageBytes;
     FileFormat format = request.format;

@@ -10,6 +10,7 @@
 #include "platform/message_box.h"
 #include "platform/profile.h"
 #include "temp_dir.h"
+#include "undeletable_file.h"
 
 namespace {
 
@@ -249,6 +250,61 @@ TEST(FileLoader, AFailedLoadKeepsThePreviousImageAndBuffer) {
             << c.what;
         EXPECT_TRUE(std::equal(bufferBefore.begin(), bufferBefore.end(), buffer.Bytes().begin())) << c.what;
         EXPECT_FALSE(std::filesystem::exists(dir.Path() / "temp" / "LoadTemp0.bin")) << c.what;
+    }
+}
+
+LoadRequest BinaryLoad(const std::filesystem::path& file) {
+    LoadRequest request;
+    request.fileName = file.string();
+    request.format = FileFormat::Binary;
+    return request;
+}
+
+// Folders left under the names a load and a replacement use (by hand, or by another program) do not
+// stop a load, nor the next one: they are cleared first.
+TEST(FileLoader, LeftoversUnderTheLoadsOwnNamesAreClearedFirst) {
+    for (const char* leftover : {"LoadTemp0.bin", "LoadTemp1.bin", "temp0.bin", "tempOld0.bin"}) {
+        SCOPED_TRACE(leftover);
+        TempDir dir;
+        const auto data = Counting(kBlock + 100);
+        WriteAll(dir / "data.bin", data);
+        std::filesystem::create_directories(dir / "temp" / leftover / "held");
+        WriteText(dir / "temp" / leftover / "held" / "file.bin", "held");
+        for (int load = 0; load < 2; ++load) {
+            DataBufferStore buffer;
+            const Loaded loaded = Load(dir, BinaryLoad(dir / "data.bin"), buffer);
+            ASSERT_EQ(loaded.result, 1) << "load " << load;
+            EXPECT_TRUE(loaded.messages.empty());
+            std::vector<uint8_t> image(data.size());
+            ASSERT_TRUE(ChunkSeries(kImagePrefix, kChip.Layout()).Read(0, image));
+            EXPECT_EQ(image, data);
+        }
+        std::vector<std::string> names;
+        for (const auto& entry : std::filesystem::directory_iterator(dir / "temp"))
+            names.push_back(entry.path().filename().string());
+        EXPECT_EQ(names, std::vector<std::string>{"temp0.bin"});
+    }
+}
+
+// A leftover that cannot be cleared stops the load before it begins, named, and the image stays.
+TEST(FileLoader, ALeftoverThatCannotBeClearedIsNamedAndTheImageStays) {
+    for (const char* leftover : {"LoadTemp1.bin", "tempOld0.bin"}) {
+        SCOPED_TRACE(leftover);
+        TempDir dir;
+        const auto old = Counting(100, 9);
+        WriteAll(dir / "old.bin", old);
+        WriteAll(dir / "new.bin", Counting(200));
+        DataBufferStore buffer;
+        ASSERT_EQ(Load(dir, BinaryLoad(dir / "old.bin"), buffer).result, 1);
+        const auto before = ReadAll(dir / "temp" / "temp0.bin");
+        UndeletableFile held;
+        if (!held.Make(dir / "temp" / leftover / "held")) GTEST_SKIP() << "no immutable files here";
+        const Loaded loaded = Load(dir, BinaryLoad(dir / "new.bin"), buffer);
+        EXPECT_EQ(loaded.result, 0);
+        ASSERT_EQ(loaded.messages.size(), 1u);
+        EXPECT_EQ(loaded.messages[0].text,
+                  "Cannot delete file " + (dir / "temp" / leftover).string() + " : Operation not permitted !");
+        EXPECT_EQ(loaded.image, before);
     }
 }
 
