@@ -253,6 +253,46 @@ TEST(FileLoader, AFailedLoadKeepsThePreviousImageAndBuffer) {
     }
 }
 
+// The smallest file that is not empty loads whole, however it is asked for; one byte that is a record
+// mark alone is no hex file.
+TEST(FileLoader, AOneByteFileLoads) {
+    TempDir dir;
+    struct Case {
+        const char* what;
+        char byte;
+        FileFormat format;
+        bool useRange;
+    };
+    const Case cases[] = {
+        {"binary, its range 0..0", 'x', FileFormat::Binary, true},
+        {"binary, the whole file", 'x', FileFormat::Binary, false},
+        {"Auto Detect", 'x', FileFormat::AutoDetect, true},
+        {"Auto Detect, a record mark", ':', FileFormat::AutoDetect, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        WriteText(dir / "one.bin", std::string(1, c.byte));
+        LoadRequest request;
+        request.fileName = (dir / "one.bin").string();
+        request.format = c.format;
+        request.fill = 0x5A;
+        request.fillUnused = true;
+        request.useSourceRange = c.useRange;
+        request.fileLength = 1;
+        DataBufferStore buffer;
+        const Loaded loaded = Load(dir, request, buffer);
+        ASSERT_EQ(loaded.result, 1);
+        EXPECT_TRUE(loaded.messages.empty());
+        std::vector<uint8_t> expected(kBlock, 0x5A);
+        expected[0] = static_cast<uint8_t>(c.byte);
+        EXPECT_TRUE(loaded.image == expected);
+        EXPECT_EQ(loaded.outcome.format, FileFormat::Binary);
+        EXPECT_EQ(loaded.outcome.blocks, 1u);
+        EXPECT_EQ(loaded.outcome.sumBytes, 1u);
+        EXPECT_EQ(loaded.outcome.sum, static_cast<uint8_t>(c.byte));
+    }
+}
+
 LoadRequest BinaryLoad(const std::filesystem::path& file) {
     LoadRequest request;
     request.fileName = file.string();

@@ -146,8 +146,10 @@ TEST_F(LoadDialogTest, LoadChecksTheEntriesAndWritesNothingOnARefusal) {
     const Case cases[] = {
         {"whole file", file, "0", "F", "0", nullptr},
         {"destination just below the limit", file, "4", "8", "EFFFFF", nullptr},
-        {"end not after start", file, "8", "8", "0", "Error"},
-        {"one-byte file", tiny, "0", "0", "0", "Error"},
+        // The range is inclusive: one byte is the least it takes, and the least file that loads.
+        {"one byte of the file", file, "8", "8", "0", nullptr},
+        {"end before start", file, "8", "7", "0", "Error"},
+        {"one-byte file", tiny, "0", "0", "0", nullptr},
         // Auto Detect finds nothing in it: "Lock File Error !" alone.
         {"empty file", empty, "0", "", "0", "Error"},
         {"end past the file", file, "0", "10", "0", "ERROR"},
