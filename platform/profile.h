@@ -4,7 +4,8 @@
 // value is "" (not the default), a missing file reads as empty, CR-only line ends read like CR LF. Writes
 // keep every other line as it was, comments and blank lines included, and end lines with CR LF; each is
 // one locked read-modify-write through symbolic links, flushed to disk before it replaces the file. A file
-// without its owner's write bit is read-only: writes to it fail and leave it as it is.
+// without its owner's write bit is read-only: writes to it fail and leave it as it is; so do writes to
+// another owner's file and through a link whose target does not exist (nothing is created there).
 #include <cstddef>
 #include <filesystem>
 #include <string>
