@@ -19,8 +19,8 @@ class ProfileFile {
 public:
     explicit ProfileFile(const std::filesystem::path& file);
     bool Exists() const { return exists_; }
-    // At most maxLen characters of the value (the caller's buffer length in the original sense); the
-    // fallback loses its trailing blanks.
+    // At most maxLen characters of the value, for a caller that keeps only so many (a field of fixed
+    // width); the fallback loses its trailing blanks.
     std::string ReadString(std::string_view section, std::string_view key, std::string_view fallback,
                            std::size_t maxLen = kNoLengthLimit) const;
     bool HasKey(std::string_view section, std::string_view key) const;
