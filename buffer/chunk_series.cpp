@@ -93,6 +93,12 @@ ChunkPlace ChunkSeries::Locate(uint64_t address) const {
     return {address / capacity, address % capacity};
 }
 
+IoResult ChunkSeries::OpenToRead(uint64_t file, PosixFile& out) const {
+    const auto path = FilePath(file);
+    if (out.Open(path, PosixFile::Mode::ReadOwn) || out.Missing()) return {};
+    return IoResult::Fail(out.OpenErrorText(path));
+}
+
 IoResult ChunkSeries::Read(uint64_t address, std::span<uint8_t> dest) const {
     while (!dest.empty()) {
         const ChunkPlace place = Locate(address);
@@ -101,11 +107,10 @@ IoResult ChunkSeries::Read(uint64_t address, std::span<uint8_t> dest) const {
         const auto piece = dest.first(n);
         PosixFile file;
         int64_t got = 0;
-        if (file.Open(FilePath(place.file), PosixFile::Mode::Read)) {
+        if (auto r = OpenToRead(place.file, file); !r) return r;
+        if (file.IsOpen()) {
             got = file.ReadAt(place.offset, piece);
             if (got < 0) return IoResult::Fail(FileErrorText("Cannot read file", FilePath(place.file)));
-        } else if (!file.Missing()) {
-            return IoResult::Fail(FileErrorText("Cannot open file", FilePath(place.file)));
         }
         std::fill(piece.begin() + got, piece.end(), kErasedByte);
         dest = dest.subspan(n);
@@ -130,7 +135,7 @@ IoResult PadFile(const PosixFile& file, const std::filesystem::path& path, uint6
 
 // Opens a chunk file for writing at offset, padding a shorter file up to it; size is its size then.
 IoResult OpenForWrite(const std::filesystem::path& path, uint64_t offset, PosixFile& file, uint64_t& size) {
-    if (!file.Open(path, PosixFile::Mode::Update)) return IoResult::Fail(FileErrorText("Cannot open file", path));
+    if (!file.Open(path, PosixFile::Mode::Update)) return IoResult::Fail(file.OpenErrorText(path));
     const int64_t found = file.Size();
     if (found < 0) return IoResult::Fail(FileErrorText("Cannot read file", path));
     size = std::max(static_cast<uint64_t>(found), offset);
@@ -205,7 +210,7 @@ IoResult ChunkSeries::Reserve(uint64_t start, uint64_t length) {
         const uint64_t bytes = std::min(layout_.FileBytes() - place.offset, start + length - at);
         const auto path = FilePath(place.file);
         PosixFile out;
-        if (!out.Open(path, PosixFile::Mode::Update)) return IoResult::Fail(FileErrorText("Cannot open file", path));
+        if (!out.Open(path, PosixFile::Mode::Update)) return IoResult::Fail(out.OpenErrorText(path));
         if (!out.Reserve(place.offset, bytes)) return IoResult::Fail(FileErrorText("Cannot write file", path));
         at += bytes;
     }
@@ -240,11 +245,17 @@ IoResult ChunkSeries::FillHoles(uint64_t address, uint64_t length, uint8_t value
 }
 
 IoResult ChunkSeries::RemoveFiles() const {
+    // A folder under one of these names (left by hand, or by a program that used the name) would block
+    // every later load or read until removed: it goes too. remove_all never follows a link.
+    std::string failed;
     for (const auto& [index, path] : SeriesFiles(folder_, prefix_)) {
         std::error_code ec;
-        std::filesystem::remove(path, ec);
-        if (ec) return IoResult::Fail("Cannot delete file " + path.string() + " : " + ec.message() + " !");
+        std::filesystem::remove_all(path, ec);
+        if (!ec) continue;
+        if (!failed.empty()) failed += '\n';
+        failed += "Cannot delete file " + path.string() + " : " + ec.message() + " !";
     }
+    if (!failed.empty()) return IoResult::Fail(failed);
     return {};
 }
 
@@ -278,11 +289,15 @@ void UndoMove(const std::filesystem::path& folder, const std::string& from, cons
 
 }  // namespace
 
+ChunkSeries ChunkSeries::SetAside() const { return ChunkSeries(folder_, prefix_ + kAsideSuffix, layout_); }
+
 IoResult ChunkSeries::RenameTo(const std::string& prefix) const {
     // The old files go aside first and are deleted last, so a failure part-way puts them back instead of
     // leaving neither image.
-    const std::string aside = prefix + kAsideSuffix;
-    ChunkSeries(folder_, aside, layout_).RemoveFiles();  // an earlier replacement's leftovers, where it can
+    const ChunkSeries setAside = ChunkSeries(folder_, prefix, layout_).SetAside();
+    const std::string& aside = setAside.Prefix();
+    // An earlier replacement's leftovers: one that stays makes the move aside below fail and say so.
+    setAside.RemoveFiles();
     std::vector<uint64_t> old, fresh;
     if (auto r = MoveSeriesFiles(folder_, prefix, aside, old); !r) {
         UndoMove(folder_, prefix, aside, old);
@@ -295,7 +310,7 @@ IoResult ChunkSeries::RenameTo(const std::string& prefix) const {
     }
     for (uint64_t index : old) {
         std::error_code ec;
-        std::filesystem::remove(SeriesPath(folder_, aside, index), ec);  // one left is cleared next time
+        std::filesystem::remove_all(SeriesPath(folder_, aside, index), ec);  // one left is cleared next time
     }
     return {};
 }
@@ -344,8 +359,7 @@ private:
             const uint64_t inFile = std::min(length, capacity - place.offset);
             if (!file_.IsOpen() || fileIndex_ != place.file) {
                 fileIndex_ = place.file;
-                if (!file_.Open(series_.FilePath(place.file), PosixFile::Mode::Read) && !file_.Missing())
-                    return IoResult::Fail(FileErrorText("Cannot open file", series_.FilePath(place.file)));
+                if (auto r = series_.OpenToRead(place.file, file_); !r) return r;
             }
             if (!file_.IsOpen()) {
                 sum_ += inFile * kErasedByte;

@@ -30,6 +30,8 @@ std::filesystem::path TempFolder();
 void SetTempFolder(const std::filesystem::path& folder);  // empty: back to <AppDir>/temp
 IoResult EnsureTempFolder();
 
+class PosixFile;
+
 // Where an address lies.
 struct ChunkPlace {
     uint64_t file = 0;
@@ -47,6 +49,10 @@ public:
     std::filesystem::path FilePath(uint64_t file) const;
     ChunkPlace Locate(uint64_t address) const;
 
+    // Opens file n for reading, the one way every reader of the series opens it: never through a symbolic
+    // link in its place (an error: its bytes are not the image's) and never waiting on a FIFO or other
+    // file that is no regular file (an error at once). A missing file is no error: file stays closed.
+    IoResult OpenToRead(uint64_t file, PosixFile& out) const;
     // Bytes no file supplies read 0xFF; only a file that exists but cannot be read is an error.
     IoResult Read(uint64_t address, std::span<uint8_t> dest) const;
     // Split at file boundaries; a file shorter than the write's offset is padded with 0xFF first.
@@ -60,8 +66,12 @@ public:
     // Sets aside disk space for [start, start + length), so a full disk is found before any copying and
     // the files are laid out in one piece.
     IoResult Reserve(uint64_t start, uint64_t length);
-    // Deletes every file of the series.
+    // Clears everything under the series' names, whatever it is (a folder left there goes with its
+    // contents, a link without its target). The message names every entry that could not be cleared.
     IoResult RemoveFiles() const;
+    // The series the old files go to while RenameTo replaces this one; leftovers there are cleared by
+    // the next replacement.
+    ChunkSeries SetAside() const;
     // Renames every file of this series to the other prefix, after deleting that prefix's files.
     IoResult RenameTo(const std::string& prefix) const;
     // One past the last byte any file holds (0 without files).
@@ -92,7 +102,7 @@ public:
 
 private:
     ChunkSeries& series_;
-    std::unique_ptr<class PosixFile> file_;
+    std::unique_ptr<PosixFile> file_;
     uint64_t fileIndex_ = 0;
     uint64_t fileSize_ = 0;
 };

@@ -1,9 +1,6 @@
 #include "buffer/file_loader.h"
 
-#include <sys/stat.h>
-
 #include <algorithm>
-#include <cerrno>
 #include <vector>
 
 #include "buffer/hex_formats.h"
@@ -229,19 +226,19 @@ FileFormat AutoDetectFormat(const std::string& fileName, uint64_t length, int re
 int LoadFileToBuffer(const LoadRequest& request, const ChipGeometry& geometry, DataBufferStore& buffer,
                      LoadOutcome& outcome, Progress& progress) {
     // Opened once: detection, decoding and the copy all read this one file, so a file put in its place
-    // meanwhile (an editor saving by rename) cannot end up mixed into the image.
+    // meanwhile (an editor saving by rename) cannot end up mixed into the image. A FIFO or a folder put
+    // there since the dialog looked is refused at once.
     PosixFile file;
-    struct stat st {};
-    if (!file.Open(request.fileName, PosixFile::Mode::Read) || ::fstat(file.Descriptor(), &st) != 0) {
-        ShowMessage(FileErrorText("Cannot open file", request.fileName), "ERROR !");
+    if (!file.Open(request.fileName, PosixFile::Mode::Read)) {
+        ShowMessage(file.OpenErrorText(request.fileName), "ERROR !");
         return 0;
     }
-    if (S_ISDIR(st.st_mode)) {
-        errno = EISDIR;
-        ShowMessage(FileErrorText("Cannot open file", request.fileName), "ERROR !");
+    const int64_t size = file.Size();
+    if (size < 0) {
+        ShowMessage(FileErrorText("Cannot read file", request.fileName), "ERROR !");
         return 0;
     }
-    const auto actual = static_cast<uint64_t>(st.st_size);
+    const auto actual = static_cast<uint64_t>(size);
     // A file with nothing in it would replace the image with fill alone.
     if (actual == 0) {
         ShowMessage(EmptyFileText(request.fileName), "ERROR !");
@@ -261,9 +258,12 @@ int LoadFileToBuffer(const LoadRequest& request, const ChipGeometry& geometry, D
     }
     const ChunkLayout layout = geometry.Layout();
     ChunkSeries staging(kLoadStagingPrefix, layout);
-    if (auto r = staging.RemoveFiles(); !r) {
-        ShowMessage(r.message, "ERROR !");
-        return 0;
+    // Whatever an earlier load or replacement left under these names would block this one.
+    for (const ChunkSeries& leftovers : {staging, ChunkSeries(kImagePrefix, layout).SetAside()}) {
+        if (auto r = leftovers.RemoveFiles(); !r) {
+            ShowMessage(r.message, "ERROR !");
+            return 0;
+        }
     }
     const std::optional<uint64_t> chipBytes = geometry.imageBytes;
     FileFormat format = request.format;

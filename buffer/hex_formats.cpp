@@ -357,7 +357,7 @@ private:
 IoResult HexText::Open() {
     if (!inFile_) return {};
     if (shared_ == nullptr && !file_.Open(path_, PosixFile::Mode::Read))
-        return IoResult::Fail(FileErrorText("Cannot open file", path_));
+        return IoResult::Fail(file_.OpenErrorText(path_));
     const int64_t size = File().Size();
     if (size < 0) return IoResult::Fail(FileErrorText("Cannot read file", path_));
     size_ = std::min(size_, static_cast<uint64_t>(size));

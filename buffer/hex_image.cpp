@@ -208,7 +208,7 @@ bool HexImageWriter::WriteOut(uint64_t address, std::span<const uint8_t> bytes) 
             }
             PosixFile file;
             if (!file.Open(series_.FilePath(place.file), PosixFile::Mode::Update))
-                return Refuse(IoResult::Fail(FileErrorText("Cannot open file", series_.FilePath(place.file))));
+                return Refuse(IoResult::Fail(file.OpenErrorText(series_.FilePath(place.file))));
             files_.emplace_back(place.file, std::move(file));
             open = files_.end() - 1;
         }

@@ -151,9 +151,8 @@ int CheckFileExists(const std::string& fileName, int show) {
 }
 
 int64_t GetFileLength(const std::string& fileName) {
-    std::error_code ec;
-    if (!std::filesystem::is_regular_file(fileName, ec)) return -1;
-    // Opened for reading, as the load will open it: a file we may not read has no length to offer.
+    // Opened for reading, as the load will open it: a file we may not read has no length to offer, and
+    // a folder or a FIFO none either (refused at once, never waited on).
     PosixFile file;
     if (!file.Open(fileName, PosixFile::Mode::Read)) return -1;
     return file.Size();

@@ -23,17 +23,79 @@ PosixFile& PosixFile::operator=(PosixFile&& other) noexcept {
     return *this;
 }
 
+namespace {
+
+// What stands at a path instead of a regular file, for the operator.
+const char* KindText(mode_t mode) {
+    if (S_ISDIR(mode)) return "a folder";
+    if (S_ISFIFO(mode)) return "a FIFO";
+    if (S_ISCHR(mode) || S_ISBLK(mode)) return "a device";
+    if (S_ISSOCK(mode)) return "a socket";
+    return "something else";
+}
+
+}  // namespace
+
 bool PosixFile::Open(const std::filesystem::path& path, Mode mode) {
     if (fd_ >= 0) ::close(fd_);
-    int flags = O_CLOEXEC;
+    fd_ = -1;
+    failure_ = Failure::None;
+    // Without O_NONBLOCK the open of a FIFO would wait for a writer that never comes; the file's kind is
+    // looked at once it is open, on what was opened.
+    int flags = O_CLOEXEC | O_NONBLOCK;
     switch (mode) {
     case Mode::Read: flags |= O_RDONLY; break;
-    // The chunk and staging files are the program's own: a link planted in their place is not written through.
+    // A link planted in place of one of the program's own files is neither read (an outside file's bytes
+    // would pass for the image) nor written through.
+    case Mode::ReadOwn: flags |= O_RDONLY | O_NOFOLLOW; break;
     case Mode::Update: flags |= O_RDWR | O_CREAT | O_NOFOLLOW; break;
     }
-    fd_ = ::open(path.c_str(), flags, 0644);
-    missing_ = fd_ < 0 && errno == ENOENT;
-    return fd_ >= 0;
+    const int fd = ::open(path.c_str(), flags, 0644);
+    struct stat st {};
+    if (fd < 0) {
+        error_ = errno;
+        const bool found = (mode == Mode::Read ? ::stat(path.c_str(), &st) : ::lstat(path.c_str(), &st)) == 0;
+        if (error_ == ENOENT && !found) {
+            failure_ = Failure::Missing;
+        } else if (found && S_ISLNK(st.st_mode)) {
+            failure_ = Failure::Link;
+        } else if (found && !S_ISREG(st.st_mode)) {  // a folder to update, a socket
+            failure_ = Failure::NotRegular;
+            kind_ = st.st_mode;
+        } else {
+            failure_ = Failure::Other;
+        }
+        errno = error_;
+        return false;
+    }
+    if (::fstat(fd, &st) != 0) {
+        error_ = errno;
+        failure_ = Failure::Other;
+        ::close(fd);
+        errno = error_;
+        return false;
+    }
+    if (!S_ISREG(st.st_mode)) {
+        failure_ = Failure::NotRegular;
+        kind_ = st.st_mode;
+        ::close(fd);
+        errno = EINVAL;
+        return false;
+    }
+    fd_ = fd;
+    return true;
+}
+
+std::string PosixFile::OpenErrorText(const std::filesystem::path& path) const {
+    std::string reason;
+    switch (failure_) {
+    case Failure::Link: reason = "it is a symbolic link, which the program does not follow for its own files"; break;
+    case Failure::NotRegular: reason = std::string("it is ") + KindText(kind_) + ", not a regular file"; break;
+    case Failure::Missing: reason = std::strerror(ENOENT); break;
+    case Failure::Other:
+    case Failure::None: reason = std::strerror(error_); break;
+    }
+    return "Cannot open file " + path.string() + " : " + reason + " !";
 }
 
 int64_t PosixFile::ReadAt(uint64_t offset, std::span<uint8_t> dest) const {

@@ -1,6 +1,8 @@
 #pragma once
 // A file descriptor with checked whole reads and writes at 64-bit offsets, for the chunk files and the
 // loader's streams (large pieces, no per-byte calls).
+#include <sys/types.h>
+
 #include <cstdint>
 #include <filesystem>
 #include <span>
@@ -8,8 +10,10 @@
 
 class PosixFile {
 public:
-    // Update, for the program's own files, creates a missing file and never follows a symbolic link.
-    enum class Mode { Read, Update };
+    // Read: a file the operator names, symbolic links followed. ReadOwn and Update: one of the program's
+    // own files (chunk and staging files), never through a symbolic link in its place; Update creates a
+    // missing file.
+    enum class Mode { Read, ReadOwn, Update };
     PosixFile() = default;
     ~PosixFile();
     PosixFile(PosixFile&& other) noexcept : fd_(other.fd_) { other.fd_ = -1; }
@@ -17,10 +21,13 @@ public:
     PosixFile(const PosixFile&) = delete;
     PosixFile& operator=(const PosixFile&) = delete;
 
-    // errno is kept for Missing().
+    // Never waits: a FIFO, device or folder in the file's place is refused at once, as is a symbolic
+    // link in place of one of the program's own files. OpenErrorText says which.
     bool Open(const std::filesystem::path& path, Mode mode);
     bool IsOpen() const { return fd_ >= 0; }
-    bool Missing() const { return missing_; }  // the last Open failed because the file does not exist
+    bool Missing() const { return failure_ == Failure::Missing; }  // the last Open found no file at all
+    // "Cannot open file <path> : <reason> !" for the last failed Open.
+    std::string OpenErrorText(const std::filesystem::path& path) const;
     // Bytes read (short only at the file's end), or -1.
     int64_t ReadAt(uint64_t offset, std::span<uint8_t> dest) const;
     bool WriteAt(uint64_t offset, std::span<const uint8_t> data) const;
@@ -32,8 +39,11 @@ public:
     int Descriptor() const { return fd_; }
 
 private:
+    enum class Failure { None, Missing, Link, NotRegular, Other };
     int fd_ = -1;
-    bool missing_ = false;
+    Failure failure_ = Failure::None;
+    int error_ = 0;    // errno of an Other failure
+    mode_t kind_ = 0;  // what a NotRegular failure found
 };
 
 // "<what> <path> : <reason> !" for the last failed call.

@@ -87,15 +87,13 @@ IoResult PadErased(int out, const fs::path& path, uint64_t at, uint64_t end) {
     return {};
 }
 
-// Copies bytes [0, length) of one chunk file to the output; in the kernel where it can, else piece by piece.
-IoResult CopyChunkFile(const fs::path& source, int out, const fs::path& outPath, uint64_t length,
+// Copies bytes [0, length) of chunk file n to the output; in the kernel where it can, else piece by piece.
+IoResult CopyChunkFile(const ChunkSeries& image, uint64_t n, int out, const fs::path& outPath, uint64_t length,
                        uint64_t& copied, const std::function<void(uint64_t)>& advanced) {
     copied = 0;
+    const fs::path source = image.FilePath(n);
     PosixFile in;
-    if (!in.Open(source, PosixFile::Mode::Read)) {
-        if (in.Missing()) return {};
-        return IoResult::Fail(FileErrorText("Cannot open file", source));
-    }
+    if (auto r = image.OpenToRead(n, in); !r || !in.IsOpen()) return r;  // a missing file is padded
     bool inKernel = true;
     std::vector<uint8_t> piece;
     while (copied < length) {
@@ -140,7 +138,7 @@ IoResult SaveBinary(const ChunkSeries& image, const std::vector<fs::path>& outpu
         uint64_t copied = 0;
         const auto advanced = [&](uint64_t done) { progress.SetPosition((base + done) / layout.blockBytes); };
         const int out = begun.Descriptor();
-        if (auto r = CopyChunkFile(image.FilePath(n), out, outputs[n], length, copied, advanced); !r) return r;
+        if (auto r = CopyChunkFile(image, n, out, outputs[n], length, copied, advanced); !r) return r;
         if (auto r = PadErased(out, outputs[n], copied, length); !r) return r;
         if (!begun.Finish()) return WriteFailed(outputs[n]);
         progress.SetPosition((base + length) / layout.blockBytes);

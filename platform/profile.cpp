@@ -138,8 +138,11 @@ bool WriteLines(const fs::path& file, const std::vector<std::string>& lines) {
 bool UpdateLines(const fs::path& path, bool createIfMissing,
                  const std::function<bool(std::vector<std::string>&)>& change) {
     const fs::path file = FollowLinks(path);
+    // A link whose target does not exist would create a file wherever it points: it is written like a
+    // read-only file, not at all.
+    const bool throughLink = file != path;
     LockedFile locked;
-    if (!locked.Lock(file, createIfMissing)) return false;
+    if (!locked.Lock(file, createIfMissing && !throughLink)) return false;
     auto text = ReadAll(locked.fd());
     std::vector<std::string> lines;
     if (text) lines = SplitLines(*text);

@@ -4,7 +4,8 @@
 // value is "" (not the default), a missing file reads as empty, CR-only line ends read like CR LF. Writes
 // keep every other line as it was, comments and blank lines included, and end lines with CR LF; each is
 // one locked read-modify-write through symbolic links, flushed to disk before it replaces the file. A file
-// without its owner's write bit is read-only: writes to it fail and leave it as it is.
+// without its owner's write bit is read-only: writes to it fail and leave it as it is; so do writes to
+// another owner's file and through a link whose target does not exist (nothing is created there).
 #include <cstddef>
 #include <filesystem>
 #include <string>
@@ -18,8 +19,8 @@ class ProfileFile {
 public:
     explicit ProfileFile(const std::filesystem::path& file);
     bool Exists() const { return exists_; }
-    // At most maxLen characters of the value (the caller's buffer length in the original sense); the
-    // fallback loses its trailing blanks.
+    // At most maxLen characters of the value, for a caller that keeps only so many (a field of fixed
+    // width); the fallback loses its trailing blanks.
     std::string ReadString(std::string_view section, std::string_view key, std::string_view fallback,
                            std::size_t maxLen = kNoLengthLimit) const;
     bool HasKey(std::string_view section, std::string_view key) const;

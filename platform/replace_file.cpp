@@ -1,12 +1,16 @@
 #include "platform/replace_file.h"
 
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <atomic>
 #include <cerrno>
+#include <charconv>
+#include <optional>
 #include <string>
+#include <string_view>
 #include <system_error>
 
 namespace fs = std::filesystem;
@@ -18,9 +22,48 @@ std::atomic<unsigned> nextTemp{0};
 bool CloseChecked(int& fd) {
     const int closing = fd;
     fd = -1;
-    return closing < 0 || ::close(closing) == 0;
+    return closing < 0 || ReplacementFinishCalls().close(closing) == 0;
+}
+
+// The temporary names of a file's replacements: "." + name + "." + the writer's process id + "." + n.
+std::string TempStem(const fs::path& target, pid_t writer) {
+    return "." + target.filename().string() + "." + std::to_string(writer) + ".";
+}
+
+// The process that wrote a temporary name of the target's (TempStem and a number), or nothing for
+// any other name.
+std::optional<pid_t> TempWriter(std::string_view name, const fs::path& target) {
+    const std::string start = "." + target.filename().string() + ".";
+    if (!name.starts_with(start)) return std::nullopt;
+    const char* const end = name.data() + name.size();
+    pid_t writer = 0;
+    unsigned n = 0;
+    const auto [dot, pidError] = std::from_chars(name.data() + start.size(), end, writer);
+    if (pidError != std::errc() || dot == end || *dot != '.') return std::nullopt;
+    const auto [last, nError] = std::from_chars(dot + 1, end, n);
+    if (nError != std::errc() || last != end) return std::nullopt;
+    return writer;
+}
+
+// Deletes the temporary files a writer of the target left when it was killed part-way. A writer still
+// running (another thread of ours, another process) keeps its file.
+void ClearDeadWritersFiles(const fs::path& target) {
+    std::error_code ec;
+    const fs::path folder = target.parent_path().empty() ? fs::path(".") : target.parent_path();
+    for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
+        const std::optional<pid_t> writer = TempWriter(it->path().filename().string(), target);
+        if (!writer || *writer == ::getpid() || *writer <= 0) continue;
+        if (::kill(*writer, 0) == 0 || errno != ESRCH) continue;
+        std::error_code kind;
+        if (it->symlink_status(kind).type() == fs::file_type::regular) ::unlink(it->path().c_str());
+    }
 }
 }  // namespace
+
+FinishCalls& ReplacementFinishCalls() {
+    static FinishCalls calls{::fsync, ::close};
+    return calls;
+}
 
 fs::path FollowLinks(fs::path file) {
     constexpr int kMaxLinks = 40;  // the system's own limit on a chain of links
@@ -64,12 +107,15 @@ bool ReplacementFile::Begin(const fs::path& file) {
         errno = S_ISDIR(old.st_mode) ? EISDIR : EINVAL;
         return false;
     }
-    if (exists && (old.st_mode & S_IWUSR) == 0) {  // read-only, as the owner set it
+    // Read-only as its owner set it, or another owner's: a file we could not write in place is not
+    // replaced by one of ours either.
+    if (exists && ((old.st_mode & S_IWUSR) == 0 || old.st_uid != ::geteuid())) {
         errno = EACCES;
         return false;
     }
+    ClearDeadWritersFiles(target_);
     const fs::path folder = target_.parent_path();
-    const std::string stem = "." + target_.filename().string() + "." + std::to_string(::getpid()) + ".";
+    const std::string stem = TempStem(target_, ::getpid());
     for (;;) {
         temp_ = folder / (stem + std::to_string(nextTemp++));
         // Exclusive: a file or a link planted under the temporary name is never written through.
@@ -91,7 +137,7 @@ bool ReplacementFile::Begin(const fs::path& file) {
 
 bool ReplacementFile::Close() {
     if (fd_ < 0) return !temp_.empty();
-    const bool synced = ::fsync(fd_) == 0;
+    const bool synced = ReplacementFinishCalls().flush(fd_) == 0;
     const int error = errno;
     const bool closed = CloseChecked(fd_);
     if (!synced) errno = error;

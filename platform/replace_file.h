@@ -13,6 +13,15 @@ std::filesystem::path FollowLinks(std::filesystem::path file);
 // Writes all of data at offset; false with errno set when the disk took less (ENOSPC, EFBIG).
 bool WriteAllAt(int fd, uint64_t offset, std::span<const uint8_t> data);
 
+// The flush and the close that finish a new file (fsync and close). A disk may report a failed write
+// only there (space found short on a delayed allocation, a network share gone); tests put in calls that
+// fail to show that the old file then stays.
+struct FinishCalls {
+    int (*flush)(int fd);
+    int (*close)(int fd);
+};
+FinishCalls& ReplacementFinishCalls();
+
 class ReplacementFile {
 public:
     ReplacementFile() = default;
@@ -21,8 +30,10 @@ public:
     ReplacementFile& operator=(const ReplacementFile&) = delete;
 
     // Creates the new file beside the file `file` finally names, with the old file's mode, or a new
-    // file's usual one. False, with errno, when the old file is read-only (no write bit for its owner)
-    // or no regular file, or nothing can be created beside it.
+    // file's usual one; first clears what a writer of that file killed part-way left beside it. False,
+    // with errno, when the old file is read-only (no write bit for its owner), belongs to another owner
+    // (we could not write it in place, and the rename would take it over), is no regular file, or
+    // nothing can be created beside it.
     bool Begin(const std::filesystem::path& file);
     int Descriptor() const { return fd_; }
     bool WriteAt(uint64_t offset, std::span<const uint8_t> data) const { return WriteAllAt(fd_, offset, data); }

@@ -8,11 +8,11 @@
 #include <QPushButton>
 #include <QShowEvent>
 #include <algorithm>
-#include <fstream>
 #include <vector>
 
 #include "buffer/geometry.h"
 #include "buffer/input_filters.h"
+#include "buffer/posix_file.h"
 #include "platform/int_text.h"
 #include "platform/message_box.h"
 #include "platform/profile.h"
@@ -95,20 +95,23 @@ void SetUpBrowseFile(QFileDialog& chooser) {
 
 int TLoadDlg::DetectLoadFormat(const std::string& fileName) {
     if (fileName.empty()) return int(FileFormat::AutoDetect);
-    std::ifstream in(fileName, std::ios::binary);
-    std::vector<char> head(kDetectWindow);
-    if (in) in.read(head.data(), std::streamsize(head.size()));
-    if (!in && !in.eof()) {
+    // One byte past the window tells whether the window holds the whole file. A FIFO or a folder in the
+    // file's place is refused at once, never waited on.
+    std::vector<std::uint8_t> bytes(kDetectWindow + 1);
+    PosixFile in;
+    const std::int64_t got = in.Open(fileName, PosixFile::Mode::Read) ? in.ReadAt(0, bytes) : -1;
+    if (got < 0) {
         if (fileName != "NULL") ShowMessage("Format Error !", "");
         return int(FileFormat::AutoDetect);
     }
-    const auto n = std::size_t(in.gcount());
+    const auto n = std::min(std::size_t(got), kDetectWindow);
     // An empty file gives nothing to look at, and nothing to load.
     if (n == 0) {
         ShowMessage("Lock File Error !", "Error");
         return int(FileFormat::AutoDetect);
     }
-    const bool wholeFile = in.eof() || in.peek() == std::char_traits<char>::eof();
+    const bool wholeFile = std::size_t(got) <= kDetectWindow;
+    const auto* head = reinterpret_cast<const char*>(bytes.data());
 
     // A line start is a mark right after a line feed (CR LF or LF line ends); a mark anywhere else is
     // stray, and more than one stray mark (the first line's own mark is one) means binary data.
@@ -223,7 +226,11 @@ void TLoadDlg::FormatGroupClick() {
 }
 
 bool TLoadDlg::CheckValues(std::uint64_t fileLength) {
-    if (!CheckHexOrder(Text(SourceEAdd), Text(SourceSAdd), 1)) return false;
+    // The range is inclusive: start = end takes one byte, so the smallest file that is not empty loads.
+    if (CheckHexOrder(Text(SourceSAdd), Text(SourceEAdd), 0)) {
+        ShowMessage("Input Value Error !", "Error", MsgIcon::Error);
+        return false;
+    }
     // The range must lie in the file, compared with its whole length: files of 4 GiB and more are not
     // cut. The destination is checked by the load against the chip it must fit.
     std::uint64_t value = 0;

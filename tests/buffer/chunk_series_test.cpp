@@ -6,7 +6,9 @@
 #include <random>
 #include <vector>
 
+#include "planted_files.h"
 #include "temp_dir.h"
+#include "undeletable_file.h"
 
 namespace {
 
@@ -156,6 +158,77 @@ TEST(ChunkSeries, WritersNeverFollowALinkPlantedInPlaceOfTheirFile) {
     }
 }
 
+// Every way the series is read opens its files one way: whatever stands in a chunk file's place that is
+// not the program's own regular file is refused at once, and says what it is.
+TEST(ChunkSeries, ReadersRefuseAnythingButTheProgramsOwnFile) {
+    const std::function<IoResult(const ChunkSeries&, ChunkSeries&)> readers[] = {
+        [](const ChunkSeries& s, ChunkSeries&) {
+            std::vector<uint8_t> bytes(10);
+            return s.Read(2, bytes);
+        },
+        [](const ChunkSeries& s, ChunkSeries&) {
+            uint64_t sum = 0;
+            return s.Sum(0, 30, sum);
+        },
+        [](const ChunkSeries& s, ChunkSeries& out) { return CopyImageToScratch(s, out, 0, 14); },
+        [](const ChunkSeries& s, ChunkSeries& out) { return CopyImageRange(&s, out, 0, 14, 0); },
+    };
+    for (const PlantedFile& planted : kPlantedFiles) {
+        for (std::size_t r = 0; r < std::size(readers); ++r) {
+            SCOPED_TRACE(std::string(planted.what) + ", reader " + std::to_string(r));
+            TempDir dir;
+            const ChunkSeries image(dir / "temp", kImagePrefix, kSmall);
+            ChunkSeries out(dir / "temp", kSourceScratchPrefix, kSmall);
+            planted.plant(image.FilePath(0), dir / "elsewhere.bin");
+            const IoResult result = readers[r](image, out);
+            EXPECT_FALSE(result);
+            EXPECT_EQ(result.message, PlantedFileMessage(image.FilePath(0), planted));
+            EXPECT_EQ(out.ImageEnd(), 0u) << "nothing was copied";
+        }
+    }
+}
+
+// Whatever is left under a series' names goes, of any kind; a link goes without its target, and names
+// of other series or other kinds stay.
+TEST(ChunkSeries, ClearingASeriesTakesEveryKindOfLeftover) {
+    TempDir dir;
+    const ChunkSeries series(dir / "temp", kImagePrefix, kSmall);
+    WriteText(series.FilePath(0), "a file");
+    std::filesystem::create_directories(series.FilePath(1) / "deeper" / "still");
+    WriteText(series.FilePath(1) / "deeper" / "held.bin", "held");
+    WriteText(dir / "outside.bin", kOutsideBytes);
+    std::filesystem::create_symlink(dir / "outside.bin", series.FilePath(2));
+    std::filesystem::create_symlink(dir / "none.bin", series.FilePath(3));
+    ASSERT_EQ(::mkfifo(series.FilePath(4).c_str(), 0600), 0);
+    const std::string kept[] = {"temp5.txt", "tempX.bin", "LoadTemp0.bin", "temp05.bin"};
+    for (const std::string& name : kept) WriteText(dir / "temp" / name, name);
+    ASSERT_TRUE(series.RemoveFiles());
+    for (uint64_t file = 0; file < 5; ++file) {
+        std::error_code ec;
+        EXPECT_FALSE(std::filesystem::exists(std::filesystem::symlink_status(series.FilePath(file), ec))) << file;
+    }
+    const auto outside = ReadAll(dir / "outside.bin");
+    EXPECT_EQ(std::string(outside.begin(), outside.end()), kOutsideBytes);
+    for (const std::string& name : kept) EXPECT_TRUE(std::filesystem::exists(dir / "temp" / name)) << name;
+}
+
+// What cannot be cleared is named, each one, and the rest is cleared all the same.
+TEST(ChunkSeries, ClearingASeriesNamesEveryLeftoverItCannotClear) {
+    TempDir dir;
+    const ChunkSeries series(dir / "temp", kImagePrefix, kSmall);
+    UndeletableFile held, alone;
+    if (!held.Make(series.FilePath(1) / "held.bin") || !alone.Make(series.FilePath(3)))
+        GTEST_SKIP() << "no immutable files here";
+    WriteText(series.FilePath(0), "a file");
+    WriteText(series.FilePath(2), "a file");
+    const IoResult r = series.RemoveFiles();
+    EXPECT_FALSE(r);
+    EXPECT_EQ(r.message, "Cannot delete file " + series.FilePath(1).string() + " : Operation not permitted !\n" +
+                             "Cannot delete file " + series.FilePath(3).string() + " : Operation not permitted !");
+    EXPECT_FALSE(std::filesystem::exists(series.FilePath(0)));
+    EXPECT_FALSE(std::filesystem::exists(series.FilePath(2)));
+}
+
 TEST(ChunkSeries, StreamWriterPadsGapsAndSplitsAtFileEnds) {
     TempDir dir;
     ChunkSeries series(dir.Path(), "temp", kSmall);
@@ -199,12 +272,16 @@ TEST(ChunkSeries, ScratchCopyStartsAtZeroAndReplacesLeftovers) {
 TEST(ChunkSeries, ReplacingAnImageLeavesTheNewOrTheOldNeverNeither) {
     struct Case {
         const char* name;
-        const char* blocker;  // a non-empty folder under this name that nothing can delete or rename over
+        const char* blocker;  // a folder with something in it under this name
+        bool undeletable;     // what it holds cannot be deleted; else the blocker itself is a folder
         bool replaced;
     } cases[] = {
-        {"an old image file that cannot be deleted", "temp1.bin", true},
-        {"a leftover that the old file cannot be set aside over", "tempOld0.bin", false},
+        {"an old image file that is a folder", "temp1.bin", false, true},
+        {"a leftover folder where the old files go aside", "tempOld0.bin", false, true},
+        {"an old image file that cannot be deleted", "temp1.bin", true, true},
+        {"a leftover that the old file cannot be set aside over", "tempOld0.bin", true, false},
     };
+    bool skipped = false;
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         TempDir dir;
@@ -213,18 +290,26 @@ TEST(ChunkSeries, ReplacingAnImageLeavesTheNewOrTheOldNeverNeither) {
         const std::vector<uint8_t> before(21, 0x11), after(30, 0x22);
         ASSERT_TRUE(image.Write(0, before));
         ASSERT_TRUE(staging.Write(0, after));
-        std::filesystem::create_directories(dir.Path() / c.blocker / "held");
+        UndeletableFile held;
+        if (!c.undeletable) {
+            std::filesystem::create_directories(dir.Path() / c.blocker / "held");
+        } else if (!held.Make(dir.Path() / c.blocker / "held")) {
+            skipped = true;
+            continue;
+        }
         const IoResult r = staging.RenameTo("temp");
         EXPECT_EQ(r.ok, c.replaced) << r.message;
         std::vector<uint8_t> got(30);
         ASSERT_TRUE(image.Read(0, got));
         if (c.replaced) {
             EXPECT_EQ(got, after);
+            EXPECT_EQ(std::filesystem::exists(dir.Path() / "tempOld1.bin"), c.undeletable) << "the old files are gone";
         } else {
             EXPECT_TRUE(std::equal(before.begin(), before.end(), got.begin()));
             EXPECT_EQ(staging.ImageEnd(), after.size()) << "the new image stays for another try";
         }
     }
+    if (skipped) GTEST_SKIP() << "no immutable files here: the cases that need one did not run";
 }
 
 TEST(ChunkSeries, SumTextIsTheLow32BitsInUpperCaseHex) {

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 
 #include <csignal>
 
@@ -9,6 +10,7 @@
 #include "platform/message_box.h"
 #include "platform/profile.h"
 #include "temp_dir.h"
+#include "undeletable_file.h"
 
 namespace {
 
@@ -195,6 +197,9 @@ TEST(FileLoader, AFailedLoadKeepsThePreviousImageAndBuffer) {
     WriteAll(dir / "big.bin", Counting(2 * kBlock));
     WriteText(dir / "empty.bin", "");
     const std::string empty = "The file " + (dir / "empty.bin").string() + " is empty !";
+    // Put in the file's place after the dialog looked at it: refused at once, never waited on.
+    ASSERT_EQ(::mkfifo((dir / "fifo.bin").c_str(), 0600), 0);
+    const std::string fifo = "Cannot open file " + (dir / "fifo.bin").string() + " : it is a FIFO, not a regular file !";
     struct Case {
         const char* what;
         std::string file;
@@ -214,6 +219,8 @@ TEST(FileLoader, AFailedLoadKeepsThePreviousImageAndBuffer) {
         {"empty file", "empty.bin", FileFormat::Binary, 0, false, false, empty},
         {"empty file, Auto Detect", "empty.bin", FileFormat::AutoDetect, 0, false, false, empty},
         {"empty file as Intel HEX", "empty.bin", FileFormat::IntelHex, 0, false, false, empty},
+        {"a FIFO", "fifo.bin", FileFormat::Binary, 0, false, false, fifo},
+        {"a FIFO, Auto Detect", "fifo.bin", FileFormat::AutoDetect, 0, false, false, fifo},
         {"image beyond the last chunk file", "big.bin", FileFormat::Binary, kChip.Layout().ImageLimit() - kBlock, false,
          false, "The image would need more than 1024 temp files !"},
         {"disk full while copying", "big.bin", FileFormat::Binary, 0, false, true, "Cannot write file"},
@@ -243,6 +250,101 @@ TEST(FileLoader, AFailedLoadKeepsThePreviousImageAndBuffer) {
             << c.what;
         EXPECT_TRUE(std::equal(bufferBefore.begin(), bufferBefore.end(), buffer.Bytes().begin())) << c.what;
         EXPECT_FALSE(std::filesystem::exists(dir.Path() / "temp" / "LoadTemp0.bin")) << c.what;
+    }
+}
+
+// The smallest file that is not empty loads whole, however it is asked for; one byte that is a record
+// mark alone is no hex file.
+TEST(FileLoader, AOneByteFileLoads) {
+    TempDir dir;
+    struct Case {
+        const char* what;
+        char byte;
+        FileFormat format;
+        bool useRange;
+    };
+    const Case cases[] = {
+        {"binary, its range 0..0", 'x', FileFormat::Binary, true},
+        {"binary, the whole file", 'x', FileFormat::Binary, false},
+        {"Auto Detect", 'x', FileFormat::AutoDetect, true},
+        {"Auto Detect, a record mark", ':', FileFormat::AutoDetect, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        WriteText(dir / "one.bin", std::string(1, c.byte));
+        LoadRequest request;
+        request.fileName = (dir / "one.bin").string();
+        request.format = c.format;
+        request.fill = 0x5A;
+        request.fillUnused = true;
+        request.useSourceRange = c.useRange;
+        request.fileLength = 1;
+        DataBufferStore buffer;
+        const Loaded loaded = Load(dir, request, buffer);
+        ASSERT_EQ(loaded.result, 1);
+        EXPECT_TRUE(loaded.messages.empty());
+        std::vector<uint8_t> expected(kBlock, 0x5A);
+        expected[0] = static_cast<uint8_t>(c.byte);
+        EXPECT_TRUE(loaded.image == expected);
+        EXPECT_EQ(loaded.outcome.format, FileFormat::Binary);
+        EXPECT_EQ(loaded.outcome.blocks, 1u);
+        EXPECT_EQ(loaded.outcome.sumBytes, 1u);
+        EXPECT_EQ(loaded.outcome.sum, static_cast<uint8_t>(c.byte));
+    }
+}
+
+LoadRequest BinaryLoad(const std::filesystem::path& file) {
+    LoadRequest request;
+    request.fileName = file.string();
+    request.format = FileFormat::Binary;
+    return request;
+}
+
+// Folders left under the names a load and a replacement use (by hand, or by another program) do not
+// stop a load, nor the next one: they are cleared first.
+TEST(FileLoader, LeftoversUnderTheLoadsOwnNamesAreClearedFirst) {
+    for (const char* leftover : {"LoadTemp0.bin", "LoadTemp1.bin", "temp0.bin", "tempOld0.bin"}) {
+        SCOPED_TRACE(leftover);
+        TempDir dir;
+        const auto data = Counting(kBlock + 100);
+        WriteAll(dir / "data.bin", data);
+        std::filesystem::create_directories(dir / "temp" / leftover / "held");
+        WriteText(dir / "temp" / leftover / "held" / "file.bin", "held");
+        for (int load = 0; load < 2; ++load) {
+            DataBufferStore buffer;
+            const Loaded loaded = Load(dir, BinaryLoad(dir / "data.bin"), buffer);
+            ASSERT_EQ(loaded.result, 1) << "load " << load;
+            EXPECT_TRUE(loaded.messages.empty());
+            std::vector<uint8_t> image(data.size());
+            ASSERT_TRUE(ChunkSeries(kImagePrefix, kChip.Layout()).Read(0, image));
+            EXPECT_EQ(image, data);
+        }
+        std::vector<std::string> names;
+        for (const auto& entry : std::filesystem::directory_iterator(dir / "temp"))
+            names.push_back(entry.path().filename().string());
+        EXPECT_EQ(names, std::vector<std::string>{"temp0.bin"});
+    }
+}
+
+// A leftover that cannot be cleared stops the load before it begins, named, and the image stays.
+TEST(FileLoader, ALeftoverThatCannotBeClearedIsNamedAndTheImageStays) {
+    for (const char* leftover : {"LoadTemp1.bin", "tempOld0.bin"}) {
+        SCOPED_TRACE(leftover);
+        TempDir dir;
+        const auto old = Counting(100, 9);
+        WriteAll(dir / "old.bin", old);
+        WriteAll(dir / "new.bin", Counting(200));
+        DataBufferStore buffer;
+        ASSERT_EQ(Load(dir, BinaryLoad(dir / "old.bin"), buffer).result, 1);
+        const auto before = ReadAll(dir / "temp" / "temp0.bin");
+        UndeletableFile held;
+        if (!held.Make(dir / "temp" / leftover / "held")) GTEST_SKIP() << "no immutable files here";
+        const Loaded loaded = Load(dir, BinaryLoad(dir / "new.bin"), buffer);
+        EXPECT_EQ(loaded.result, 0);
+        ASSERT_EQ(loaded.messages.size(), 1u);
+        EXPECT_EQ(loaded.messages[0].text,
+                  "Cannot delete file " + (dir / "temp" / leftover).string() + " : Operation not permitted !");
+        EXPECT_EQ(loaded.image, before);
     }
 }
 

@@ -8,6 +8,8 @@
 #include <sstream>
 
 #include "buffer/hex_image.h"
+#include "planted_files.h"
+#include "platform/replace_file.h"
 #include "tool_fixture.h"
 
 namespace {
@@ -197,19 +199,22 @@ TEST(SaveFile, AFailedSaveLeavesTheOldFilesAsTheyWere) {
         const char* name;     // the name typed, in the test's folder
         const char* failing;  // the message, @ standing for the test's folder
         bool begun;           // an output was under way when the save failed
+        bool finishFails;     // the disk reports the failed write only at the flush
     } cases[] = {
         {"chunk files copied in the kernel", SaveFormat::Binary, 0, {0, (3u << 20) - 1}, 200 << 10, nullptr, false,
-         "out.bin", "Cannot write file @out.bin : File too large !", true},
+         "out.bin", "Cannot write file @out.bin : File too large !", true, false},
         {"missing chunk files padded", SaveFormat::Binary, 1u << 20, {0, (3u << 20) - 1}, 200 << 10, nullptr, false,
-         "out.bin", "Cannot write file @out.bin : File too large !", true},
+         "out.bin", "Cannot write file @out.bin : File too large !", true, false},
         {"hex text", SaveFormat::MotorolaS3, 0, {0x100, (1u << 20)}, 200 << 10, nullptr, false, "out.bin",
-         "Cannot write file @out.bin : File too large !", true},
+         "Cannot write file @out.bin : File too large !", true, false},
         {"the second output after the first was written", SaveFormat::Binary, 0, {0, (3u << 20) - 1}, 0, "out.bin1",
-         false, "out.bin", "Cannot create file @out.bin1 : Is a directory !", true},
+         false, "out.bin", "Cannot create file @out.bin1 : Is a directory !", true, false},
         {"a read-only output", SaveFormat::Binary, 0, {0, 10}, 0, nullptr, true, "out.bin",
-         "Cannot create file @out.bin : Permission denied !", false},
+         "Cannot create file @out.bin : Permission denied !", false, false},
         {"no folder for the output", SaveFormat::IntelHex, 0, {0, 10}, 0, nullptr, false, "none/out.bin",
-         "Cannot create file @none/out.bin : No such file or directory !", false},
+         "Cannot create file @none/out.bin : No such file or directory !", false, false},
+        {"the flush of a complete output", SaveFormat::Binary, 0, {0, 10}, 0, nullptr, false, "out.bin",
+         "Cannot write file @out.bin : Input/output error !", true, true},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -225,13 +230,41 @@ TEST(SaveFile, AFailedSaveLeavesTheOldFilesAsTheyWere) {
         IoResult r;
         {
             const FileSizeLimit limit(c.sizeLimit ? c.sizeLimit : RLIM_INFINITY);
+            const FinishCalls finish = ReplacementFinishCalls();
+            if (c.finishFails) {
+                ReplacementFinishCalls().flush = [](int) {
+                    errno = EIO;
+                    return -1;
+                };
+            }
             r = SaveImage(image, c.format, folder + c.name, c.range);
+            ReplacementFinishCalls() = finish;
         }
         EXPECT_FALSE(r);
         std::string expected = std::string(c.failing) + (c.begun ? "\nThe save was not completed; no file was changed." : "");
         expected.replace(expected.find('@'), 1, folder);
         EXPECT_EQ(r.message, expected);
         EXPECT_EQ(Beside(dir.Path()), before);
+    }
+}
+
+// Whatever stands in a chunk file's place that is not the program's own file is not saved: an outside
+// file's bytes never reach the output, a FIFO is never waited on, and the old output stays.
+TEST(SaveFile, NothingButTheProgramsOwnChunkFilesIsSaved) {
+    for (const PlantedFile& planted : kPlantedFiles) {
+        for (const SaveFormat format : {SaveFormat::Binary, SaveFormat::IntelHex}) {
+            SCOPED_TRACE(std::string(planted.what) + (format == SaveFormat::Binary ? ", binary" : ", Intel HEX"));
+            TempDir dir;
+            const ChunkSeries image(dir / "temp", kImagePrefix, kMiB);
+            planted.plant(image.FilePath(0), dir / "elsewhere.bin");
+            WriteText(dir / "out.bin", "old output");
+            const auto before = Beside(dir.Path());
+            const IoResult r = SaveImage(image, format, (dir / "out.bin").string(), {0, 10});
+            EXPECT_FALSE(r);
+            EXPECT_EQ(r.message, PlantedFileMessage(image.FilePath(0), planted) +
+                                     "\nThe save was not completed; no file was changed.");
+            EXPECT_EQ(Beside(dir.Path()), before);
+        }
     }
 }
 

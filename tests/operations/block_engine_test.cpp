@@ -4,6 +4,8 @@
 
 #include <cstdio>
 
+#include "tests/buffer/undeletable_file.h"
+
 namespace {
 
 std::string Out(uint8_t r, uint16_t v, uint16_t i) {
@@ -113,11 +115,13 @@ TEST_F(BlockEngine, ReadKeepsTheOldImageWhenALeftoverScratchCannotBeCleared) {
     const auto before = ImageFiles();
     // A leftover the read cannot delete: it would become part of the image at the commit.
     const auto leftover = dir_ / "temp" / "DestTemp1.bin";
-    std::filesystem::create_directories(leftover / "held");
+    UndeletableFile held;
+    if (!held.Make(leftover)) GTEST_SKIP() << "no immutable files here";
     EXPECT_EQ(Engines().ReadBlocks(), 0);
-    EXPECT_TRUE(std::filesystem::is_directory(leftover));
-    std::filesystem::remove_all(leftover);
-    EXPECT_EQ(ImageFiles(), before);
+    EXPECT_TRUE(std::filesystem::exists(leftover));
+    auto after = ImageFiles();
+    after.erase(leftover.filename().string());
+    EXPECT_EQ(after, before);
     ASSERT_EQ(messages.shown.size(), 1u);
     EXPECT_EQ(messages.shown[0].text.rfind("Cannot delete file ", 0), 0u) << messages.shown[0].text;
     EXPECT_EQ(view.Top("read"), "f");

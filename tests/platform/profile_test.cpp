@@ -4,6 +4,7 @@
 
 #include <signal.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -12,8 +13,10 @@
 #include <fstream>
 #include <map>
 #include <optional>
+#include <span>
 #include <thread>
 
+#include "platform/replace_file.h"
 #include "tests/platform/temp_dir.h"
 
 namespace {
@@ -137,7 +140,8 @@ TEST(Profile, AFileThatCannotBeWrittenStaysAsItWas) {
     const std::filesystem::perms readOnly = std::filesystem::perms::owner_read | std::filesystem::perms::group_read;
     const struct {
         const char* what;
-        const char* name;  // what the caller writes to
+        const char* name;    // what the caller writes to
+        bool nothingThere = false;  // an erase finds nothing to remove
     } cases[] = {
         // A folder where the file should be: nothing can replace it.
         {"a folder", "busy.ini"},
@@ -145,6 +149,9 @@ TEST(Profile, AFileThatCannotBeWrittenStaysAsItWas) {
         // (root, or anyone allowed to rename in the folder).
         {"a read-only file", "History_1.ini"},
         {"a link to a read-only file", "linked.ini"},
+        // Writing through it would create a file wherever it points.
+        {"a link whose target does not exist", "dangling.ini", true},
+        {"a link to a link whose target does not exist", "dangling2.ini", true},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -153,10 +160,12 @@ TEST(Profile, AFileThatCannotBeWrittenStaysAsItWas) {
         const auto file = dir.Write("History_1.ini", "[A]\r\nx=1\r\n[B]\r\ny=2\r\n");
         std::filesystem::permissions(file, readOnly);
         std::filesystem::create_symlink("History_1.ini", dir / "linked.ini");
+        std::filesystem::create_symlink("New.ini", dir / "dangling.ini");
+        std::filesystem::create_symlink("dangling.ini", dir / "dangling2.ini");
         const auto before = Contents(dir.path());
         EXPECT_FALSE(WriteProfileString(dir / c.name, "A", "x", "3"));
         EXPECT_FALSE(WriteProfileString(dir / c.name, "C", "z", "3"));
-        EXPECT_FALSE(EraseProfileSection(dir / c.name, "B"));
+        EXPECT_EQ(EraseProfileSection(dir / c.name, "B"), c.nothingThere);
         EXPECT_EQ(Contents(dir.path()), before);
         EXPECT_EQ(std::filesystem::status(file).permissions() & std::filesystem::perms::all, readOnly);
     }
@@ -252,25 +261,133 @@ TEST(Profile, ASymbolicLinkIsWrittenThroughAndKeepsTheTargetsMode) {
     EXPECT_EQ(TempDir::Read(target), "[A]\r\nx=1\r\ny=2\r\n");
     EXPECT_EQ(std::filesystem::status(target).permissions() & std::filesystem::perms::all,
               std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
-    // A link to a file not yet made creates the target.
-    std::filesystem::create_symlink("real/New.ini", dir / "New.ini");
-    ASSERT_TRUE(WriteProfileString(dir / "New.ini", "S", "k", "v"));
-    EXPECT_TRUE(std::filesystem::is_symlink(dir / "New.ini"));
-    EXPECT_EQ(TempDir::Read(dir / "real/New.ini"), "[S]\r\nk=v\r\n");
 }
 
-TEST(Profile, AReadErrorFailsTheWriteInsteadOfSavingACutFile) {
-    TempDir dir;
-    // /proc/self/mem is a regular file whose first read fails: it stands for a disk that fails part-way.
-    {
-        std::ifstream probe("/proc/self/mem", std::ios::binary);
-        if (!probe) GTEST_SKIP() << "no /proc/self/mem";
+// Another owner's file we could not write in place (root could, but the rename would still make the
+// file ours): read-only to us, though its owner may write it. Owners can only be given away as root.
+TEST(Profile, AnotherOwnersFileIsNotTakenOver) {
+    if (::geteuid() != 0) GTEST_SKIP() << "only root can make a file that another user owns";
+    constexpr uid_t kOther = 65534;  // nobody
+    for (const char* name : {"History_1.ini", "linked.ini"}) {
+        SCOPED_TRACE(name);
+        TempDir dir;
+        const auto file = dir.Write("History_1.ini", "[A]\r\nx=1\r\n[B]\r\ny=2\r\n");
+        std::filesystem::permissions(file, std::filesystem::perms::owner_read | std::filesystem::perms::owner_write |
+                                               std::filesystem::perms::group_read | std::filesystem::perms::others_read);
+        ASSERT_EQ(::chown(file.c_str(), kOther, kOther), 0);
+        std::filesystem::create_symlink("History_1.ini", dir / "linked.ini");
+        const auto before = Contents(dir.path());
+        EXPECT_FALSE(WriteProfileString(dir / name, "A", "x", "3"));
+        EXPECT_FALSE(EraseProfileSection(dir / name, "B"));
+        EXPECT_EQ(Contents(dir.path()), before);
+        struct stat st {};
+        ASSERT_EQ(::stat(file.c_str(), &st), 0);
+        EXPECT_EQ(st.st_uid, kOther);
     }
-    const auto link = dir / "History_1.ini";
-    std::filesystem::create_symlink("/proc/self/mem", link);
-    EXPECT_FALSE(WriteProfileString(link, "A", "x", "1"));
-    EXPECT_FALSE(EraseProfileSection(link, "A"));
-    EXPECT_TRUE(std::filesystem::is_symlink(link));
-    EXPECT_FALSE(ProfileFile(link).Exists());
+}
+
+// A disk may report a failed write only when the new file is flushed or closed: the old file stays
+// whole all the same, and nothing is left beside it.
+TEST(Profile, AFailedFlushOrCloseLeavesTheOldFile) {
+    using Call = int (*)(int);
+    const Call failingFlush = [](int) {
+        errno = EIO;
+        return -1;
+    };
+    const Call failingClose = [](int fd) {
+        ::close(fd);  // a failed close lets go of the descriptor all the same
+        errno = EIO;
+        return -1;
+    };
+    const struct {
+        const char* what;
+        bool flushFails;
+    } cases[] = {{"the flush fails", true}, {"the close fails", false}};
+    for (const auto& c : cases) {
+        for (const bool erase : {false, true}) {
+            SCOPED_TRACE(std::string(c.what) + (erase ? ", erase" : ", write"));
+            TempDir dir;
+            const auto file = dir.Write("History_1.ini", "[A]\r\nx=1\r\n[B]\r\ny=2\r\n");
+            const auto before = Contents(dir.path());
+            const FinishCalls saved = ReplacementFinishCalls();
+            (c.flushFails ? ReplacementFinishCalls().flush : ReplacementFinishCalls().close) =
+                c.flushFails ? failingFlush : failingClose;
+            const bool written = erase ? EraseProfileSection(file, "B") : WriteProfileString(file, "A", "x", "3");
+            ReplacementFinishCalls() = saved;
+            EXPECT_FALSE(written);
+            EXPECT_EQ(Contents(dir.path()), before);
+        }
+    }
+}
+
+// A writer of the file in a process of its own, stopped after its first bytes: killed there, or kept
+// at work until the test lets it finish.
+class ChildWriter {
+public:
+    ChildWriter(const std::filesystem::path& file, bool killed) {
+        int ready[2];
+        if (::pipe(ready) != 0 || ::pipe(go_) != 0) return;
+        pid_ = ::fork();
+        if (pid_ == 0) {
+            ::close(ready[0]);
+            ::close(go_[1]);
+            auto* out = new ReplacementFile;  // never destroyed: its temporary file stays as a crash leaves it
+            const std::string half = "[A]\r\nx=";
+            const auto bytes = std::span(reinterpret_cast<const uint8_t*>(half.data()), half.size());
+            if (!out->Begin(file) || !out->WriteAt(0, bytes)) ::_exit(3);
+            if (killed) ::raise(SIGKILL);
+            char c = 0;
+            if (::write(ready[1], "r", 1) != 1 || ::read(go_[0], &c, 1) < 0) ::_exit(4);
+            ::_exit(0);
+        }
+        ::close(ready[1]);
+        ::close(go_[0]);
+        char c = 0;
+        if (pid_ > 0 && !killed && ::read(ready[0], &c, 1) != 1) pid_ = -1;
+        ::close(ready[0]);
+        if (killed && pid_ > 0) ::waitpid(pid_, &status_, 0);
+    }
+    ~ChildWriter() {
+        ::close(go_[1]);  // lets a writer at work finish
+        if (pid_ > 0) ::waitpid(pid_, nullptr, 0);
+    }
+    pid_t Pid() const { return pid_; }
+    bool Killed() const { return WIFSIGNALED(status_) && WTERMSIG(status_) == SIGKILL; }
+
+private:
+    pid_t pid_ = -1;
+    int go_[2] = {-1, -1};
+    int status_ = 0;
+};
+
+// A writer killed part-way leaves its temporary file beside the settings file; the next write of that
+// file clears it. A writer still at work keeps its own, and names that only look alike stay.
+TEST(Profile, AKilledWritersTemporaryFileIsClearedAtTheNextWrite) {
+    TempDir dir;
+    const auto file = dir.Write("History_1.ini", "[A]\r\nx=1\r\n");
+    const auto writersFile = [&dir](pid_t writer) {
+        const std::string stem = ".History_1.ini." + std::to_string(writer) + ".";
+        for (const auto& entry : std::filesystem::directory_iterator(dir.path()))
+            if (entry.path().filename().string().rfind(stem, 0) == 0) return entry.path().filename().string();
+        return std::string();
+    };
+    // In this order: a writer's own start would clear the killed one's file already.
+    ChildWriter working(file, false);
+    ASSERT_GT(working.Pid(), 0);
+    ChildWriter killed(file, true);
+    ASSERT_TRUE(killed.Killed());
+    const std::string killedFile = writersFile(killed.Pid()), workingFile = writersFile(working.Pid());
+    ASSERT_NE(killedFile, "");
+    ASSERT_NE(workingFile, "");
+    const std::string dead = std::to_string(killed.Pid());
+    const std::string lookAlikes[] = {".History_1.ini.x.0", ".History_1.ini." + dead + ".0.bak",
+                                      ".Other.ini." + dead + ".0"};
+    for (const std::string& name : lookAlikes) dir.Write(name, "kept");
+
+    ASSERT_TRUE(WriteProfileString(file, "A", "x", "2"));
+    EXPECT_EQ(TempDir::Read(file), "[A]\r\nx=2\r\n");
+    EXPECT_FALSE(std::filesystem::exists(dir / killedFile));
+    EXPECT_TRUE(std::filesystem::exists(dir / workingFile));
+    for (const std::string& name : lookAlikes) EXPECT_TRUE(std::filesystem::exists(dir / name)) << name;
 }
 }  // namespace

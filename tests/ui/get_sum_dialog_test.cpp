@@ -80,7 +80,7 @@ TEST_F(GetSumDialogTest, OkShowsTheSumEverywhereAndCloses) {
 }
 
 TEST_F(GetSumDialogTest, RefusalsKeepTheDialogOpenAndTheSumBoxAsItWas) {
-    std::filesystem::create_directory(Temp() / "temp1.bin");  // a chunk file that cannot be read
+    std::filesystem::create_directory(Temp() / "temp1.bin");  // a folder in a chunk file's place
     TGetSumDialog dialog(Host());
     dialog.show();
     const struct {
@@ -92,7 +92,7 @@ TEST_F(GetSumDialogTest, RefusalsKeepTheDialogOpenAndTheSumBoxAsItWas) {
         {"word end past 7FFFFFFFFF", "0", "100", "8000000000", "Range Error!!", true},
         {"empty start", "", "100", "80", "'' is not a valid integer value", false},
         {"past the chip", "0", "100000", "80000", "The range ends at 0000100000, past the chip's last address 00000FFFFF !", false},
-        {"unreadable chunk file", "3FFFFF00", "40000010", "20000008", "Cannot read file", false},
+        {"unreadable chunk file", "3FFFFF00", "40000010", "20000008", "Cannot open file", false},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);

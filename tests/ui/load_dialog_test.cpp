@@ -18,6 +18,7 @@
 #include <fstream>
 #include <gtest/gtest.h>
 #include <numeric>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include "platform/message_box.h"
@@ -41,6 +42,12 @@ protected:
     std::string Write(const std::string& name, const std::string& bytes) const {
         const fs::path file = Dir() / name;
         std::ofstream(file, std::ios::binary) << bytes;
+        return file.string();
+    }
+
+    std::string Fifo(const std::string& name) const {
+        const fs::path file = Dir() / name;
+        EXPECT_EQ(::mkfifo(file.c_str(), 0600), 0);
         return file.string();
     }
 
@@ -106,6 +113,8 @@ TEST_F(LoadDialogTest, DetectionOfANameThatNamesNothing) {
         {(Dir() / "missing.hex").string(), "Format Error !", ""},
         {"NULL", nullptr, nullptr},
         {Write("empty.bin", ""), "Lock File Error !", "Error"},
+        // Put in the file's place after the dialog's check: refused at once, never waited on.
+        {Fifo("fifo.hex"), "Format Error !", ""},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -141,8 +150,10 @@ TEST_F(LoadDialogTest, LoadChecksTheEntriesAndWritesNothingOnARefusal) {
     const Case cases[] = {
         {"whole file", file, "0", "F", "0", nullptr},
         {"destination just below the limit", file, "4", "8", "EFFFFF", nullptr},
-        {"end not after start", file, "8", "8", "0", "Error"},
-        {"one-byte file", tiny, "0", "0", "0", "Error"},
+        // The range is inclusive: one byte is the least it takes, and the least file that loads.
+        {"one byte of the file", file, "8", "8", "0", nullptr},
+        {"end before start", file, "8", "7", "0", "Error"},
+        {"one-byte file", tiny, "0", "0", "0", nullptr},
         // Auto Detect finds nothing in it: "Lock File Error !" alone.
         {"empty file", empty, "0", "", "0", "Error"},
         {"end past the file", file, "0", "10", "0", "ERROR"},
@@ -151,6 +162,7 @@ TEST_F(LoadDialogTest, LoadChecksTheEntriesAndWritesNothingOnARefusal) {
         {"destination past 15 MiB", file, "0", "F", "FF00000000", nullptr},
         {"saturated end", file, "0", "FFFFFFFFFF", "0", "ERROR"},
         {"missing file", (Dir() / "gone.bin").string(), "0", "F", "0", "ERROR"},
+        {"a FIFO", Fifo("fifo.bin"), "0", "F", "0", ""},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);

@@ -9,8 +9,12 @@
 #include <QListWidget>
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <filesystem>
 #include <fstream>
+#include <functional>
 
 #include "platform/message_box.h"
 #include "platform/paths.h"
@@ -184,22 +188,57 @@ TEST_F(StartupTest, ExitSavesTheStepsAndTheNextStartAppliesThemBeforeTheRefresh)
     }
 }
 
-// A settings file the operator made read-only is not rewritten at exit: each write fails and says so,
-// as it would where the file cannot be written at all.
-TEST_F(StartupTest, ExitLeavesAReadOnlySettingsFileAndSaysItCannotWrite) {
-    Start();
-    std::ifstream in(settings, std::ios::binary);
-    const std::string before((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    fs::permissions(settings, fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
-    form->GetLoadFileHistory = [] { return std::vector<std::string>{"/data/a.bin"}; };
-    messages.shown.clear();
-    messages.answers.push_back(MsgAnswer::Yes);
-    form->ExitClick();
-    std::vector<std::string> texts;
-    for (const RecordedMessage& m : messages.shown) texts.push_back(m.text);
-    EXPECT_EQ(texts, (std::vector<std::string>{"Do you want to exit ?", "Can't Write File", "Can't Write File"}));
-    std::ifstream after(settings, std::ios::binary);
-    EXPECT_EQ(std::string((std::istreambuf_iterator<char>(after)), std::istreambuf_iterator<char>()), before);
+std::string FileText(const fs::path& file) {
+    std::ifstream in(file, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+// A settings file the program cannot write is not rewritten at exit, whatever made it so: each write
+// fails and says so, as where the file cannot be written at all, and nothing is created through a link.
+TEST_F(StartupTest, ExitLeavesASettingsFileItCannotWriteAndSaysSo) {
+    const fs::path nowhere = dir / "Moved.ini";  // in a folder that exists: a write could make it
+    const struct {
+        const char* what;
+        std::function<void()> make;
+        bool needsRoot;  // to give the file to another owner
+    } cases[] = {
+        {"made read-only by the operator",
+         [&] { fs::permissions(settings, fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read); },
+         false},
+        {"another owner's", [&] { ASSERT_EQ(::chown(settings.c_str(), 65534, 65534), 0); }, true},
+        {"a link whose target does not exist",
+         [&] {
+             fs::remove(settings);
+             fs::create_symlink(nowhere, settings);
+         },
+         false},
+    };
+    bool skipped = false;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        if (c.needsRoot && ::geteuid() != 0) {
+            skipped = true;
+            continue;
+        }
+        Start();
+        const std::string before = FileText(settings);
+        c.make();
+        const std::string made = FileText(settings);
+        form->GetLoadFileHistory = [] { return std::vector<std::string>{"/data/a.bin"}; };
+        messages.shown.clear();
+        messages.answers.push_back(MsgAnswer::Yes);
+        form->ExitClick();
+        std::vector<std::string> texts;
+        for (const RecordedMessage& m : messages.shown) texts.push_back(m.text);
+        EXPECT_EQ(texts, (std::vector<std::string>{"Do you want to exit ?", "Can't Write File", "Can't Write File"}));
+        EXPECT_EQ(FileText(settings), made);
+        EXPECT_FALSE(fs::exists(nowhere));
+        dialog.reset();
+        form.reset();
+        fs::remove(settings);
+        std::ofstream(settings, std::ios::binary) << before;
+    }
+    if (skipped) GTEST_SKIP() << "not root: another owner's file was not tried";
 }
 
 TEST_F(StartupTest, ConstructionReadsOptionsLogoAndChipValues) {
