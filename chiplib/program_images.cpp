@@ -48,10 +48,12 @@ void ReadInto(const std::string& path, const std::filesystem::path& folder, std:
               std::size_t offset, std::size_t room) {
     const std::string tooLarge = "Image file too large !! " + ShownPath(path);
     const std::filesystem::path file = HostPath(path);
-    const UniqueFd in(::open(file.c_str(), O_RDONLY | O_CLOEXEC));
+    // A FIFO or device under an image's name is refused at once: waiting on it would hang the chip load.
+    const UniqueFd in(::open(file.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
     struct stat st {};
-    if (in.get() < 0 || ::fstat(in.get(), &st) != 0 || !OpenedInsideFolder(st, file, folder)) throw ImageStop{kCannotOpen};
-    if (S_ISREG(st.st_mode) && static_cast<uint64_t>(st.st_size) > room) throw ImageStop{tooLarge};
+    if (in.get() < 0 || ::fstat(in.get(), &st) != 0 || !S_ISREG(st.st_mode) || !OpenedInsideFolder(st, file, folder))
+        throw ImageStop{kCannotOpen};
+    if (static_cast<uint64_t>(st.st_size) > room) throw ImageStop{tooLarge};
     std::vector<uint8_t> bytes(room + 1);
     std::size_t got = 0;
     while (got < bytes.size()) {

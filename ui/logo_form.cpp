@@ -6,16 +6,17 @@
 #include <QGuiApplication>
 #include <QTimer>
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
-#include <fstream>
-#include <iterator>
+#include <cerrno>
 #include <vector>
 
 #include "platform/int_text.h"
 #include "platform/message_box.h"
 #include "platform/profile.h"
 #include "platform/replace_file.h"
+#include "platform/unique_fd.h"
 #include "ui/skin_pictures.h"
 
 namespace {
@@ -26,15 +27,24 @@ constexpr int kHeight = 319;
 }  // namespace
 
 bool RestoreCueBitmap(const std::filesystem::path& folder, const std::string& cue, const std::string& bitmap) {
-    std::ifstream in(folder / cue, std::ios::binary);
-    if (!in) {
+    // Read at start-up: a FIFO or device under the picture's name is refused, never waited on.
+    const UniqueFd in(::open((folder / cue).c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
+    struct stat st {};
+    if (in.get() < 0 || ::fstat(in.get(), &st) != 0 || !S_ISREG(st.st_mode)) {
         ShowMessage("Can't Open File");
         return false;
     }
-    const std::vector<char> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    if (in.bad()) {
-        ShowMessage("Can't Open File");
-        return false;
+    std::vector<char> bytes;
+    char piece[64 * 1024];
+    for (;;) {
+        const ssize_t n = ::read(in.get(), piece, sizeof piece);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) {
+            ShowMessage("Can't Open File");
+            return false;
+        }
+        if (n == 0) break;
+        bytes.insert(bytes.end(), piece, piece + n);
     }
     // A file shorter than its header holds no picture; nothing is written for it.
     if (bytes.size() < kBmpHeaderBytes) {

@@ -1,6 +1,7 @@
 #include "chiplib/program_images.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <filesystem>
 
@@ -90,6 +91,7 @@ TEST(LoadFpgaFiles, RefusedFilesKeepThePreviousImages) {
         {"pin-scan driver over 8 KB", "PS.DRV", 8193, "Image file too large !! "},
         {"driver over 24 KB", "USER.DRV", 24577, "Image file too large !! "},
         {"driver that is a folder", "USER.DRV", 0, "Can't Open File !!"},
+        {"driver that is a FIFO", "USER.DRV", 0, "Can't Open File !!"},  // refused, never waited on
         {"missing FPGA file", "MAIN.FPG", 0, "Can't Open File !!"},
     };
     for (const auto& c : cases) {
@@ -104,8 +106,11 @@ TEST(LoadFpgaFiles, RefusedFilesKeepThePreviousImages) {
         const std::string message = c.message;
         if (message == "Can't Open File !!") {
             f.RemoveImage(c.file);
-            if (std::string(c.name).find("folder") != std::string::npos)
-                std::filesystem::create_directories(f.dir / (std::string("FPGA/") + c.file));
+            const std::filesystem::path planted = f.dir / (std::string("FPGA/") + c.file);
+            if (std::string(c.name).find("folder") != std::string::npos) std::filesystem::create_directories(planted);
+            if (std::string(c.name).find("FIFO") != std::string::npos) {
+                ASSERT_EQ(::mkfifo(planted.c_str(), 0600), 0);
+            }
         } else {
             f.WriteImage(c.file, Pattern(c.size, 9));
         }

@@ -6,6 +6,7 @@
 #include <QLabel>
 #include <QTimer>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <filesystem>
 #include <fstream>
@@ -64,15 +65,20 @@ TEST_F(LogoTest, RestoreFailuresAreShownAndWriteNothing) {
         std::string cue;  // empty: no .cue file
         bool blockOutput;
         const char* message;
+        bool fifo = false;  // a FIFO in the .cue file's place, which must be refused, never waited on
     } cases[] = {
         {"missing .cue", "", false, "Can't Open File"},
         {"shorter than its header", std::string(53, 'x'), false, "Can't open file_buffer !!"},
         {"output cannot be written", std::string(60, 'x'), true, "Can't Write File"},
+        {".cue that is a FIFO", "", false, "Can't Open File", true},
     };
     for (const Case& c : cases) {
         fs::remove_all(dir / "0.bmp");
         fs::remove(dir / "Temp0.cue");
         if (!c.cue.empty()) WriteAll(dir / "Temp0.cue", c.cue);
+        if (c.fifo) {
+            ASSERT_EQ(::mkfifo((dir / "Temp0.cue").c_str(), 0600), 0);
+        }
         if (c.blockOutput) fs::create_directories(dir / "0.bmp");  // a folder where the file should go
         messages.shown.clear();
         EXPECT_FALSE(RestoreCueBitmap(dir, "Temp0.cue", "0.bmp")) << c.what;
