@@ -30,9 +30,8 @@ FolderLock::FolderLock(const std::filesystem::path& folder) {
         fd_.Reset();
         return;
     }
-    int locked;
-    while ((locked = ::flock(fd_.get(), LOCK_EX | LOCK_NB)) != 0 && errno == EINTR) {
-    }
+    int locked = ::flock(fd_.get(), LOCK_EX | LOCK_NB);
+    while (locked != 0 && errno == EINTR) locked = ::flock(fd_.get(), LOCK_EX | LOCK_NB);
     if (locked == 0) {
         state_ = State::Held;
         return;

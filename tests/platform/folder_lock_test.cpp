@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <signal.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -48,7 +49,10 @@ pid_t HolderProcess(const fs::path& folder) {
     const bool told = child > 0 && ::read(ready[0], &held, 1) == 1;
     ::close(ready[0]);
     if (!told || held != 'y') {
-        if (child > 0) ::kill(child, SIGKILL), ::waitpid(child, nullptr, 0);
+        if (child > 0) {
+            ::kill(child, SIGKILL);
+            ::waitpid(child, nullptr, 0);
+        }
         return -1;
     }
     return child;
@@ -81,6 +85,33 @@ TEST(FolderLock, OneHolderAtATimeAndAKilledHolderFreesTheFolder) {
     }
     EXPECT_EQ(StateInAnotherProcess(dir.path()), FolderLock::State::Held) << "released when the holder goes";
     EXPECT_EQ(TempDir::Read(file), "left by an older copy");
+}
+
+// A program the holder starts (a document viewer for a web link) may outlive it; it must not keep the
+// folder from the next copy.
+TEST(FolderLock, AProgramTheHolderStartedDoesNotKeepTheFolder) {
+    TempDir dir;
+    pid_t viewer = -1;
+    {
+        const FolderLock lock(dir.path());
+        ASSERT_EQ(lock.state(), FolderLock::State::Held);
+        // The pipe's write end closes when the child has started the other program, not before.
+        int started[2];
+        ASSERT_EQ(::pipe2(started, O_CLOEXEC), 0);
+        viewer = ::fork();
+        ASSERT_GE(viewer, 0);
+        if (viewer == 0) {
+            ::execl("/bin/sleep", "sleep", "600", static_cast<char*>(nullptr));
+            ::_exit(127);
+        }
+        ::close(started[1]);
+        char ignored;
+        EXPECT_EQ(::read(started[0], &ignored, 1), 0);
+        ::close(started[0]);
+    }
+    EXPECT_EQ(StateInAnotherProcess(dir.path()), FolderLock::State::Held);
+    ::kill(viewer, SIGKILL);
+    ::waitpid(viewer, nullptr, 0);
 }
 
 // A folder where the lock file cannot be had is reported with the file's name, and nothing is made or
