@@ -15,6 +15,7 @@
 #include <fstream>
 #include <functional>
 #include <map>
+#include <memory>
 #include <optional>
 #include <string>
 #include <thread>
@@ -75,7 +76,7 @@ public:
 
     bool Started() const { return pid_ > 0; }
     bool Running() {
-        if (status_) return false;
+        if (pid_ <= 0 || status_) return false;
         int status = 0;
         if (::waitpid(pid_, &status, WNOHANG) == pid_) status_ = status;
         return !status_;
@@ -131,10 +132,11 @@ protected:
     void TearDown() override { fs::remove_all(root); }
 
     // Starts a copy and waits until it has had its start-up, up to the chunk files it deletes there.
-    void StartUntilItOwnsTheFolder(RunningCopy& copy) {
+    std::unique_ptr<RunningCopy> StartOwner() {
         WriteFile(image, "left from an earlier run");
-        ASSERT_TRUE(copy.Started());
-        ASSERT_TRUE(copy.RunsUntil([&] { return !fs::exists(image); })) << copy.Log();
+        auto copy = std::make_unique<RunningCopy>(folder);
+        EXPECT_TRUE(copy->Started() && copy->RunsUntil([&] { return !fs::exists(image); })) << copy->Log();
+        return copy;
     }
 
     fs::path root, folder, image;
@@ -143,8 +145,8 @@ protected:
 const char* const kAlreadyRunning = "[ERROR] Tolvaren is already running from this folder.";
 
 TEST_F(OneCopyTest, ASecondCopyEndsAndLeavesTheFirstCopysImageAndSettings) {
-    RunningCopy first(folder);
-    StartUntilItOwnsTheFolder(first);
+    const auto first = StartOwner();
+    ASSERT_FALSE(HasFailure());
     // The first copy's loaded image, and settings the second copy would write again at its start.
     WriteFile(image, std::string(4096, '\x5A'));
     const auto before = Contents(folder);
@@ -155,18 +157,14 @@ TEST_F(OneCopyTest, ASecondCopyEndsAndLeavesTheFirstCopysImageAndSettings) {
     EXPECT_EQ(second.ExitCode(), 1) << second.Log();
     EXPECT_NE(second.Log().find(kAlreadyRunning), std::string::npos) << second.Log();
     EXPECT_EQ(Contents(folder), before);
-    EXPECT_TRUE(first.Running());
+    EXPECT_TRUE(first->Running());
 }
 
 TEST_F(OneCopyTest, AKilledCopyLeavesTheFolderToTheNext) {
-    {
-        RunningCopy killed(folder);
-        StartUntilItOwnsTheFolder(killed);
-        killed.Kill();
-    }
-    RunningCopy next(folder);
-    StartUntilItOwnsTheFolder(next);
-    EXPECT_EQ(next.Log().find(kAlreadyRunning), std::string::npos) << next.Log();
+    StartOwner()->Kill();
+    ASSERT_FALSE(HasFailure());
+    const auto next = StartOwner();
+    EXPECT_EQ(next->Log().find(kAlreadyRunning), std::string::npos) << next->Log();
 }
 
 // With no copy running, a folder the program cannot have is said in a message and left exactly as it was:
