@@ -19,6 +19,7 @@ FolderLock::FolderLock(const std::filesystem::path& folder) {
     const std::filesystem::path file = folder / kFolderLockName;
     // A link planted under the name must not make us create or lock a file elsewhere, and a FIFO must not
     // hold up the start. Read-only is enough for the lock, so a file another user made serves as well.
+    // Close-on-exec: a program started from here (a document viewer) must not keep the folder after us.
     fd_.Reset(::open(file.c_str(), O_RDONLY | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0644));
     if (fd_.get() < 0) {
         error_ = LockErrorText(file, errno == ELOOP ? "a symbolic link stands in its place" : std::strerror(errno));
