@@ -2,6 +2,8 @@
 
 #include <atomic>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
 
 namespace {
 
@@ -40,6 +42,10 @@ std::atomic<bool> g_soundFailureReported{false};
 MessageService& Messages() { return *g_messages; }
 SoundService& Sounds() { return *g_sounds; }
 void SetMessageService(MessageService* service) { g_messages = service ? service : &g_defaultMessages; }
+void SetDesktopMessageService(MessageService* desktop) {
+    const char* choice = std::getenv("TOLVAREN_MESSAGES");
+    if (choice == nullptr || std::strcmp(choice, "stderr") != 0) SetMessageService(desktop);
+}
 void SetSoundService(SoundService* service) {
     g_sounds = service ? service : &g_defaultSounds;
     g_soundFailureReported = false;

@@ -34,6 +34,10 @@ SoundService& Sounds();
 // Installs a service (nullptr restores the default); the caller keeps ownership.
 void SetMessageService(MessageService* service);
 void SetSoundService(SoundService* service);
+// Installs the desktop's boxes for the program's run, unless the environment has TOLVAREN_MESSAGES=stderr:
+// then the default service stays, so a test that starts the whole program in a process of its own reads
+// every box on stderr ("[caption] text") and no box waits for a click.
+void SetDesktopMessageService(MessageService* desktop);
 // True the first time it is asked after a sound service was installed, false after: a failed sound is
 // reported once per run, or a machine without sound output would stop the operator at every pass.
 bool TakeSoundFailureReport();

@@ -10,6 +10,7 @@
 #include "buffer/data_buffer.h"
 #include "link/operation_feedback.h"
 #include "link/programmer_setup.h"
+#include "platform/folder_lock.h"
 #include "platform/int_text.h"
 #include "platform/message_box.h"
 #include "platform/paths.h"
@@ -48,6 +49,23 @@ void DeleteTempFiles() {
             ShowMessage(result.message, "ERROR", MsgIcon::Error);
     }
 }
+
+// The program's folder is this run's alone, or the program says why not and ends: a second copy would
+// delete the first one's image and overwrite its settings.
+bool OwnsProgramFolder(const FolderLock& lock) {
+    switch (lock.state()) {
+    case FolderLock::State::Held: return true;
+    case FolderLock::State::HeldElsewhere:
+        ShowMessage("Tolvaren is already running from this folder.", "ERROR", MsgIcon::Error);
+        return false;
+    case FolderLock::State::Unavailable:
+        ShowMessage("Tolvaren cannot run from this folder.\n\n" + lock.error(), "ERROR", MsgIcon::Error);
+        return false;
+    }
+    return false;
+}
+
+constexpr int kFolderNotOwnedExit = 1;
 
 }  // namespace
 
@@ -172,9 +190,15 @@ int WinMain(int argc, char** argv) {
     QApplication::setApplicationName("Tolvaren");
     ApplyApplicationLook();
     QtMessageService messages;
+    SetDesktopMessageService(&messages);
+    // Held until the program ends; taken before anything reads or writes the folder.
+    const FolderLock folderLock(GetAppDir());
+    if (!OwnsProgramFolder(folderLock)) {
+        SetMessageService(nullptr);
+        return kFolderNotOwnedExit;
+    }
     QtSoundService sounds;
     QtDesktopService desktop;
-    SetMessageService(&messages);
     SetSoundService(&sounds);
     SetDesktopService(&desktop);
     SetEventPump([] { QCoreApplication::processEvents(); });

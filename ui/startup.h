@@ -63,4 +63,6 @@ private:
 };
 
 // The program: makes its own folder the current one, runs the start-up and the message loop; returns 0.
+// A folder another running copy holds, or one it cannot lock, is said in a message and the program
+// returns 1 before it reads or writes anything there.
 int WinMain(int argc, char** argv);
