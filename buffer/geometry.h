@@ -11,8 +11,8 @@ struct MainWindowState;
 
 // How an image is cut into chunk files: whole blocks per file, at most kMaxChunkFiles files.
 struct ChunkLayout {
-    static constexpr uint32_t kMaxChunkFiles = 1024;
-    uint64_t blockBytes = 0x10000;
+    static constexpr uint32_t kMaxChunkFiles = ::kMaxChunkFiles;
+    uint64_t blockBytes = kNoPageBlockBytes;
     uint64_t blocksPerFile = 0x4000;
     uint32_t maxFiles = kMaxChunkFiles;
 
@@ -22,7 +22,7 @@ struct ChunkLayout {
 
 struct ChipGeometry {
     static constexpr uint64_t kChunkDataBytes = kChunkFileDataBytes;  // data bytes a chunk file is sized for
-    static constexpr uint64_t kFallbackBlockBytes = 0x10000;  // chips without page geometry
+    static constexpr uint64_t kFallbackBlockBytes = kNoPageBlockBytes;  // chips without page geometry
     static constexpr uint64_t kSpareUnitData = 512;           // 16 spare bytes per 512 data bytes
     static constexpr uint64_t kSparePerUnit = 16;
 

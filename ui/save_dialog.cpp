@@ -13,6 +13,7 @@
 #include "buffer/save_file.h"
 #include "platform/message_box.h"
 #include "platform/profile.h"
+#include "ui/application_look.h"
 #include "ui/history_combo.h"
 #include "ui/load_dialog.h"
 #include "ui/modal.h"
@@ -27,6 +28,12 @@ constexpr int kHistoryLength = 10;
 
 }  // namespace
 
+void SetUpSaveBrowseFile(QFileDialog& chooser) {
+    chooser.setFileMode(QFileDialog::AnyFile);
+    chooser.setOption(QFileDialog::DontConfirmOverwrite);
+    ShowWholeFileColumns(chooser);
+}
+
 TLoadSaveDlg::TLoadSaveDlg(BufferToolHost host, QWidget* parent) : TBufferToolDialog(std::move(host), kSection, parent) {
     BuildLayout();
     SetRangeEdits(SourceSAdd, SourceEAdd, nullptr, nullptr);
@@ -34,8 +41,7 @@ TLoadSaveDlg::TLoadSaveDlg(BufferToolHost host, QWidget* parent) : TBufferToolDi
     InstallHexEdit(SourceEAdd, kAddressDigits);
     BrowseFile = [this] {
         QFileDialog chooser(this, "Save File", QString(), "Binary (*.bin);;All File (*)");
-        chooser.setFileMode(QFileDialog::AnyFile);
-        chooser.setOption(QFileDialog::DontConfirmOverwrite);
+        SetUpSaveBrowseFile(chooser);
         const bool chosen = ShowModal(chooser) == QDialog::Accepted && !chooser.selectedFiles().isEmpty();
         return chosen ? chooser.selectedFiles().front() : QString();
     };

@@ -12,6 +12,12 @@ class QLineEdit;
 class QPushButton;
 class THistoryComboBox;
 
+class QFileDialog;
+
+// Browse's file chooser: any name, an existing one kept without a question of its own (Save asks once for
+// all its outputs), each file's size, type and date shown whole.
+void SetUpSaveBrowseFile(QFileDialog& chooser);
+
 class TLoadSaveDlg : public TBufferToolDialog {
     Q_OBJECT
 public:

@@ -1,4 +1,5 @@
 #include "ui/load_dialog.h"
+#include "ui/save_dialog.h"
 
 #include <QApplication>
 #include <QButtonGroup>
@@ -442,44 +443,52 @@ TEST_F(LoadDialogTest, BrowseListsFilesWithoutAnExtensionUnderAllFiles) {
     }
 }
 
-// Browse's chooser shows a file's size, type and date whole, and its name beside them: each column is at
-// least as wide as its header and as the file's cell asks, and every column lies inside the list.
+// Browse's chooser, the load dialog's and the save dialog's, shows a file's size, type and date whole, and
+// its name beside them: each column is at least as wide as its header and as the file's cell asks, and
+// every column lies inside the list.
 TEST_F(LoadDialogTest, BrowseShowsAFilesNameSizeTypeAndDateWhole) {
-    const std::string name = "K9F1G08U0E_full_image.txt";
-    const QString file = QString::fromStdString(Write(name, std::string(1'234'567, 'x')));
-    // A browser as on a fresh machine: Qt's own settings, where a browser keeps its last column layout,
-    // are the test's.
-    struct OwnQtSettings {
-        explicit OwnQtSettings(const QString& folder) {
-            QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, folder);
+    const struct {
+        const char* dialog;
+        void (*setUp)(QFileDialog&);
+    } choosers[] = {{"load", SetUpBrowseFile}, {"save", SetUpSaveBrowseFile}};
+    for (const auto& which : choosers) {
+        SCOPED_TRACE(which.dialog);
+        const std::string name = "K9F1G08U0E_full_image.txt";
+        const QString file = QString::fromStdString(Write(name, std::string(1'234'567, 'x')));
+        // A browser as on a fresh machine: Qt's own settings, where a browser keeps its last column layout,
+        // are the test's.
+        struct OwnQtSettings {
+            explicit OwnQtSettings(const QString& folder) {
+                QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, folder);
+            }
+            ~OwnQtSettings() {
+                QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope,
+                                   QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation));
+            }
+        } ownSettings(QString::fromStdString((Dir() / "qt_settings").string()));
+        QFileDialog chooser(nullptr, "Open", QString::fromStdString(Dir().string()));
+        which.setUp(chooser);
+        auto* model = chooser.findChild<QFileSystemModel*>();
+        auto* details = chooser.findChild<QTreeView*>("treeView");
+        ASSERT_TRUE(model && details);
+        chooser.show();
+        // The folder is read in the background: wait until the file's row and its details have arrived.
+        auto arrived = [&] { return model->index(file).isValid() && !model->index(file, 3).data().toString().isEmpty(); };
+        for (int i = 0; i < 500 && !arrived(); ++i) {
+            QApplication::processEvents();
+            QThread::msleep(5);
         }
-        ~OwnQtSettings() {
-            QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope,
-                               QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation));
+        ASSERT_TRUE(arrived());
+        QApplication::processEvents();  // the columns follow what arrived
+        const QHeaderView* header = details->header();
+        for (int column = 0; column < 4; ++column) {
+            const QModelIndex cell = model->index(file, column);
+            SCOPED_TRACE(cell.data().toString().toStdString());
+            EXPECT_GE(header->sectionSize(column), header->sectionSizeHint(column));
+            EXPECT_GE(header->sectionSize(column), details->sizeHintForIndex(cell).width());
+            EXPECT_GE(header->sectionViewportPosition(column), 0);
+            EXPECT_LE(header->sectionViewportPosition(column) + header->sectionSize(column), details->viewport()->width());
         }
-    } ownSettings(QString::fromStdString((Dir() / "qt_settings").string()));
-    QFileDialog chooser(nullptr, "Open", QString::fromStdString(Dir().string()));
-    SetUpBrowseFile(chooser);
-    auto* model = chooser.findChild<QFileSystemModel*>();
-    auto* details = chooser.findChild<QTreeView*>("treeView");
-    ASSERT_TRUE(model && details);
-    chooser.show();
-    // The folder is read in the background: wait until the file's row and its details have arrived.
-    auto arrived = [&] { return model->index(file).isValid() && !model->index(file, 3).data().toString().isEmpty(); };
-    for (int i = 0; i < 500 && !arrived(); ++i) {
-        QApplication::processEvents();
-        QThread::msleep(5);
-    }
-    ASSERT_TRUE(arrived());
-    QApplication::processEvents();  // the columns follow what arrived
-    const QHeaderView* header = details->header();
-    for (int column = 0; column < 4; ++column) {
-        const QModelIndex cell = model->index(file, column);
-        SCOPED_TRACE(cell.data().toString().toStdString());
-        EXPECT_GE(header->sectionSize(column), header->sectionSizeHint(column));
-        EXPECT_GE(header->sectionSize(column), details->sizeHintForIndex(cell).width());
-        EXPECT_GE(header->sectionViewportPosition(column), 0);
-        EXPECT_LE(header->sectionViewportPosition(column) + header->sectionSize(column), details->viewport()->width());
     }
 }
 
