@@ -87,7 +87,7 @@ TMainForm::PassOutcome TMainForm::RunSelectedSteps() {
         return PassOutcome::NothingToRun;
     }
     copy_->engines.SetControls(Controls());
-    if (!copy_->link.PrepareProgrammer()) {
+    if (!copy_->link.PrepareProgrammer("")) {
         // The set-up has said why, once; a programmer that cannot be prepared gives no next chip a chance.
         EndedBeforeWork(nullptr);
         if (UsbOpenDevice(ProgrammerProductId)) {

@@ -170,7 +170,7 @@ bool TScanDeviceForm::StartScan() {
     LoadChipIni(*s_.chip, *s_.state);
     // A scan that never began (no programmer, a refused set-up, the gate cancelled) is a failed Check,
     // whatever the step's refresh put up before it.
-    if (!s_.link->PrepareProgrammer()) {
+    if (!s_.link->PrepareProgrammer("check")) {
         ShowCheckFailed();
         return true;
     }
@@ -226,7 +226,7 @@ bool TScanDeviceForm::ScanChunkFrom(const ScanChunk& chunk, std::uint64_t blockB
 
 bool TScanDeviceForm::ScanInvalidBlocks() {
     const BusyScope busy(busy_);
-    if (!s_.link->PrepareProgrammer() || !s_.link->SendDriverImage()) {
+    if (!s_.link->PrepareProgrammer("check") || !s_.link->SendDriverImage()) {
         ShowCheckFailed();
         return false;
     }
