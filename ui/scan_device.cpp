@@ -72,6 +72,9 @@ int TScanDeviceForm::check_1Click() {
     InitScanGridAddresses();
     scanned_ = false;
     ShowModal(*this);
+    // Left without a scan (EXIT, Escape, the close box): the Check has ended without passing, and its
+    // working picture must not stay up until the next chip selection.
+    if (!scanned_) ShowCheckFailed();
     return scanned_ ? 1 : 0;
 }
 
