@@ -312,6 +312,67 @@ TEST_F(CloseDuringOperationTest, OnlyStopReachesTheWindowWhileAProgramRuns) {
     }
 }
 
+// The left button held on the window's background and the mouse moved: the window follows, also while a
+// Program runs. Nothing else changes: the title bar button the mouse lit before keeps its look.
+TEST_F(CloseDuringOperationTest, TheWindowIsDraggedAlsoWhileAProgramRuns) {
+    Application application;
+    application.Show();
+    TMainForm& form = application.MainForm();
+    OperatorChoices choices{"SAMSUNG", "K9F1G08U0E", dir / "image.bin", FileFormat::Binary, 0};
+    SimProgrammer* sim = ChooseAndLoad(application, choices, RandomBytes(4 * kBlock, 6));
+    ASSERT_NE(sim, nullptr);
+    sim->SetTransferRate(16e6, std::chrono::microseconds(50));
+    auto drag = [&form](QPoint by) {
+        const QPoint from(300, 12);  // the title bar's free stretch
+        const struct {
+            QEvent::Type type;
+            QPoint at;
+            Qt::MouseButtons held;
+        } events[] = {{QEvent::MouseButtonPress, from, Qt::LeftButton},
+                      {QEvent::MouseMove, from + by, Qt::LeftButton},
+                      {QEvent::MouseButtonRelease, from + by, Qt::NoButton}};
+        for (const auto& e : events) {
+            QMouseEvent event(e.type, QPointF(e.at), QPointF(form.MainBack->mapToGlobal(e.at)), Qt::LeftButton, e.held,
+                              Qt::NoModifier);
+            QApplication::sendEvent(form.MainBack, &event);
+        }
+        QCoreApplication::processEvents();
+    };
+
+    for (bool programming : {false, true}) {
+        SCOPED_TRACE(programming ? "while a Program runs" : "with nothing running");
+        MoveOnto(form.SetupBtn);  // the Options button lit
+        ASSERT_EQ(form.SetupBtn->Top(), form.Setup_Hint);
+        const QPoint before = form.pos();
+        const QPoint by(40, 25);
+        bool dragged = false;
+        if (programming) {
+            int programmed = 0;
+            sim->SetTransferObserver([&](const SimTransfer& t) { programmed += t.Text() == kProgramRoutine; });
+            SetEventPump([&] {
+                if (!dragged && programmed == 2) {
+                    dragged = true;
+                    ASSERT_TRUE(form.OperationRunning());
+                    drag(by);
+                    EXPECT_EQ(form.pos(), before + by);
+                    EXPECT_EQ(form.SetupBtn->Top(), form.Setup_Hint) << "the lit button changed its look";
+                }
+                QCoreApplication::processEvents();
+            });
+            Press(form.CopyProgramBtn);
+            sim->SetTransferObserver({});
+            SetEventPump([] { QCoreApplication::processEvents(); });
+            EXPECT_EQ(form.CopyProgramBtn->Top()->Name(), "prog_p");
+        } else {
+            drag(by);
+            dragged = true;
+            EXPECT_EQ(form.pos(), before + by);
+            EXPECT_EQ(form.SetupBtn->Top(), form.Setup) << "the background brings the lit button back";
+        }
+        EXPECT_TRUE(dragged);
+    }
+}
+
 // The windows a step opens are windows of their own: the operator's clicks reach them while the step
 // runs.
 TEST_F(CloseDuringOperationTest, TheWindowsAStepOpensTakeTheOperatorsClicks) {
