@@ -114,7 +114,8 @@ TEST_F(SetupTest, AFaultAtAnyStepFailsTheSetUpAndTheNextOneWorks) {
             SCOPED_TRACE(testing::Message() << (unplug ? "unplug at " : "short ") << golden[step]);
             messages.shown.clear();
             view.events.clear();
-            view.pictureVisible = {{StatusPicture::Pass, true}, {StatusPicture::Wait, true}, {StatusPicture::Fail, false}};
+            view.pictureVisible = {
+                {StatusPicture::Pass, true}, {StatusPicture::Wait, true}, {StatusPicture::Fail, false}};
             view.stepPicture.clear();
             seenAtMessage.clear();
             if (unplug) sim.UnplugAtStep(static_cast<int>(step) + 1);

@@ -239,7 +239,8 @@ TEST_F(BoxOnTopTest, DISABLED_Screenshot) {
         dialog.show();
         if (auto* box = qobject_cast<QMessageBox*>(&dialog)) {
             EXPECT_TRUE(PumpUntil([box] { return WholeOnTopWithTheFocus(*box); })) << box->text().toStdString();
-            QProcess::execute("import", {"-window", "root", QString(out) + "/wm_box_on_top_" + QString::number(++shot) + ".png"});
+            const QString file = QString(out) + "/wm_box_on_top_" + QString::number(++shot) + ".png";
+            QProcess::execute("import", {"-window", "root", file});
             click(box->button(QMessageBox::Ok));
             PumpUntil([box] { return !box->isVisible(); });
         }
