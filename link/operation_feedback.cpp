@@ -46,6 +46,16 @@ void PlayReported(Beep beep) {
 
 }  // namespace
 
+std::optional<StepButton> StepOfStack(std::string_view stack) {
+    static constexpr std::pair<std::string_view, StepButton> kStacks[] = {
+        {"erace", StepButton::Erase},   {"check", StepButton::Check}, {"prog", StepButton::Program},
+        {"verify", StepButton::Verify}, {"read", StepButton::Read},   {"confirm", StepButton::Confirm},
+        {"secur", StepButton::Security}};
+    for (const auto& [name, step] : kStacks)
+        if (stack == name) return step;
+    return std::nullopt;
+}
+
 OperationView& Feedback() { return *g_view; }
 void SetOperationView(OperationView* view) { g_view = view ? view : &g_defaultView; }
 

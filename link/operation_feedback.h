@@ -3,7 +3,9 @@
 // sounds, over a small view of the main window's status pictures, step pictures and progress bars.
 #include <cstdint>
 #include <map>
+#include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/message_box.h"
@@ -14,6 +16,10 @@ enum class StatusPicture { Pass, Wait, Fail };
 enum class StepButton { Erase, Check, Program, Verify, Read, Confirm, Security, Test };
 enum class StepPicture { Normal, Wait, Pass, Fail };
 enum class ProgressBarId { ProgressBar2, ProgressBar21 };
+
+// The step whose picture stack is named `stack` ("erace", "check", "prog", "verify", "read", "confirm",
+// "secur"), or none.
+std::optional<StepButton> StepOfStack(std::string_view stack);
 
 // What the operations may change on the main window. The window implements it with its widgets; calls
 // may come from the socket watcher's thread, so the window marshals them to its own.

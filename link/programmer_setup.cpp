@@ -30,6 +30,16 @@ std::uint32_t SendPiece(const MainWindowState& state, std::uint8_t request, std:
     return 0;
 }
 
+// What the operator sees of a set-up that has ended, while its message is up: never the PASS (or the
+// step working) left from before, behind a message about work that never began.
+void ShowEnded(std::optional<StepButton> step) {
+    OperationView& view = Feedback();
+    view.SetPictureVisible(StatusPicture::Pass, false);
+    view.SetPictureVisible(StatusPicture::Wait, false);
+    view.SetPictureVisible(StatusPicture::Fail, true);
+    if (step) view.SetStepPicture(*step, StepPicture::Fail);
+}
+
 // Images that were never built (or were released) are not sent: that is a failed send, not a read
 // past the end of a buffer.
 bool Holds(const std::vector<std::uint8_t>& image, std::size_t bytes) { return image.size() >= bytes; }
@@ -64,11 +74,12 @@ std::uint32_t ClearProgrammerTable(ChipRecord&, MainWindowState& state) {
     return SendPiece(state, ReqWriteMemory, SpareWindow, kSpareWindowSize, blank.data());
 }
 
-std::uint32_t PrepareProgrammer(ChipRecord& chip, MainWindowState& state) {
+std::uint32_t PrepareProgrammer(ChipRecord& chip, MainWindowState& state, std::optional<StepButton> step) {
     if (chip.MissingFileCount != 0) return 0;  // the chip load has already named the missing file
     LinkTransaction hold;
     UsbCloseDevice();
     if (!UsbOpenDevice(ProgrammerProductId)) {
+        ShowEnded(step);
         ShowMessage(state.DemoMessage);
         return 0;
     }
@@ -82,10 +93,12 @@ std::uint32_t PrepareProgrammer(ChipRecord& chip, MainWindowState& state) {
         case BulkResult::Done: break;
         case BulkResult::RequestFailed:
             OperationFailed(state);
+            ShowEnded(step);
             ShowMessage(kSecurityRequestFail);
             return 0;
         case BulkResult::TransferFailed:
             OperationFailed(state);
+            ShowEnded(step);
             ShowMessage(kSecurityDataFail);
             return 0;
         }

@@ -4,11 +4,18 @@
 // public because operations assemble their own sequences from them. Results 1/0.
 #include <cstdint>
 #include <functional>
+#include <optional>
+
+#include "link/operation_feedback.h"
 
 struct ChipRecord;
 struct MainWindowState;
 
-std::uint32_t PrepareProgrammer(ChipRecord& chip, MainWindowState& state);
+// A set-up that ends with a message shows the end before the message is up: Pass and Wait hidden, Fail
+// shown, and the fail picture of `step` when the caller is one (no fail tail: the no-programmer path
+// stays silent).
+std::uint32_t PrepareProgrammer(ChipRecord& chip, MainWindowState& state,
+                                std::optional<StepButton> step = std::nullopt);
 std::uint32_t SendFpgaImage(ChipRecord& chip, MainWindowState& state);
 std::uint32_t SendChipParameters(ChipRecord& chip, MainWindowState& state);
 std::uint32_t SendDriverImage(ChipRecord& chip, MainWindowState& state);  // includes ClearProgrammerTable

@@ -19,7 +19,7 @@ bool DeviceEngines::RefusedBeforeScan() {
 }
 
 bool DeviceEngines::StartBlockOperation(const char* step, bool* driverSent) {
-    const bool sent = link_.PrepareProgrammer() && link_.SendDriverImage();
+    const bool sent = link_.PrepareProgrammer(step) && link_.SendDriverImage();
     if (driverSent) *driverSent = sent;
     if (!sent || !CheckChipId(1)) {
         Failed(step);
@@ -50,7 +50,7 @@ bool DeviceEngines::SendBlockFields(const BlockLayout& layout, uint64_t pieceAdd
 uint8_t DeviceEngines::erase_1Click(int /*mode*/) {
     LinkTransaction hold;  // the socket watcher never cuts into an operation
     Refresh();
-    if (!link_.PrepareProgrammer() || !link_.SendDriverImage()) {
+    if (!link_.PrepareProgrammer("erace") || !link_.SendDriverImage()) {
         Failed("erace");
         return 0;
     }

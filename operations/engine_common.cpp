@@ -61,11 +61,13 @@ void DeviceEngines::UseChipImageLayout() {
                          ChipGeometry::kChunkDataBytes / ChipGeometry::kFallbackBlockBytes);
 }
 
-// The start of a 64K-unit step: working picture and the step's voltages; false when another start runs.
+// The start of a 64K-unit step: working picture and the step's voltages; false when another start runs,
+// whose pictures these are: a start refused touches none of them (its working picture would outlive it).
 bool DeviceEngines::BeginUnitStep(const char* step, const Voltages& voltages, uint32_t busy) {
+    if (busy != 0) return false;
     Show(step, "n", false);
     Show(step, "h", false);
     Show(step, "w", true);
     StoreVoltages(params_, voltages);
-    return busy == 0;
+    return true;
 }

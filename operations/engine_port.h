@@ -23,7 +23,9 @@ public:
 // The programmer as the engines use it. Every call returns false when the transfer failed.
 class EngineLink : public RequestLink {
 public:
-    virtual bool PrepareProgrammer() = 0;   // the whole set-up, with its own messages and fail tail
+    // The whole set-up, with its own messages and fail tail; `step` (the picture stack of the step that
+    // asks, or empty) shows its fail picture while a message of the set-up is up.
+    virtual bool PrepareProgrammer(std::string_view step) = 0;
     virtual bool SendDriverImage() = 0;
     virtual bool SendChipParameters() = 0;  // the chip record's parameter block as patched
     virtual bool CheckProgrammerStatus() = 0;  // explains a failed status itself

@@ -1,27 +1,12 @@
 #include "operations/feedback_view.h"
 
-#include <array>
-#include <utility>
+#include <optional>
 
 #include "chiplib/main_window_state.h"
 #include "link/operation_feedback.h"
 #include "link/programmer_setup.h"
 
 namespace {
-
-constexpr std::array<std::pair<const char*, StepButton>, 7> kSteps{{{"erace", StepButton::Erase},
-                                                                    {"check", StepButton::Check},
-                                                                    {"prog", StepButton::Program},
-                                                                    {"verify", StepButton::Verify},
-                                                                    {"read", StepButton::Read},
-                                                                    {"confirm", StepButton::Confirm},
-                                                                    {"secur", StepButton::Security}}};
-
-const StepButton* StepOf(std::string_view prefix) {
-    for (const auto& [name, step] : kSteps)
-        if (prefix == name) return &step;
-    return nullptr;
-}
 
 bool StatusOf(std::string_view name, StatusPicture& picture) {
     if (name == "Pass") picture = StatusPicture::Pass;
@@ -43,7 +28,8 @@ void FeedbackEngineView::SetVisible(std::string_view picture, bool visible) {
         return;
     }
     const auto cut = picture.find('_');
-    const StepButton* step = cut == std::string_view::npos ? nullptr : StepOf(picture.substr(0, cut));
+    const std::optional<StepButton> step =
+        cut == std::string_view::npos ? std::nullopt : StepOfStack(picture.substr(0, cut));
     if (!step) {
         if (controls_) controls_->SetOtherPicture(picture, visible);
         return;

@@ -4,7 +4,9 @@
 #include "link/programmer_setup.h"
 #include "link/usb_transport.h"
 
-bool ProgrammerLink::PrepareProgrammer() { return ::PrepareProgrammer(chip_, state_) == 1; }
+bool ProgrammerLink::PrepareProgrammer(std::string_view step) {
+    return ::PrepareProgrammer(chip_, state_, StepOfStack(step)) == 1;
+}
 bool ProgrammerLink::SendDriverImage() { return ::SendDriverImage(chip_, state_) == 1; }
 bool ProgrammerLink::SendChipParameters() { return ::SendChipParameters(chip_, state_) == 1; }
 bool ProgrammerLink::CheckProgrammerStatus() { return ::CheckProgrammerStatus(state_) == 1; }

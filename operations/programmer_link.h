@@ -16,7 +16,7 @@ public:
 class ProgrammerLink : public EngineLink {
 public:
     ProgrammerLink(ChipRecord& chip, MainWindowState& state) : chip_(chip), state_(state) {}
-    bool PrepareProgrammer() override;
+    bool PrepareProgrammer(std::string_view step) override;
     bool SendDriverImage() override;
     bool SendChipParameters() override;
     bool CheckProgrammerStatus() override;

@@ -28,7 +28,7 @@ uint8_t DeviceEngines::ProtectDevice(int /*mode: every mode runs the set-up*/) {
     }
     Show("secur", "n", false);
     Show("secur", "h", false);
-    if (!link_.PrepareProgrammer()) {
+    if (!link_.PrepareProgrammer("secur")) {
         SetUpFailed("secur");
         return 0;
     }

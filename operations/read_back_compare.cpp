@@ -42,7 +42,7 @@ uint8_t DeviceEngines::ConfirmFirstArea(const ReadBackPlan& plan, bool prepare) 
         return 0;  // refused while the step handler refreshes: not a pass
     if (prepare) {
         for (const char* s : {"n", "h", "w"}) Show("read", s, true);
-        if (!link_.PrepareProgrammer()) {
+        if (!link_.PrepareProgrammer("confirm")) {
             SetUpFailed("confirm");
             return 0;
         }

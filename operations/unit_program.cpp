@@ -51,7 +51,7 @@ uint8_t DeviceEngines::program_1Click(int mode) {
     plan.secondHalves = T > 0x10000;
     plan.firstUnit = FirstUnit(chip_);
     if (!BeginUnitStep("prog", chip_.program, ProgramStepBusy)) return 0;  // refused, not passed
-    if ((mode == 0 || mode == 2) && !link_.PrepareProgrammer()) {
+    if ((mode == 0 || mode == 2) && !link_.PrepareProgrammer("prog")) {
         SetUpFailed("prog");
         return 0;
     }

@@ -60,6 +60,7 @@ MsgAnswer ShowMessage(const std::string& text, const std::string& caption, MsgIc
 MsgAnswer RecordingMessages::Show(const std::string& text, const std::string& caption, MsgIcon icon,
                                   MsgButtons buttons) {
     shown.push_back({text, caption, icon, buttons});
+    if (whileShown) whileShown(shown.back());
     if (answers.empty()) return FirstButton(buttons);
     MsgAnswer a = answers.front();
     answers.pop_front();

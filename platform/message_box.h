@@ -2,6 +2,7 @@
 // Message boxes and beeps as services, so libraries without widgets can ask the operator something
 // and tests can answer and listen instead of blocking in a modal box.
 #include <deque>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -58,6 +59,8 @@ class RecordingMessages : public MessageService {
 public:
     std::vector<RecordedMessage> shown;
     std::deque<MsgAnswer> answers;
+    // Called as each box comes up, before it is answered: what the operator sees while it is up.
+    std::function<void(const RecordedMessage&)> whileShown;
     MsgAnswer Show(const std::string& text, const std::string& caption, MsgIcon icon,
                    MsgButtons buttons) override;
 };

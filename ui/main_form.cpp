@@ -53,7 +53,8 @@ TMainForm::TMainForm(QWidget* parent) : QWidget(parent) {
     ReadStartSettings();
     BindRangeControls();
     // While an operation runs, only Stop takes the operator's input here.
-    inputGuard_ = std::make_unique<OperationInputGuard>(*this, *StopPanel, [this] { return operationRunning_; });
+    inputGuard_ =
+        std::make_unique<OperationInputGuard>(*this, *StopPanel, *MainBack, [this] { return operationRunning_; });
 }
 
 void TMainForm::FormCreate() {
@@ -186,7 +187,8 @@ void TMainForm::MainMouseMove(Qt::MouseButtons held, QPoint at) {
         const QPoint screen = mapToGlobal(at);
         move(screen - dragOrigin_);  // the dump editor is a child of the Edit page and follows by itself
     }
-    HoverImage(Main, kPage);
+    // While an operation runs the window only moves: the button last lit keeps its look, as the others do.
+    if (!operationRunning_) HoverImage(Main, kPage);
 }
 
 void TMainForm::Copy_PageMouseMove() {

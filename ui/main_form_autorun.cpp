@@ -87,7 +87,7 @@ TMainForm::PassOutcome TMainForm::RunSelectedSteps() {
         return PassOutcome::NothingToRun;
     }
     copy_->engines.SetControls(Controls());
-    if (!copy_->link.PrepareProgrammer()) {
+    if (!copy_->link.PrepareProgrammer("")) {
         // The set-up has said why, once; a programmer that cannot be prepared gives no next chip a chance.
         EndedBeforeWork(nullptr);
         if (UsbOpenDevice(ProgrammerProductId)) {
@@ -97,14 +97,11 @@ TMainForm::PassOutcome TMainForm::RunSelectedSteps() {
         State.AutoRunActive = 0;
         return PassOutcome::SetUpFailed;
     }
-    State.AutoRunContinue = State.AutoRunArmed;
+    State.AutoRunContinue = 1;  // the engines keep their pass sounds for the pass's end
 
-    bool ran = false;
-    if (State.StopRequested) return PassStopped();
     for (const auto& [runs, step] : steps) {
-        if (!runs || State.AutoRunContinue != 1) continue;
+        if (!runs) continue;
         if (State.StopRequested) return PassStopped();  // the step and those after it are skipped
-        ran = true;
         if (step() != 1) {
             copy_->view.OperationFailed();
             State.AutoRunContinue = 0;
@@ -114,10 +111,6 @@ TMainForm::PassOutcome TMainForm::RunSelectedSteps() {
     }
     // A Stop pressed during the last step still stops the pass: it is not counted.
     if (State.StopRequested) return PassStopped();
-    if (!ran) {
-        State.AutoRunActive = 0;
-        return PassOutcome::NothingToRun;
-    }
 
     // The full-pass ending.
     State.AutoRunContinue = 0;

@@ -318,7 +318,7 @@ bool TMainForm::PinContactGate() {
 // Reloads the chip file, prepares the programmer and passes the gate: whether the step may touch the chip.
 bool TMainForm::ReadyForChip(bool reloadChip, const char* stack) {
     if (reloadChip) LoadChipIni(Chip, State);
-    if (copy_->link.PrepareProgrammer() && PinContactGate()) return true;
+    if (copy_->link.PrepareProgrammer(stack ? stack : "") && PinContactGate()) return true;
     EndedBeforeWork(stack);
     return false;
 }
@@ -382,11 +382,12 @@ void TMainForm::ShowLoadOutcome(const LoadOutcome& outcome, const QString& fileN
 bool TMainForm::ProgrammerSideLoad() {
     UsbCloseDevice();
     if (!UsbOpenDevice(ProgrammerProductId)) {
+        ShowFailStatus();  // the programmer's sum never came: no PASS behind the message
         ShowMessage(State.DemoMessage);
         return false;
     }
     // The whole set-up, not the three image sends alone: routines run only once the FPGA has started.
-    if (!copy_->link.PrepareProgrammer()) return false;
+    if (!copy_->link.PrepareProgrammer("")) return false;
     StoreVoltages(Chip.DeviceParamBlock, ReadTriplet(Chip));
     copy_->engines.DownloadBuffer();
     const LinkTransaction hold;

@@ -35,6 +35,31 @@ static void ShowSelectionInList(TMainForm& form) {
 
 namespace {
 
+// The texts of the block edits, put back as they were taken: they were in order then, so no range rule
+// runs and no message shows.
+class BlockEditTexts {
+public:
+    explicit BlockEditTexts(TMainForm& form) : edits_(Edits(form)) {
+        for (QLineEdit* edit : edits_) texts_.push_back(edit->text());
+    }
+
+    void Show() const {
+        for (std::size_t i = 0; i < edits_.size(); ++i) {
+            const QSignalBlocker quiet(edits_[i]);
+            edits_[i]->setText(texts_[i]);
+        }
+    }
+
+private:
+    static std::vector<QLineEdit*> Edits(TMainForm& form) {
+        return {form.TotalBlockEdit, form.ValidBlockEdit, form.BadBlockEdit,
+                form.BlockSizeEdit,  form.StartBlockEdit, form.ProcessBlockEdit};
+    }
+
+    std::vector<QLineEdit*> edits_;
+    std::vector<QString> texts_;
+};
+
 // Everything a confirmed selection changes before its chip file is known to load: the record with its
 // ready state, the spare-area policy, the names the settings keep, the block range. A refused chip file
 // puts all of it back, so the chip in use works exactly as before.
@@ -42,15 +67,16 @@ class ChipInUse {
 public:
     explicit ChipInUse(TMainForm& form)
         : form_(form), chip_(form.Chip), lastIcFile_(form.State.LastIcFileName),
-          spare_{form.State.SpareCheckPos, form.State.SpareEccPos, form.State.SpareCheckValue, form.State.SpareFillValue} {
+          spare_{form.State.SpareCheckPos, form.State.SpareEccPos, form.State.SpareCheckValue, form.State.SpareFillValue},
+          blocks_(form) {
         const ProfileFile settings(form.SettingsFile());
         maker_ = settings.ReadString("SelectDlg", "Manufacturer", form.SelectedType->item(0)->text().toStdString());
         type_ = settings.ReadString("SelectDlg", "TypeNum", form.SelectedType->item(1)->text().toStdString());
         icFile_ = settings.ReadString("SelectDlg", "IcFileName", form.Chip.IcFileName);
-        for (QLineEdit* edit : Edits()) texts_.push_back(edit->text());
     }
 
     bool Exists() const { return !chip_.IcFileName.empty(); }
+    const BlockEditTexts& Blocks() const { return blocks_; }
 
     void Restore() const {
         form_.Chip = chip_;
@@ -60,12 +86,7 @@ public:
         s.SpareEccPos = spare_[1];
         s.SpareCheckValue = spare_[2];
         s.SpareFillValue = spare_[3];
-        const std::vector<QLineEdit*> edits = Edits();
-        for (std::size_t i = 0; i < edits.size(); ++i) {
-            // The range was in order before; putting it back runs no range rule and shows no message.
-            const QSignalBlocker quiet(edits[i]);
-            edits[i]->setText(texts_[i]);
-        }
+        blocks_.Show();
         const std::filesystem::path settings = form_.SettingsFile();
         const bool written = WriteProfileString(settings, "SelectDlg", "Manufacturer", maker_) &&
                              WriteProfileString(settings, "SelectDlg", "TypeNum", type_) &&
@@ -74,17 +95,12 @@ public:
     }
 
 private:
-    std::vector<QLineEdit*> Edits() const {
-        return {form_.TotalBlockEdit, form_.ValidBlockEdit, form_.BadBlockEdit,
-                form_.BlockSizeEdit,  form_.StartBlockEdit, form_.ProcessBlockEdit};
-    }
-
     TMainForm& form_;
     const ChipRecord chip_;
     const std::string lastIcFile_;
     const std::array<uint32_t, 4> spare_;  // SpareCheckPos, SpareEccPos, SpareCheckValue, SpareFillValue
+    const BlockEditTexts blocks_;
     std::string maker_, type_, icFile_;
-    std::vector<QString> texts_;
 };
 
 }  // namespace
@@ -92,6 +108,13 @@ private:
 void TMainForm::Image14Click() {
     const ChipInUse inUse(*this);
     if (!ShowSelectionDialog(*this)) return;
+    // The dialog has put the chosen chip's blocks into the edits. Until its file has loaded they show the
+    // chip in use: a refused chip's numbers never show, not even behind the message that refuses it.
+    const BlockEditTexts chosen(*this);
+    if (inUse.Exists()) {
+        inUse.Blocks().Show();
+        ShowBlockRange();
+    }
     if (LoadChipIni(Chip, State, 0, 0, 0) != 1 && inUse.Exists()) {
         // The refused file has told the operator why; the chip in use stays in use, whole.
         inUse.Restore();
@@ -99,12 +122,13 @@ void TMainForm::Image14Click() {
         ShowBlockRange();
         return;
     }
+    chosen.Show();
+    // A count that stayed "1" ran no handler: the byte range must still follow the new block size.
+    ShowBlockRange();
     if (Chip.IC_Information1 != "None") ShowMessage(Chip.NoteText);
     ShowSelectionInList(*this);
     // The new chip's steps show at once; the AutoRun ticks stay as the operator left them.
     RefreshOperationButtons(1);
-    // A count that stayed "1" ran no handler: the byte range must still follow the new block size.
-    ShowBlockRange();
 }
 
 void TMainForm::CopyTypeBtnClick() {

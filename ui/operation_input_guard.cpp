@@ -37,8 +37,8 @@ bool IsOperatorInput(QEvent::Type type) {
 
 }  // namespace
 
-OperationInputGuard::OperationInputGuard(QWidget& window, QWidget& stop, std::function<bool()> running)
-    : window_(window), stop_(stop), running_(std::move(running)) {
+OperationInputGuard::OperationInputGuard(QWidget& window, QWidget& stop, QWidget& drag, std::function<bool()> running)
+    : window_(window), stop_(stop), drag_(drag), running_(std::move(running)) {
     QCoreApplication::instance()->installEventFilter(this);
 }
 
@@ -50,8 +50,14 @@ bool OperationInputGuard::ForWindow(QObject* receiver) const {
     return widget->window() == &window_ && widget != &stop_ && !stop_.isAncestorOf(widget);
 }
 
+// Moving the window touches no data.
+bool OperationInputGuard::Drags(QObject* receiver, QEvent::Type type) const {
+    return receiver == &drag_ &&
+           (type == QEvent::MouseButtonPress || type == QEvent::MouseMove || type == QEvent::MouseButtonRelease);
+}
+
 bool OperationInputGuard::eventFilter(QObject* watched, QEvent* event) {
     // The event itself is looked at last: the socket watcher's wake-ups, posted from its thread, are
     // ordered for their receiver only, which is no widget of this window.
-    return running_() && ForWindow(watched) && IsOperatorInput(event->type());
+    return running_() && ForWindow(watched) && IsOperatorInput(event->type()) && !Drags(watched, event->type());
 }

@@ -8,6 +8,7 @@
 #include <QLayout>
 #include <QMediaDevices>
 #include <QMessageBox>
+#include <QShowEvent>
 #include <QScreen>
 #include <QSoundEffect>
 #include <algorithm>
@@ -63,6 +64,34 @@ MsgAnswer AnswerOf(int button) {
     }
 }
 
+// A box that comes up above every window and takes the keyboard: the program's own windows that stay on
+// top (the Insert Test window, the load and buffer tool dialogs) would otherwise cover it.
+class ProgramMessageBox : public QMessageBox {
+public:
+    ProgramMessageBox(Icon icon, const QString& title, StandardButtons buttons, QWidget* parent)
+        : QMessageBox(icon, title, QString(), buttons, parent) {
+        setWindowFlag(Qt::WindowStaysOnTopHint);
+    }
+
+protected:
+    void showEvent(QShowEvent* event) override {
+        QMessageBox::showEvent(event);
+        raise();
+        activateWindow();
+    }
+};
+
+// The window a box belongs to. The topmost modal window comes first: it is known at once, while the
+// active window follows the window manager's focus, which may still be on its way back to that window
+// (from a box just answered, or from the progress window).
+QWidget* BoxOwner() {
+    if (QWidget* modal = QApplication::activeModalWidget()) return modal;
+    QWidget* active = QApplication::activeWindow();
+    // The progress window goes aside while the box is up, and never owns it.
+    if (active != nullptr && active == ProgressWindow) return ProgressWindow->parentWidget();
+    return active;
+}
+
 // The width a window manager's title bar needs to show `title` whole: the text in a bold title font and
 // the frame's icon and buttons.
 int TitleBarWidth(const QString& title) {
@@ -77,7 +106,7 @@ std::unique_ptr<QMessageBox> MakeMessageBox(const std::string& text, const std::
                                             MsgButtons buttons, QWidget* parent) {
     // An empty caption takes the application's title, as the platform's plain message did.
     const QString title = caption.empty() ? QApplication::applicationName() : QString::fromStdString(caption);
-    auto box = std::make_unique<QMessageBox>(IconOf(icon), title, QString(), ButtonsOf(buttons), parent);
+    auto box = std::make_unique<ProgramMessageBox>(IconOf(icon), title, ButtonsOf(buttons), parent);
     box->setTextFormat(Qt::PlainText);
     box->setText(KeepMarksWithTheirWord(QString::fromStdString(text)));
     // The box sizes itself to its text alone; the row of buttons spans it, so a floor on the row's width
@@ -91,12 +120,9 @@ std::unique_ptr<QMessageBox> MakeMessageBox(const std::string& text, const std::
 
 MsgAnswer QtMessageService::Show(const std::string& text, const std::string& caption, MsgIcon icon,
                                  MsgButtons buttons) {
-    // The progress window stays on top of every window: it goes aside while the box is up, and never
-    // owns the box.
+    // The progress window stays on top of every window: it goes aside while the box is up.
     const ProgressWindowAside aside;
-    QWidget* owner = QApplication::activeWindow();
-    if (owner != nullptr && owner == ProgressWindow) owner = ProgressWindow->parentWidget();
-    const auto box = MakeMessageBox(text, caption, icon, buttons, owner);
+    const auto box = MakeMessageBox(text, caption, icon, buttons, BoxOwner());
     return AnswerOf(ShowModal(*box));
 }
 

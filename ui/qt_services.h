@@ -1,6 +1,7 @@
 #pragma once
-// The desktop side of the message and sound services: message boxes owned by the active window,
-// our own samples played through Qt Multimedia.
+// The desktop side of the message and sound services: message boxes above every window of the program,
+// owned by the topmost modal window (else the active one), and our own samples played through Qt
+// Multimedia.
 #include <QTemporaryDir>
 #include <QUrl>
 #include <functional>

@@ -72,6 +72,9 @@ int TScanDeviceForm::check_1Click() {
     InitScanGridAddresses();
     scanned_ = false;
     ShowModal(*this);
+    // Left without a scan (EXIT, Escape, the close box): the Check has ended without passing, and its
+    // working picture must not stay up until the next chip selection.
+    if (!scanned_) ShowCheckFailed();
     return scanned_ ? 1 : 0;
 }
 
@@ -170,7 +173,7 @@ bool TScanDeviceForm::StartScan() {
     LoadChipIni(*s_.chip, *s_.state);
     // A scan that never began (no programmer, a refused set-up, the gate cancelled) is a failed Check,
     // whatever the step's refresh put up before it.
-    if (!s_.link->PrepareProgrammer()) {
+    if (!s_.link->PrepareProgrammer("check")) {
         ShowCheckFailed();
         return true;
     }
@@ -226,7 +229,7 @@ bool TScanDeviceForm::ScanChunkFrom(const ScanChunk& chunk, std::uint64_t blockB
 
 bool TScanDeviceForm::ScanInvalidBlocks() {
     const BusyScope busy(busy_);
-    if (!s_.link->PrepareProgrammer() || !s_.link->SendDriverImage()) {
+    if (!s_.link->PrepareProgrammer("check") || !s_.link->SendDriverImage()) {
         ShowCheckFailed();
         return false;
     }

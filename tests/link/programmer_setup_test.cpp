@@ -88,8 +88,17 @@ TEST_F(SetupTest, ImagesNeverBuiltAreNotSent) {
 }
 
 // Every step of the set-up fails in turn, by a vanished programmer and by a short transfer. The set-up
-// fails once with the step's own text, and the next set-up succeeds.
+// fails once with the step's own text, shown over FAIL and the asking step's fail picture, and the next
+// set-up succeeds.
 TEST_F(SetupTest, AFaultAtAnyStepFailsTheSetUpAndTheNextOneWorks) {
+    std::vector<std::string> seenAtMessage;
+    messages.whileShown = [&](const RecordedMessage&) {
+        const bool failUp = !view.pictureVisible[StatusPicture::Pass] && !view.pictureVisible[StatusPicture::Wait] &&
+                            view.pictureVisible[StatusPicture::Fail];
+        const bool stepFailed = view.stepPicture.count(StepButton::Program) &&
+                                view.stepPicture[StepButton::Program] == StepPicture::Fail;
+        seenAtMessage.push_back(std::string(failUp ? "FAIL" : "no FAIL") + (stepFailed ? ", prog_f" : ""));
+    };
     const std::vector<std::string> golden = GoldenSetup(1);
     auto textFor = [&](size_t step) -> std::vector<std::string> {
         if (golden[step] == "47 (0E00, 0100)") return {"Error 47! Write Command Fail"};
@@ -105,11 +114,16 @@ TEST_F(SetupTest, AFaultAtAnyStepFailsTheSetUpAndTheNextOneWorks) {
             SCOPED_TRACE(testing::Message() << (unplug ? "unplug at " : "short ") << golden[step]);
             messages.shown.clear();
             view.events.clear();
+            view.pictureVisible = {
+                {StatusPicture::Pass, true}, {StatusPicture::Wait, true}, {StatusPicture::Fail, false}};
+            view.stepPicture.clear();
+            seenAtMessage.clear();
             if (unplug) sim.UnplugAtStep(static_cast<int>(step) + 1);
             else sim.ShortBulk(bulkIndex);
             sim.ClearTranscript();
-            EXPECT_EQ(PrepareProgrammer(chip, state), 0u);
+            EXPECT_EQ(PrepareProgrammer(chip, state, StepButton::Program), 0u);
             EXPECT_EQ(Texts(), textFor(step));
+            EXPECT_EQ(seenAtMessage, std::vector<std::string>(textFor(step).size(), "FAIL, prog_f"));
             EXPECT_EQ(FailTails(), 1);
             EXPECT_EQ(sim.Transcript().size(), step + 1) << "nothing is sent after the failing step";
 

@@ -308,7 +308,8 @@ TEST_F(UnitEngine, ASixteenBitUnitTakesItsSecondTransferWithNothingLeftToCompare
 }
 
 // The extra-area compares show their own step working from the start, so their pass picture is what the
-// operator sees afterwards; Confirm's shows even when it refuses while the step refreshes.
+// operator sees afterwards. Refused while the step refreshes, Confirm's leaves the step's pictures to the
+// start that runs: no working picture outlives a start that never ran.
 TEST_F(UnitEngine, ExtraAreaComparesShowTheirStepFromTheStart) {
     UseLinear(false, 0xFFFF, 0x3FFF, true);
     FillImage(0x14000, 12);
@@ -325,7 +326,7 @@ TEST_F(UnitEngine, ExtraAreaComparesShowTheirStepFromTheStart) {
     sim.ClearTranscript();
     EXPECT_EQ(Engines().ConfirmExtraArea(), 0);
     ConfirmStepBusy = 0;
-    EXPECT_EQ(view.Top("confirm"), "w");
+    EXPECT_EQ(view.Top("confirm"), "n");
     EXPECT_TRUE(sim.TranscriptText().empty());
 }
 
@@ -341,12 +342,15 @@ TEST_F(UnitEngine, RefusalsNeverPass) {
     ProgramStepBusy = 1;
     ConfirmStepBusy = 1;
     sim.ClearTranscript();
+    view.visible.clear();
     EXPECT_EQ(Engines().program_1Click(2), 0);  // another start is running
     EXPECT_EQ(Engines().ProtectDevice(0), 0);
     EXPECT_EQ(Engines().ConfirmMainArray(0), 0);
     ProgramStepBusy = 0;
     ConfirmStepBusy = 0;
     EXPECT_TRUE(sim.TranscriptText().empty());
+    // The pictures belong to the start that runs: none of them is left working.
+    for (const char* step : {"prog", "secur", "confirm"}) EXPECT_EQ(view.Top(step), "n") << step;
 }
 
 TEST_F(UnitEngine, ProtectSendsTheSecurityBlockAndJudgesTheStatus) {

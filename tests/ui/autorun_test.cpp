@@ -1,12 +1,14 @@
 // AutoRun, Run and Stop on the whole program: what one pass runs and shows for each choice of steps and
 // fault, Stop before and during the steps, clicks during a pass, and the ways the options dialog, the
 // about box and exit end AutoRun's waiting.
+#include <QKeyEvent>
 #include <gtest/gtest.h>
 
 #include <thread>
 
 #include "link/usb_transport.h"
 #include "tests/ui/autorun_fixture.h"
+#include "tests/ui/drawn_picture.h"
 
 namespace {
 
@@ -192,6 +194,60 @@ TEST_F(AutoRunTest, ClicksDuringAPassAreRefused) {
     EXPECT_EQ(eraseDuring, 0);
     EXPECT_EQ(transfersAfter, transfersBefore);  // nothing reached the programmer
     EXPECT_EQ(Passes(), 1);
+}
+
+// The Scan Device window left without a scan, from AutoRun (whose failed pass then waits in the Insert Test
+// window, cancelled) or from the Check step: the Check has ended on its fail picture and FAIL, never on
+// the working picture it showed while the window was up.
+TEST_F(AutoRunTest, AScanDeviceWindowLeftWithoutAScanEndsTheCheckOnItsFailPicture) {
+    const std::function<void(TScanDeviceForm&)> exit = [](TScanDeviceForm& w) { w.ExitButton->click(); };
+    const std::function<void(TScanDeviceForm&)> escape = [](TScanDeviceForm&) {
+        QWidget* focus = QApplication::focusWidget();
+        ASSERT_NE(focus, nullptr);
+        QKeyEvent key(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+        QApplication::sendEvent(focus, &key);
+    };
+    const std::function<void(TScanDeviceForm&)> closeBox = [](TScanDeviceForm& w) { w.close(); };
+    const struct {
+        const char* name;
+        bool autoRun;
+        const std::function<void(TScanDeviceForm&)>& leave;
+    } cases[] = {
+        {"AutoRun, EXIT", true, exit},
+        {"AutoRun, Escape", true, escape},
+        {"the Check step, EXIT", false, exit},
+        {"the Check step, close box", false, closeBox},
+    };
+    Tick(false, true, false, false, false);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        form->RefreshOperationButtons(1);
+        form->Pass->Show();
+        bool workingWhileUp = false;
+        SetModalRunner([&](QDialog& dialog) {
+            dialog.show();
+            QApplication::processEvents();
+            if (&dialog == form->ScanDeviceForm()) {
+                workingWhileUp = form->CopyCheckBtn->Top() == form->check_w;
+                c.leave(*form->ScanDeviceForm());
+            }
+            dialog.hide();
+            return dialog.result();
+        });
+        Press(c.autoRun ? form->AutoRunPanel : form->CopyCheckBtn);
+        EXPECT_TRUE(workingWhileUp);
+        if (c.autoRun) {
+            ASSERT_TRUE(form->AutoRunWaiting());
+            EXPECT_EQ(insert->MessageText().toStdString(), "Please Check IC!");
+            insert->P_Close->click();
+            EXPECT_FALSE(form->AutoRunWaiting());
+        }
+        EXPECT_EQ(Passes(), 0);
+        EXPECT_EQ(form->CopyCheckBtn->Top(), form->check_f) << form->CopyCheckBtn->Top()->Name();
+        EXPECT_TRUE(DrawnAs(form->CopyCheckBtn, form->check_f)) << "the Check button is not drawn failed";
+        EXPECT_EQ(form->StatusPanel->Top(), form->Fail) << form->StatusPanel->Top()->Name();
+        EXPECT_TRUE(DrawnAs(form->StatusPanel, form->Fail)) << "FAIL is not drawn";
+    }
 }
 
 TEST_F(AutoRunTest, RunErasesProgramsAndVerifiesBlockByBlockAndFinishes) {

@@ -2,10 +2,12 @@
 // image or the chip half way, and closing the window waits for the step (its image files stay until it
 // ends).
 #include <QCheckBox>
+#include <QContextMenuEvent>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QProgressBar>
 #include <QTimer>
+#include <QWheelEvent>
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -53,6 +55,33 @@ void Click(QWidget* target) {
 void MoveOnto(QWidget* target) {
     const QPointF at(target->width() / 2.0, target->height() / 2.0);
     QMouseEvent event(QEvent::MouseMove, at, target->mapToGlobal(at), Qt::NoButton, Qt::NoButton, Qt::NoModifier);
+    QApplication::sendEvent(target, &event);
+}
+
+// A double click in the middle of a widget, in the order the window system delivers it.
+void DoubleClick(QWidget* target) {
+    const QPointF at(target->width() / 2.0, target->height() / 2.0);
+    for (auto [type, held] : {std::pair{QEvent::MouseButtonPress, Qt::MouseButtons(Qt::LeftButton)},
+                              std::pair{QEvent::MouseButtonRelease, Qt::MouseButtons(Qt::NoButton)},
+                              std::pair{QEvent::MouseButtonDblClick, Qt::MouseButtons(Qt::LeftButton)},
+                              std::pair{QEvent::MouseButtonRelease, Qt::MouseButtons(Qt::NoButton)}}) {
+        QMouseEvent event(type, at, target->mapToGlobal(at), Qt::LeftButton, held, Qt::NoModifier);
+        QApplication::sendEvent(target, &event);
+    }
+}
+
+// One notch of the wheel turned towards the operator, over the middle of a widget.
+void WheelDown(QWidget* target) {
+    const QPointF at(target->width() / 2.0, target->height() / 2.0);
+    QWheelEvent event(at, target->mapToGlobal(at), QPoint(), QPoint(0, -120), Qt::NoButton, Qt::NoModifier,
+                      Qt::NoScrollPhase, false);
+    QApplication::sendEvent(target, &event);
+}
+
+// The right button's context menu request over the middle of a widget.
+void ContextMenu(QWidget* target) {
+    const QPoint at(target->width() / 2, target->height() / 2);
+    QContextMenuEvent event(QContextMenuEvent::Mouse, at, target->mapToGlobal(at));
     QApplication::sendEvent(target, &event);
 }
 
@@ -108,8 +137,9 @@ TEST_F(CloseDuringOperationTest, ProgramRunsToItsEnd) {
     EXPECT_EQ(messages.shown[0].text, "Do you want to exit ?");
 }
 
-// Half way through a Program (the Copy page's step, and Run's), the operator clicks and types everywhere
-// on the main window; an operator who goes ahead answers every window that opens. Nothing of it may run:
+// Half way through a Program (the Copy page's step, and Run's), the operator clicks, double-clicks, turns
+// the wheel, asks for context menus and types everywhere on the main window; an operator who goes ahead
+// answers every window that opens. Nothing of it may run:
 // the image, the editor's waiting value, the controls and the chip keep what they held. Stop still
 // gets through and stops Run before its Verify.
 TEST_F(CloseDuringOperationTest, OnlyStopReachesTheWindowWhileAProgramRuns) {
@@ -177,6 +207,7 @@ TEST_F(CloseDuringOperationTest, OnlyStopReachesTheWindowWhileAProgramRuns) {
              Keystroke(grid->CellEditor() ? static_cast<QWidget*>(grid->CellEditor()) : grid, Qt::Key_2, "2");
          }},
         {"a block number typed in the editor", [&] { Keystroke(editor->BlockNumberEdit, Qt::Key_2, "2"); }},
+        {"the wheel over the editor's bytes", [&] { WheelDown(grid->viewport()); }},
         {"Next Block", [&] { Click(editor->NextBlockButton); }},
         {"Sum", [&] { Press(form.CheckSumBtn); }},
         {"Fill", [&] { Press(form.FillBtn); }},
@@ -191,6 +222,8 @@ TEST_F(CloseDuringOperationTest, OnlyStopReachesTheWindowWhileAProgramRuns) {
         {"the spare-area box", [&] { Click(form.ReadWithEccCheckBox); }},
         {"Space on an AutoRun step box", [&] { Keystroke(form.CheckBox1, Qt::Key_Space, " "); }},
         {"a digit in Process Blocks", [&] { Keystroke(form.ProcessBlockEdit, Qt::Key_9, "9"); }},
+        {"the context menu of Process Blocks", [&] { ContextMenu(form.ProcessBlockEdit); }},
+        {"a double click on the developer panel's spot", [&] { DoubleClick(form.Image6Stack); }},
         // Whatever else may reach them: the handlers refuse by themselves.
         {"the Edit page's handlers and the panel's Open, called",
          [&] {
@@ -220,6 +253,12 @@ TEST_F(CloseDuringOperationTest, OnlyStopReachesTheWindowWhileAProgramRuns) {
         EXPECT_TRUE(form.StepBoxStates() == boxes);
         EXPECT_FALSE(form.ReadWithEccCheckBox->isChecked());
         EXPECT_FALSE(std::filesystem::exists(saved));
+        EXPECT_EQ(grid->currentIndex().row(), 0) << "the editor's cursor moved";
+        EXPECT_TRUE(form.Panel4->isHidden()) << "the developer panel showed";
+        if (QWidget* menu = QApplication::activePopupWidget()) {
+            ADD_FAILURE() << "a menu opened";
+            menu->close();
+        }
     };
 
     const struct Operation {
@@ -270,6 +309,67 @@ TEST_F(CloseDuringOperationTest, OnlyStopReachesTheWindowWhileAProgramRuns) {
         EXPECT_TRUE(sim->ReadChip(0, uint32_t(kBytes)) == data) << "the chip differs from the image";
         const std::vector<std::string> transcript = sim->TranscriptText();
         EXPECT_EQ(std::count(transcript.begin(), transcript.end(), kVerifyRoutine), 0);
+    }
+}
+
+// The left button held on the window's background and the mouse moved: the window follows, also while a
+// Program runs. Nothing else changes: the title bar button the mouse lit before keeps its look.
+TEST_F(CloseDuringOperationTest, TheWindowIsDraggedAlsoWhileAProgramRuns) {
+    Application application;
+    application.Show();
+    TMainForm& form = application.MainForm();
+    OperatorChoices choices{"SAMSUNG", "K9F1G08U0E", dir / "image.bin", FileFormat::Binary, 0};
+    SimProgrammer* sim = ChooseAndLoad(application, choices, RandomBytes(4 * kBlock, 6));
+    ASSERT_NE(sim, nullptr);
+    sim->SetTransferRate(16e6, std::chrono::microseconds(50));
+    auto drag = [&form](QPoint by) {
+        const QPoint from(300, 12);  // the title bar's free stretch
+        const struct {
+            QEvent::Type type;
+            QPoint at;
+            Qt::MouseButtons held;
+        } events[] = {{QEvent::MouseButtonPress, from, Qt::LeftButton},
+                      {QEvent::MouseMove, from + by, Qt::LeftButton},
+                      {QEvent::MouseButtonRelease, from + by, Qt::NoButton}};
+        for (const auto& e : events) {
+            QMouseEvent event(e.type, QPointF(e.at), QPointF(form.MainBack->mapToGlobal(e.at)), Qt::LeftButton, e.held,
+                              Qt::NoModifier);
+            QApplication::sendEvent(form.MainBack, &event);
+        }
+        QCoreApplication::processEvents();
+    };
+
+    for (bool programming : {false, true}) {
+        SCOPED_TRACE(programming ? "while a Program runs" : "with nothing running");
+        MoveOnto(form.SetupBtn);  // the Options button lit
+        ASSERT_EQ(form.SetupBtn->Top(), form.Setup_Hint);
+        const QPoint before = form.pos();
+        const QPoint by(40, 25);
+        bool dragged = false;
+        if (programming) {
+            int programmed = 0;
+            sim->SetTransferObserver([&](const SimTransfer& t) { programmed += t.Text() == kProgramRoutine; });
+            SetEventPump([&] {
+                if (!dragged && programmed == 2) {
+                    dragged = true;
+                    ASSERT_TRUE(form.OperationRunning());
+                    drag(by);
+                    EXPECT_EQ(form.pos(), before + by);
+                    EXPECT_EQ(form.SetupBtn->Top(), form.Setup_Hint) << "the lit button changed its look";
+                }
+                QCoreApplication::processEvents();
+            });
+            Press(form.CopyProgramBtn);
+            sim->SetTransferObserver({});
+            SetEventPump([] { QCoreApplication::processEvents(); });
+            EXPECT_EQ(form.CopyProgramBtn->Top()->Name(), "prog_p");
+        } else {
+            drag(by);
+            dragged = true;
+            EXPECT_EQ(form.pos(), before + by);
+            EXPECT_EQ(form.SetupBtn->Top(), form.Setup) << "the background brings the lit button back";
+        }
+        EXPECT_TRUE(dragged);
     }
 }
 

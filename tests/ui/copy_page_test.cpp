@@ -26,6 +26,7 @@
 #include "platform/profile.h"
 #include "sim/sim_environment.h"
 #include "sim/sim_programmer.h"
+#include "tests/ui/drawn_picture.h"
 #include "ui/insert_test.h"
 #include "ui/load_dialog.h"
 #include "ui/main_form.h"
@@ -343,7 +344,8 @@ TEST_F(CopyPageTest, GateEndsOnADeadLinkWithOneMessage) {
 
 // A step that ends before its work (no programmer, a set-up the programmer refuses, the pin-contact gate
 // cancelled) shows FAIL and its fail picture: never the PASS the refresh before the set-up put up, never
-// the pass sound, never a counted pass.
+// the pass sound, never a counted pass. A message it shows comes up over FAIL and the step's fail picture
+// already: the window is looked at from inside the message service, at the moment the box shows.
 TEST_F(CopyPageTest, AStepEndedBeforeItsWorkNeverShowsAPass) {
     struct Flow {
         const char* name;
@@ -351,6 +353,7 @@ TEST_F(CopyPageTest, AStepEndedBeforeItsWorkNeverShowsAPass) {
         std::function<int(TMainForm&)> run;
         const char* stack;  // the step's picture stack, or nullptr for AutoRun and Run
         bool gated;         // passes the pin-contact gate
+        bool setUp = true;  // prepares the programmer first (a rerun of Confirm uses it as it is)
     };
     auto step = [](Handler h) { return [h](TMainForm& f) { return (f.*h)(); }; };
     const Flow flows[] = {
@@ -365,13 +368,30 @@ TEST_F(CopyPageTest, AStepEndedBeforeItsWorkNeverShowsAPass) {
         {"read again", kNand, step(&TMainForm::read_pClick), "read", true},
         {"confirm by read-back", kNand, step(&TMainForm::confirm_nClick), "confirm", false},
         {"confirm units", kLinear, step(&TMainForm::confirm_nClick), "confirm", false},
-        {"confirm units again", kLinear, step(&TMainForm::confirm_pClick), "confirm", false},
+        {"confirm units again", kLinear, step(&TMainForm::confirm_pClick), "confirm", false, false},
         {"security", kProtectable, step(&TMainForm::secur_nClick), "secur", false},
         {"security again", kProtectable, step(&TMainForm::secur_pClick), "secur", false},
         {"Run", kNand, step(&TMainForm::Run_HintClick), nullptr, true},
         {"AutoRun", kNand, [](TMainForm& f) { return f.RunSelectedSteps() == TMainForm::PassOutcome::Passed ? 1 : 0; },
          nullptr, false},
         {"AutoRun button", kNand, [](TMainForm& f) { f.AutoRun_HintClick(); return 0; }, nullptr, false},
+        {"load summed by the programmer", kFuseChip, step(&TMainForm::load_hClick), nullptr, false},
+    };
+    loadFile = dir / "image.bin";
+    std::ofstream(loadFile, std::ios::binary) << std::string(3000, '\x5A');
+    // What the window shows while each box is up.
+    struct AtMessage {
+        std::string text;
+        bool failOnTop, failDrawn, stepFailed;
+    };
+    std::vector<AtMessage> atMessages;
+    const char* stack = nullptr;
+    messages.whileShown = [&](const RecordedMessage& m) {
+        if (m.caption == "CheckSum") return;  // the loaded file's sum: the load itself did its work
+        const bool failOnTop = form->Fail->Visible() && !form->Pass->Visible() && !form->Wait->Visible();
+        atMessages.push_back({m.text, failOnTop, DrawnAs(form->StatusPanel, form->Fail),
+                              !stack || (Top(stack) == "f" && DrawnAs(Picture(std::string(stack) + "_o")->Stack(),
+                                                                      Picture(std::string(stack) + "_f")))});
     };
     // The Insert Test window of the gate, left by the operator another way than its Cancel button.
     auto leaveInsertTest = [this](std::function<void()> leave) {
@@ -410,9 +430,21 @@ TEST_F(CopyPageTest, AStepEndedBeforeItsWorkNeverShowsAPass) {
             insertShowings = 0;
             cause.arrange();
             sounds.played.clear();
+            atMessages.clear();
+            stack = flow.stack;
 
             EXPECT_EQ(flow.run(*form), 0);
 
+            if (std::string(cause.name) == "no programmer" && flow.setUp) {
+                ASSERT_FALSE(atMessages.empty());
+                EXPECT_EQ(atMessages[0].text, form->State.DemoMessage);
+            }
+            for (const AtMessage& m : atMessages) {
+                SCOPED_TRACE("while \"" + m.text + "\" is up");
+                EXPECT_TRUE(m.failOnTop) << "Fail shown, Pass and Wait hidden";
+                EXPECT_TRUE(m.failDrawn) << "the window draws FAIL";
+                EXPECT_TRUE(m.stepFailed) << "the step's fail picture";
+            }
             EXPECT_EQ(form->StatusPanel->Top(), form->Fail) << form->StatusPanel->Top()->Name();
             if (flow.stack) {
                 EXPECT_EQ(Top(flow.stack), "f");

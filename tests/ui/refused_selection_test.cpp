@@ -1,6 +1,7 @@
 // A chosen chip whose file cannot be loaded leaves the operator on the chip already in use: its name,
 // its block counts, the settings the next start restores from, and steps that still work on it.
 #include <QCheckBox>
+#include <QImage>
 #include <QLineEdit>
 #include <QListWidget>
 #include <gtest/gtest.h>
@@ -29,6 +30,25 @@ void Break(const fs::path& file, const std::string& pattern, const std::string& 
 
 using RefusedSelectionTest = OperatorTest;
 
+// The block fields as the operator reads them: their texts and the panel that draws them.
+struct BlockFields {
+    std::vector<std::string> texts;
+    QImage drawn;
+    bool operator==(const BlockFields&) const = default;
+};
+
+BlockFields ReadBlockFields(TMainForm& form) {
+    BlockFields fields;
+    for (QLineEdit* edit : {form.TotalBlockEdit, form.ValidBlockEdit, form.BadBlockEdit, form.BlockSizeEdit,
+                            form.StartBlockEdit, form.ProcessBlockEdit, form.ProcessSizeEdit, form.StartAddressEdit,
+                            form.EndAddressEdit})
+        fields.texts.push_back(edit->text().toStdString());
+    fields.drawn = form.TotalBlockEdit->parentWidget()->grab().toImage();
+    return fields;
+}
+
+// Nothing of the refused chip shows, not even while the message that refuses it is up: the block fields
+// read and draw the chip in use then as after.
 TEST_F(RefusedSelectionTest, TheChipInUseStaysInUse) {
     struct Case {
         const char* broken;
@@ -37,6 +57,7 @@ TEST_F(RefusedSelectionTest, TheChipInUseStaysInUse) {
     } cases[] = {
         {"a number with a letter in it", "page_size=2048", "page_size=2O48"},
         {"a programmer image that is not there", "FPGAFile=[^\\r\\n]*", "FPGAFile=MISSING.FPG"},
+        {"a programmer image outside FPGA/", "FPGAFile=[^\\r\\n]*", "FPGAFile=..\\Select.ini"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.broken);
@@ -52,9 +73,16 @@ TEST_F(RefusedSelectionTest, TheChipInUseStaysInUse) {
         messages.shown.clear();
 
         choices.type = "K9F2G08U0C";  // 2048 blocks; the chip in use has 1024
+        std::vector<BlockFields> whileRefused;
+        messages.whileShown = [&](const RecordedMessage&) { whileRefused.push_back(ReadBlockFields(form)); };
         Press(form.CopyTypeBtn);
+        messages.whileShown = nullptr;
         EXPECT_EQ(messages.shown.size(), 1u);  // the chip file's own complaint
         messages.shown.clear();
+        ASSERT_EQ(whileRefused.size(), 1u);
+        const BlockFields after = ReadBlockFields(form);
+        EXPECT_EQ(whileRefused[0].texts, after.texts);
+        EXPECT_TRUE(whileRefused[0].drawn == after.drawn) << "the block fields were drawn otherwise";
         EXPECT_EQ(form.Chip.IcFileName, inUse);
         EXPECT_EQ(form.SelectedType->item(1)->text(), "K9F1G08U0E");
         EXPECT_EQ(form.TotalBlockEdit->text(), "1024");

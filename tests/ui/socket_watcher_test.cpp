@@ -212,6 +212,45 @@ TEST_F(SocketWatcherTest, ASeatedChipSeenDuringAnOperationWaitsForItsEnd) {
     EXPECT_TRUE(PumpUntil([&] { return Passes() == 1 && !form->OperationRunning(); }));
 }
 
+// Between a seated chip and the pass it starts lies a short wait; it belongs to the pass already. Clicks
+// on the steps, Type, Load, Run and AutoRun in it start nothing: no window opens and the programmer is
+// asked for nothing until the pass itself runs.
+TEST_F(SocketWatcherTest, ClicksInTheWaitBeforeASeatedChipsPassStartNothing) {
+    Press(form->AutoRunPanel);
+    ASSERT_EQ(Passes(), 1);
+    ASSERT_TRUE(insert->Watching());
+    // The chip swapped; the watcher's wake-ups are taken as they come (posted events only: the wait's
+    // timer does not run), and the one for the seated chip closes the window and starts the wait.
+    sim->ScriptSocket({SocketState::Empty, SocketState::Seated});
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (insert->isVisible() && std::chrono::steady_clock::now() < end) {
+        QCoreApplication::sendPostedEvents();
+        std::this_thread::yield();
+    }
+    ASSERT_FALSE(insert->isVisible());
+    ASSERT_FALSE(insert->Watching());
+    ASSERT_EQ(Passes(), 1);
+
+    std::vector<std::string> opened;
+    SetModalRunner([&](QDialog& dialog) {
+        opened.push_back(dialog.objectName().toStdString());
+        dialog.show();
+        dialog.hide();
+        return int(QDialog::Rejected);
+    });
+    const std::size_t transfers = sim->Transcript().size();
+    for (TPictureStack* button : {form->CopyEraseBtn, form->CopyCheckBtn, form->CopyProgramBtn, form->CopyVerifyBtn,
+                                  form->CopyReadBtn, form->CopyConfirmBtn, form->CopyTypeBtn, form->Panel7,
+                                  form->RunPanel, form->AutoRunPanel})
+        Press(button);
+    EXPECT_EQ(opened, std::vector<std::string>{});
+    EXPECT_EQ(sim->Transcript().size(), transfers);
+    EXPECT_EQ(Texts(), std::vector<std::string>{});
+
+    // The pass then runs as ever.
+    EXPECT_TRUE(PumpUntil([&] { return Passes() == 2 && form->AutoRunWaiting(); }));
+}
+
 // A wake-up the watcher posted while the window thread was busy, still queued when AutoRun is disarmed,
 // belongs to that waiting: after AutoRun is armed again over an empty socket it starts no pass, and the
 // programmer is asked for nothing but pin scans.

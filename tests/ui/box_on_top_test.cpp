@@ -1,0 +1,325 @@
+// Message boxes under a real window manager: a box comes up whole above every window of the program, the
+// ones that stay on top included, and takes the keyboard, whichever window the window manager had given
+// the focus to when the box was asked for. The test runs on an X server and an Openbox of its own, as an
+// offscreen platform stacks nothing.
+#include <QAbstractButton>
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QMessageBox>
+#include <QProcess>
+#include <QScreen>
+#include <QThread>
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <sys/prctl.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <csignal>
+#include <cstdlib>
+#include <filesystem>
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "link/programmer_requests.h"
+#include "tests/ui/operator_fixture.h"
+#include "ui/application_look.h"
+#include "ui/qt_services.h"
+#include "ui/save_dialog.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// Runs the event loop until `done`, for at most 20 s (a window manager maps and draws in its own time);
+// whether it was done.
+bool PumpUntil(const std::function<bool()>& done) {
+    QElapsedTimer waited;
+    waited.start();
+    while (!done()) {
+        if (waited.elapsed() > 20000) return false;
+        QApplication::processEvents();
+        QThread::msleep(10);
+    }
+    return true;
+}
+
+// Whether the screen shows the whole box as it draws itself (nothing lies over any part of it) and the
+// box has the keyboard.
+bool WholeOnTopWithTheFocus(QWidget& box) {
+    if (QApplication::activeWindow() != &box) return false;
+    const QRect at = box.geometry();
+    const QImage screen = QGuiApplication::primaryScreen()->grabWindow(0, at.x(), at.y(), at.width(), at.height())
+                              .toImage()
+                              .convertToFormat(QImage::Format_RGB32);
+    return screen == box.grab().toImage().convertToFormat(QImage::Format_RGB32);
+}
+
+// What a box showed and whether it came up whole on top with the focus.
+struct SeenBox {
+    std::string text;
+    bool wholeOnTop;
+    QPoint centre;  // where it came up
+    bool operator==(const SeenBox& other) const { return text == other.text && wholeOnTop == other.wholeOnTop; }
+};
+
+void PrintTo(const SeenBox& box, std::ostream* out) {
+    *out << "{\"" << box.text << "\", " << (box.wholeOnTop ? "whole on top" : "covered or without the focus") << "}";
+}
+
+// The program's own boxes, asked for while the window manager has left the focus on another window than
+// the one on top (it gives the focus in its own time: to the window just shown, back to a dialog whose box
+// was just answered).
+class BoxesWithTheFocusElsewhere : public MessageService {
+public:
+    QWidget* focusLeftOn = nullptr;
+    MsgAnswer Show(const std::string& text, const std::string& caption, MsgIcon icon, MsgButtons buttons) override {
+        if (focusLeftOn) QApplication::setActiveWindow(focusLeftOn);
+        return boxes_.Show(text, caption, icon, buttons);
+    }
+
+private:
+    QtMessageService boxes_;
+};
+
+class BoxOnTopTest : public OperatorTest {
+protected:
+    void TearDown() override {
+        SetMessageService(&messages);
+        OperatorTest::TearDown();
+    }
+
+    // The program's boxes from now on, with the focus left on the main window; each is looked at as it
+    // comes up, then answered OK (or Yes). The selection and load dialogs are answered as the operator
+    // fixture does, every other window by `other`.
+    void AnswerWithTheProgramsBoxes(Application& application, OperatorChoices& choices,
+                                    std::function<void(QDialog&)> other = {}) {
+        boxes.focusLeftOn = &application.MainForm();
+        SetMessageService(&boxes);
+        SetModalRunner([this, &application, &choices, other](QDialog& dialog) {
+            dialog.setWindowModality(Qt::ApplicationModal);  // as a modal showing has it
+            if (auto* box = qobject_cast<QMessageBox*>(&dialog)) {
+                dialog.show();
+                // The text as written (the box keeps a closing mark with its word by a no-break space).
+                const std::string text = box->text().replace(QChar(0x00A0), ' ').toStdString();
+                seen.push_back({text, PumpUntil([box] { return WholeOnTopWithTheFocus(*box); }),
+                                box->frameGeometry().center()});
+                QAbstractButton* ok = box->button(QMessageBox::Ok);
+                (ok ? ok : box->button(QMessageBox::Yes))->click();
+                return dialog.result();
+            }
+            if (other && &dialog != &application.SelectDialog() && &dialog != &application.LoadDialog()) {
+                other(dialog);
+                return dialog.result();
+            }
+            dialog.show();
+            if (&dialog == &application.SelectDialog()) {
+                application.SelectDialog().ManuEdit->setText(QString::fromStdString(choices.maker));
+                application.SelectDialog().IcTypeEdit->setText(QString::fromStdString(choices.type));
+                application.SelectDialog().OKBtn->click();
+            } else if (&dialog == &application.LoadDialog()) {
+                application.LoadDialog().NameEdit->setCurrentText(QString::fromStdString(choices.file.string()));
+                application.LoadDialog().SetFormatIndex(int(choices.format));
+                application.LoadDialog().BitBtn2->click();
+            }
+            dialog.hide();
+            return dialog.result();
+        });
+    }
+
+    BoxesWithTheFocusElsewhere boxes;
+    std::vector<SeenBox> seen;
+};
+
+// AutoRun with the programmer pulled out during its Program: the program routine's box, then the
+// no-programmer box of the socket watcher, which finds the programmer gone while the red Insert Test
+// window (it stays on top) waits for the next chip.
+TEST_F(BoxOnTopTest, TheNoProgrammerBoxComesUpOverTheWaitingInsertTestWindow) {
+    Application application;
+    application.Show();
+    TMainForm& form = application.MainForm();
+    OperatorChoices choices{"SAMSUNG", "K9F1G08U0E", dir / "image.bin", FileFormat::Binary, 0};
+    WriteBytes(choices.file, RandomBytes(3 * 0x20000, 9));
+    AnswerWithTheProgramsBoxes(application, choices);
+    Press(form.CopyTypeBtn);
+    Press(form.Panel7);
+    auto* sim = dynamic_cast<SimProgrammer*>(CurrentDeviceBackend());
+    ASSERT_NE(sim, nullptr);
+    form.SetStepBoxStates({true, false, true, true, false, false});
+    sim->UnplugAtRequest(ReqRunRoutine, DriverAddress, OpProgram);
+    seen.clear();
+
+    Press(form.AutoRunPanel);
+    EXPECT_TRUE(PumpUntil([&] { return !form.AutoRunWaiting(); }));
+
+    EXPECT_EQ(seen, (std::vector<SeenBox>{{"Error 49! USB Program Command Fail !", true, {}},
+                                          {form.State.DemoMessage, true, {}}}));
+}
+
+// A Save onto an existing file that cannot be written whole (as on a full disk): the question and the
+// error come up over the Save File dialog, which stays on top.
+TEST_F(BoxOnTopTest, TheSaveErrorComesUpOverTheSaveDialog) {
+    Application application;
+    application.Show();
+    TMainForm& form = application.MainForm();
+    OperatorChoices choices{"SAMSUNG", "K9F1G08U0E", dir / "image.bin", FileFormat::Binary, 0};
+    WriteBytes(choices.file, RandomBytes(2 * 0x20000, 4));
+    const fs::path output = dir / "out.bin";
+    WriteBytes(output, {1, 2, 3});
+    bool saved = false;
+    QPoint dialogCentre;
+    AnswerWithTheProgramsBoxes(application, choices, [&](QDialog& dialog) {
+        dialog.show();
+        if (auto* save = qobject_cast<TLoadSaveDlg*>(&dialog)) {
+            PumpUntil([save] { return save->frameGeometry() != save->geometry(); });  // framed and placed
+            dialogCentre = save->frameGeometry().center();
+            save->NameEdit->setCurrentText(QString::fromStdString(output.string()));
+            // Files past a few bytes cannot be written while Save runs.
+            std::signal(SIGXFSZ, SIG_IGN);
+            rlimit before{};
+            getrlimit(RLIMIT_FSIZE, &before);
+            rlimit limit = before;
+            limit.rlim_cur = 1024;
+            setrlimit(RLIMIT_FSIZE, &limit);
+            save->BitBtn2->click();
+            setrlimit(RLIMIT_FSIZE, &before);
+            saved = true;
+            save->BitBtn3->click();
+        }
+        dialog.hide();
+    });
+    Press(form.CopyTypeBtn);
+    Press(form.Panel7);
+    seen.clear();
+
+    Press(form.Panel8);  // the mouse on Save brings up its second look, whose click saves
+
+    ASSERT_TRUE(saved) << "no Save File dialog";
+    ASSERT_EQ(seen.size(), 2u) << testing::PrintToString(seen);
+    EXPECT_EQ(seen[0], (SeenBox{"File is Exist ! Are sure to save ?", true, {}}));
+    EXPECT_NE(seen[1].text.find("File too large"), std::string::npos) << seen[1].text;
+    EXPECT_TRUE(seen[1].wholeOnTop) << "the error box is covered or has no focus";
+    // Both come up over the dialog they answer for, where the operator looks, not over the main window
+    // the focus was left on.
+    const QPoint mainCentre = form.frameGeometry().center();
+    ASSERT_GT((mainCentre - dialogCentre).manhattanLength(), 40) << "the two windows share their centre";
+    for (const SeenBox& box : seen)
+        EXPECT_LT((box.centre - dialogCentre).manhattanLength(), (box.centre - mainCentre).manhattanLength())
+            << box.text << " comes up over the main window";
+    EXPECT_EQ(fs::file_size(output), 3u) << "the old file stays";
+}
+
+// The no-programmer box over the waiting Insert Test window as the operator sees it, for a look: the whole
+// screen at each box, the clicks given through the X server by xdotool; not part of the test run.
+TEST_F(BoxOnTopTest, DISABLED_Screenshot) {
+    const char* out = std::getenv("TOLVAREN_SCREENSHOT_DIR");
+    if (!out) GTEST_SKIP();
+    Application application;
+    application.Show();
+    TMainForm& form = application.MainForm();
+    OperatorChoices choices{"SAMSUNG", "K9F1G08U0E", dir / "image.bin", FileFormat::Binary, 0};
+    auto* sim = ChooseAndLoad(application, choices, RandomBytes(3 * 0x20000, 9));
+    ASSERT_NE(sim, nullptr);
+    form.SetStepBoxStates({true, false, true, true, false, false});
+    sim->SetTransferRate(8e6, std::chrono::microseconds(100));  // a Program that takes its time
+    sim->UnplugAtRequest(ReqRunRoutine, DriverAddress, OpProgram);
+    auto click = [](QWidget* widget) {
+        const QPoint at = widget->mapToGlobal(widget->rect().center());
+        QProcess::execute("xdotool", {"mousemove", QString::number(at.x()), QString::number(at.y()), "click", "1"});
+    };
+    int shot = 0;
+    QtMessageService programsBoxes;
+    SetMessageService(&programsBoxes);
+    SetModalRunner([&](QDialog& dialog) {
+        dialog.setWindowModality(Qt::ApplicationModal);
+        dialog.show();
+        if (auto* box = qobject_cast<QMessageBox*>(&dialog)) {
+            EXPECT_TRUE(PumpUntil([box] { return WholeOnTopWithTheFocus(*box); })) << box->text().toStdString();
+            const QString file = QString(out) + "/wm_box_on_top_" + QString::number(++shot) + ".png";
+            QProcess::execute("import", {"-window", "root", file});
+            click(box->button(QMessageBox::Ok));
+            PumpUntil([box] { return !box->isVisible(); });
+        }
+        dialog.hide();
+        return dialog.result();
+    });
+    PumpUntil([&form] { return form.isActiveWindow(); });
+    click(form.AutoRunPanel);
+    EXPECT_TRUE(PumpUntil([&] { return shot == 2 && !form.AutoRunWaiting(); }));
+}
+
+}  // namespace
+
+// An X server and a window manager of the test's own for the whole run (listing the tests needs none).
+class PrivateDesktop {
+public:
+    PrivateDesktop() {
+        int fds[2];
+        if (pipe(fds) != 0) return;
+        const std::string displayFd = std::to_string(fds[1]);
+        server_ = Spawn({"Xvfb", "-displayfd", displayFd.c_str(), "-screen", "0", "1024x768x24", "-nolisten", "tcp"});
+        close(fds[1]);
+        std::string number;
+        char c;
+        while (read(fds[0], &c, 1) == 1 && c != '\n') number += c;
+        close(fds[0]);
+        if (server_ <= 0 || number.empty()) return;
+        setenv("DISPLAY", (":" + number).c_str(), 1);
+        // Openbox runs its start-up command once it manages the screen.
+        const fs::path ready = fs::temp_directory_path() / ("tolvaren_openbox_" + std::to_string(getpid()));
+        fs::remove(ready);
+        const std::string startup = "touch " + ready.string();
+        manager_ = Spawn({"openbox", "--startup", startup.c_str()});
+        for (int i = 0; i < 2000 && manager_ > 0 && !fs::exists(ready); ++i) usleep(10000);
+        ready_ = fs::exists(ready);
+        fs::remove(ready);
+    }
+    ~PrivateDesktop() {
+        for (pid_t pid : {manager_, server_}) {
+            if (pid <= 0) continue;
+            kill(pid, SIGTERM);
+            waitpid(pid, nullptr, 0);
+        }
+    }
+    bool Ready() const { return ready_; }
+
+private:
+    // Started before any thread of the test; it ends with the test, however the test ends.
+    static pid_t Spawn(std::vector<const char*> argv) {
+        argv.push_back(nullptr);
+        const pid_t pid = fork();
+        if (pid != 0) return pid;
+        prctl(PR_SET_PDEATHSIG, SIGTERM);
+        const int quiet = open("/dev/null", O_WRONLY);
+        dup2(quiet, 1);
+        dup2(quiet, 2);
+        execvp(argv[0], const_cast<char* const*>(argv.data()));
+        _exit(127);
+    }
+
+    pid_t server_ = -1, manager_ = -1;
+    bool ready_ = false;
+};
+
+int main(int argc, char** argv) {
+    ::testing::InitGoogleTest(&argc, argv);
+    std::optional<PrivateDesktop> desktop;
+    if (!::testing::GTEST_FLAG(list_tests)) {
+        desktop.emplace();
+        if (!desktop->Ready()) {
+            std::fprintf(stderr, "no X server with a window manager: Xvfb and openbox are needed\n");
+            return 1;
+        }
+        qputenv("QT_QPA_PLATFORM", "xcb");
+    } else {
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    }
+    QApplication app(argc, argv);
+    QApplication::setApplicationName("Tolvaren");  // the boxes' title, as the program has it
+    ApplyApplicationLook();
+    return RUN_ALL_TESTS();
+}
