@@ -12,8 +12,9 @@ constexpr uint32_t kEraseGroup = 256;
 constexpr uint16_t kBlockEraseMode = 0x0101;
 }  // namespace
 
-bool DeviceEngines::RefusedBeforeScan() {
+bool DeviceEngines::RefusedBeforeScan(const char* step) {
     if (controls_.ValidBlockEdit != "0") return false;
+    Failed(step);  // a refused step shows FAIL, also behind its message: never an earlier step's PASS
     ShowMessage(text::kScanFirst, text::kScanFirstCaption, MsgIcon::None, MsgButtons::Ok);
     return true;
 }
@@ -31,8 +32,8 @@ bool DeviceEngines::StartBlockOperation(const char* step, bool* driverSent) {
 bool DeviceEngines::LayoutFor(const char* step, bool moveSpare, bool imageCarriesSpare, BlockLayout& layout) {
     if (MakeBlockLayout(chip_.keys, state_.BytesPerWord, moveSpare, imageCarriesSpare, layout) == LayoutError::None)
         return true;
-    ShowMessage(text::kBadBlockGeometry);
     Failed(step);
+    ShowMessage(text::kBadBlockGeometry);
     return false;
 }
 
@@ -60,13 +61,13 @@ uint8_t DeviceEngines::erase_1Click(int /*mode*/) {
     const uint64_t blocks = layout.chipBlocks;
     if (blocks == 0) {
         // Erasing no block and reporting a pass would leave the chip as it was behind a green light.
-        ShowMessage(text::kNoBlockCount);
         Failed("erace");
+        ShowMessage(text::kNoBlockCount);
         return 0;
     }
     if (blocks * layout.blockBytes > kAddressFieldLimit) {
-        ShowMessage(text::kAddressTooLarge);
         Failed("erace");
+        ShowMessage(text::kAddressTooLarge);
         return 0;
     }
     Working("erace");
@@ -166,7 +167,7 @@ uint8_t DeviceEngines::ProgramBlocks(int /*a*/, int /*b*/) {
     LinkTransaction hold;  // the socket watcher never cuts into an operation
     Refresh();
     driverSent_ = false;
-    if (RefusedBeforeScan()) return 0;
+    if (RefusedBeforeScan("prog")) return 0;
     if (!StartBlockOperation("prog", &driverSent_)) return 0;
     BlockLayout layout;
     if (!LayoutFor("prog", true, controls_.ProgramNoGenEccCheckBox, layout)) return 0;

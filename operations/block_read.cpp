@@ -41,11 +41,11 @@ DeviceEngines::PieceResult DeviceEngines::ReadBlock(const BlockLayout& layout, u
 uint8_t DeviceEngines::ReadBlocks(int /*a*/, int /*b*/) {
     LinkTransaction hold;  // the socket watcher never cuts into an operation
     Refresh();
-    if (RefusedBeforeScan()) return 0;
+    if (RefusedBeforeScan("read")) return 0;
     if (LeadingDecimal(controls_.ProcessBlockEdit) == 0) {
         // Reading no block would replace the loaded image with an empty one and call that a pass.
-        ShowMessage(text::kNothingToRead);
         Failed("read");
+        ShowMessage(text::kNothingToRead);
         return 0;
     }
     if (!StartBlockOperation("read")) return 0;
@@ -109,7 +109,7 @@ uint8_t DeviceEngines::ReadBlocks(int /*a*/, int /*b*/) {
 uint8_t DeviceEngines::verify_1Click(int /*mode*/) {
     LinkTransaction hold;  // the socket watcher never cuts into an operation
     Refresh();
-    if (RefusedBeforeScan()) return 0;
+    if (RefusedBeforeScan("verify")) return 0;
     if (!StartBlockOperation("verify")) return 0;
     // Program's precedence: generated spare first, then the image's own spare, else data only.
     const bool generated = controls_.SpareAreaCheckBox;

@@ -66,7 +66,7 @@ private:
 
     uint8_t RunUnits(const UnitPlan& plan);
     uint8_t RunReadBack(const ReadBackPlan& plan);
-    bool RefusedBeforeScan();
+    bool RefusedBeforeScan(const char* step);
     bool StartBlockOperation(const char* step, bool* driverSent = nullptr);
     bool LayoutFor(const char* step, bool moveSpare, bool imageCarriesSpare, BlockLayout& layout);
     PieceResult ReadBlock(const BlockLayout& layout, uint64_t address, uint8_t* data, uint8_t* spare);

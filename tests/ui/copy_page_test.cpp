@@ -343,7 +343,7 @@ TEST_F(CopyPageTest, GateEndsOnADeadLinkWithOneMessage) {
 }
 
 // A step that ends before its work (no programmer, a set-up the programmer refuses, the pin-contact gate
-// cancelled) shows FAIL and its fail picture: never the PASS the refresh before the set-up put up, never
+// cancelled, a block step refused before the chip was scanned) shows FAIL and its fail picture: never the PASS the refresh before the set-up put up, never
 // the pass sound, never a counted pass. A message it shows comes up over FAIL and the step's fail picture
 // already: the window is looked at from inside the message service, at the moment the box shows.
 TEST_F(CopyPageTest, AStepEndedBeforeItsWorkNeverShowsAPass) {
@@ -354,6 +354,7 @@ TEST_F(CopyPageTest, AStepEndedBeforeItsWorkNeverShowsAPass) {
         const char* stack;  // the step's picture stack, or nullptr for AutoRun and Run
         bool gated;         // passes the pin-contact gate
         bool setUp = true;  // prepares the programmer first (a rerun of Confirm uses it as it is)
+        bool needsScan = false;  // refused while the valid-block count reads "0"
     };
     auto step = [](Handler h) { return [h](TMainForm& f) { return (f.*h)(); }; };
     const Flow flows[] = {
@@ -361,17 +362,17 @@ TEST_F(CopyPageTest, AStepEndedBeforeItsWorkNeverShowsAPass) {
         {"erase again", kNand, step(&TMainForm::erace_pClick), "erace", false},
         {"check", kNand, step(&TMainForm::check_nClick), "check", true},
         {"check again", kNand, step(&TMainForm::check_pClick), "check", true},
-        {"program blocks", kNand, step(&TMainForm::prog_fClick), "prog", false},
+        {"program blocks", kNand, step(&TMainForm::prog_fClick), "prog", false, true, true},
         {"program units", kLinear, step(&TMainForm::prog_fClick), "prog", false},
-        {"verify", kNand, step(&TMainForm::verify_nClick), "verify", true},
-        {"read", kNand, step(&TMainForm::read_nClick), "read", true},
-        {"read again", kNand, step(&TMainForm::read_pClick), "read", true},
+        {"verify", kNand, step(&TMainForm::verify_nClick), "verify", true, true, true},
+        {"read", kNand, step(&TMainForm::read_nClick), "read", true, true, true},
+        {"read again", kNand, step(&TMainForm::read_pClick), "read", true, true, true},
         {"confirm by read-back", kNand, step(&TMainForm::confirm_nClick), "confirm", false},
         {"confirm units", kLinear, step(&TMainForm::confirm_nClick), "confirm", false},
         {"confirm units again", kLinear, step(&TMainForm::confirm_pClick), "confirm", false, false},
         {"security", kProtectable, step(&TMainForm::secur_nClick), "secur", false},
         {"security again", kProtectable, step(&TMainForm::secur_pClick), "secur", false},
-        {"Run", kNand, step(&TMainForm::Run_HintClick), nullptr, true},
+        {"Run", kNand, step(&TMainForm::Run_HintClick), nullptr, true, true, true},
         {"AutoRun", kNand, [](TMainForm& f) { return f.RunSelectedSteps() == TMainForm::PassOutcome::Passed ? 1 : 0; },
          nullptr, false},
         {"AutoRun button", kNand, [](TMainForm& f) { f.AutoRun_HintClick(); return 0; }, nullptr, false},
@@ -403,6 +404,7 @@ TEST_F(CopyPageTest, AStepEndedBeforeItsWorkNeverShowsAPass) {
         const char* name;
         bool atGate;  // the socket is empty, so the gate shows the Insert Test window
         std::function<void()> arrange;
+        bool unscanned = false;  // only for the steps that need a scanned chip
     } const causes[] = {
         {"no programmer", false, [this] { sim.Unplug(); }},
         {"set-up refused", false, [this] { sim.FailRequest(ReqStartFpga); }},
@@ -415,10 +417,11 @@ TEST_F(CopyPageTest, AStepEndedBeforeItsWorkNeverShowsAPass) {
              });
          }},
         {"gate window closed (Alt+F4)", true, [&] { leaveInsertTest([this] { insertTest->close(); }); }},
+        {"no valid blocks scanned", false, [this] { form->ValidBlockEdit->setText("0"); }, true},
     };
     for (const Flow& flow : flows) {
         for (const Cause& cause : causes) {
-            if (cause.atGate && !flow.gated) continue;
+            if ((cause.atGate && !flow.gated) || (cause.unscanned && !flow.needsScan)) continue;
             SCOPED_TRACE(std::string(flow.name) + ", " + cause.name);
             sim.Replug();
             sim.ClearFaults();
