@@ -35,15 +35,17 @@ uint8_t DeviceEngines::CheckChipId(uint8_t mode) {
     return 1;
 }
 
-int DeviceEngines::CheckPinContact(int mode) {
+int DeviceEngines::CheckPinContact(int mode, const char* step) {
     LinkTransaction hold;  // the socket watcher never cuts into an operation
     if (state_.PinScanSuppressed == 1) mode = 0;
     if (mode != 1) return static_cast<int>(PinContactCode::Contact);
-    return ReportPinContact(ReadSocket(link_));
+    return ReportPinContact(ReadSocket(link_), step);
 }
 
-int DeviceEngines::ReportPinContact(const SocketReading& reading) {
+int DeviceEngines::ReportPinContact(const SocketReading& reading, const char* step) {
     Refresh();
+    // The gated step never begins: its fail picture is up before any message of the failed request.
+    if (reading.failure != SocketReading::Failure::None && step) Failed(step);
     auto fail = [&](const char* message) {
         view_.OperationFailed();
         ShowMessage(message);

@@ -45,10 +45,12 @@ public:
 
     // checks
     uint8_t CheckChipId(uint8_t mode);
-    int CheckPinContact(int mode);
+    // step: the picture stack of the step the check gates, which a failed request ends on its fail
+    // picture before its message shows.
+    int CheckPinContact(int mode, const char* step = nullptr);
     // The second half of the pin-contact check on a scan already made (the socket watcher's): the
     // messages of a failed request, or the pin marks, the window's status and its showing.
-    int ReportPinContact(const SocketReading& reading);
+    int ReportPinContact(const SocketReading& reading, const char* step = nullptr);
 
     // Sizes of a read-back compare (exposed for the plan builders only).
     struct ReadBackPlanSizes {

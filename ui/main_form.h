@@ -344,7 +344,7 @@ private:
     EngineControls Controls() const;
     void PicturesBack(std::string_view step);
     int PassSoundIfPassed();
-    bool PinContactGate();
+    bool PinContactGate(const char* stack);
     // Whether the step may touch the chip; when not, the step (its `stack`, if it has one) shows FAIL.
     bool ReadyForChip(bool reloadChip, const char* stack);
     void EndedBeforeWork(const char* stack);

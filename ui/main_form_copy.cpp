@@ -301,11 +301,11 @@ int TMainForm::PassSoundIfPassed() {
     return passed ? 1 : 0;
 }
 
-bool TMainForm::PinContactGate() {
+bool TMainForm::PinContactGate(const char* stack) {
     if (ReadChipInt(Chip.IcFileName, "PINSCAN_STATUS") != 0) return true;
     TPin_Scan_Message* window = copy_->windows.insertTest;
     for (;;) {
-        const int contact = copy_->engines.CheckPinContact(1);
+        const int contact = copy_->engines.CheckPinContact(1, stack);
         if (contact == int(PinContactCode::Contact)) return true;
         // A dead link has shown its one message; asking it again would only repeat it.
         if (contact == int(PinContactCode::LinkFailure) || !window) return false;
@@ -318,7 +318,7 @@ bool TMainForm::PinContactGate() {
 // Reloads the chip file, prepares the programmer and passes the gate: whether the step may touch the chip.
 bool TMainForm::ReadyForChip(bool reloadChip, const char* stack) {
     if (reloadChip) LoadChipIni(Chip, State);
-    if (copy_->link.PrepareProgrammer(stack ? stack : "") && PinContactGate()) return true;
+    if (copy_->link.PrepareProgrammer(stack ? stack : "") && PinContactGate(stack)) return true;
     EndedBeforeWork(stack);
     return false;
 }

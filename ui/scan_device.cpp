@@ -179,7 +179,7 @@ bool TScanDeviceForm::StartScan() {
     }
     if (ReadChipInt(s_.chip->IcFileName, "PINSCAN_STATUS") == 0) {
         for (;;) {
-            const int contact = s_.engines->CheckPinContact(1);
+            const int contact = s_.engines->CheckPinContact(1, "check");
             if (contact == int(PinContactCode::Contact)) break;
             // A dead link has shown its message once; asking again would only repeat it.
             if (contact == int(PinContactCode::LinkFailure)) {

@@ -343,7 +343,7 @@ TEST_F(CopyPageTest, GateEndsOnADeadLinkWithOneMessage) {
 }
 
 // A step that ends before its work (no programmer, a set-up the programmer refuses, the pin-contact gate
-// cancelled, a block step refused before the chip was scanned) shows FAIL and its fail picture: never the PASS the refresh before the set-up put up, never
+// cancelled or its link lost, a block step refused before the chip was scanned) shows FAIL and its fail picture: never the PASS the refresh before the set-up put up, never
 // the pass sound, never a counted pass. A message it shows comes up over FAIL and the step's fail picture
 // already: the window is looked at from inside the message service, at the moment the box shows.
 TEST_F(CopyPageTest, AStepEndedBeforeItsWorkNeverShowsAPass) {
@@ -405,6 +405,7 @@ TEST_F(CopyPageTest, AStepEndedBeforeItsWorkNeverShowsAPass) {
         bool atGate;  // the socket is empty, so the gate shows the Insert Test window
         std::function<void()> arrange;
         bool unscanned = false;  // only for the steps that need a scanned chip
+        bool gateLink = false;   // the gate's own request fails: one message, no Insert Test window
     } const causes[] = {
         {"no programmer", false, [this] { sim.Unplug(); }},
         {"set-up refused", false, [this] { sim.FailRequest(ReqStartFpga); }},
@@ -418,10 +419,12 @@ TEST_F(CopyPageTest, AStepEndedBeforeItsWorkNeverShowsAPass) {
          }},
         {"gate window closed (Alt+F4)", true, [&] { leaveInsertTest([this] { insertTest->close(); }); }},
         {"no valid blocks scanned", false, [this] { form->ValidBlockEdit->setText("0"); }, true},
+        {"gate's link lost", false,
+         [this] { sim.UnplugAtRequest(ReqStartFpga, FpgaStartAddress, kPinScanFpgaIndex); }, false, true},
     };
     for (const Flow& flow : flows) {
         for (const Cause& cause : causes) {
-            if ((cause.atGate && !flow.gated) || (cause.unscanned && !flow.needsScan)) continue;
+            if (((cause.atGate || cause.gateLink) && !flow.gated) || (cause.unscanned && !flow.needsScan)) continue;
             SCOPED_TRACE(std::string(flow.name) + ", " + cause.name);
             sim.Replug();
             sim.ClearFaults();
