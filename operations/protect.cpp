@@ -33,7 +33,9 @@ uint8_t DeviceEngines::ProtectDevice(int /*mode: every mode runs the set-up*/) {
         return 0;
     }
     link_.WaitStep();
-    Show("secur", "w", false);
+    // The working picture stays up until the status judges the chip: under it lie the OFF picture and
+    // an earlier run's PASS or FAIL, none of which this run has earned.
+    Show("secur", "w", true);
     view_.SetBarPosition(Bar::Small, 40);
     link_.Request(ReqSelectPage, 0, 0);  // the memory write below does not go through a page
     // Nothing in the program writes the security block: 256 zero bytes are what it has always sent.

@@ -284,6 +284,38 @@ TEST_F(CopyPageTest, AFailedStepRunsAgainFromItsFailPicture) {
     }
 }
 
+// Security shows its working picture while the programmer protects the chip, whichever of its pictures
+// started it: never an earlier run's PASS or FAIL, never OFF.
+TEST_F(CopyPageTest, SecurityShowsWorkingWhileTheChipIsProtected) {
+    const struct {
+        const char* from;
+        Handler step;
+        bool failBefore;  // an earlier run failed, so the fail picture is the one clicked
+    } cases[] = {
+        {"its normal picture", &TMainForm::secur_nClick, false},
+        {"its pass picture", &TMainForm::secur_pClick, false},
+        {"its fail picture", &TMainForm::secur_fClick, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.from);
+        UseChip(kProtectable);
+        if (c.step != &TMainForm::secur_nClick) {
+            if (c.failBefore) sim.FailRequest(ReqRunRoutine);
+            form->secur_nClick();
+            sim.ClearFaults();
+            ASSERT_EQ(Top("secur"), c.failBefore ? "f" : "p");
+        }
+        std::vector<std::string> whileProtecting;
+        sim.SetTransferObserver([&](const SimTransfer& t) {
+            if (t.request == ReqRunRoutine && t.index == OpProtect) whileProtecting.push_back(Top("secur"));
+        });
+        EXPECT_EQ((form.get()->*c.step)(), 1);
+        sim.SetTransferObserver({});
+        EXPECT_EQ(whileProtecting, std::vector<std::string>{"w"});
+        EXPECT_EQ(Top("secur"), "p");
+    }
+}
+
 TEST_F(CopyPageTest, PictureClicksReachTheirHandlers) {
     UseChip(kNand);
     Picture("erace_n")->OnClick();
