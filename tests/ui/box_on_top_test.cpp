@@ -117,15 +117,7 @@ protected:
                 return dialog.result();
             }
             dialog.show();
-            if (&dialog == &application.SelectDialog()) {
-                application.SelectDialog().ManuEdit->setText(QString::fromStdString(choices.maker));
-                application.SelectDialog().IcTypeEdit->setText(QString::fromStdString(choices.type));
-                application.SelectDialog().OKBtn->click();
-            } else if (&dialog == &application.LoadDialog()) {
-                application.LoadDialog().NameEdit->setCurrentText(QString::fromStdString(choices.file.string()));
-                application.LoadDialog().SetFormatIndex(int(choices.format));
-                application.LoadDialog().BitBtn2->click();
-            }
+            AnswerChipOrFile(application, choices, dialog);
             dialog.hide();
             return dialog.result();
         });

@@ -77,10 +77,8 @@ protected:
             if (auto* box = qobject_cast<QMessageBox*>(&dialog)) {
                 atBox(*box);
                 box->button(QMessageBox::Ok)->click();
-            } else if (&dialog == &application.LoadDialog()) {
-                application.LoadDialog().NameEdit->setCurrentText(QString::fromStdString(choices.file.string()));
-                application.LoadDialog().SetFormatIndex(int(choices.format));
-                application.LoadDialog().BitBtn2->click();
+            } else {
+                AnswerChipOrFile(application, choices, dialog);
             }
             dialog.hide();
             return dialog.result();

@@ -91,6 +91,24 @@ struct OperatorChoices {
     int insertTestShowings = 0;
 };
 
+// Answers the selection dialog or the load dialog from `choices`, as the operator would; false for any
+// other dialog.
+inline bool AnswerChipOrFile(Application& application, const OperatorChoices& choices, QDialog& dialog) {
+    if (&dialog == &application.SelectDialog()) {
+        application.SelectDialog().ManuEdit->setText(QString::fromStdString(choices.maker));
+        application.SelectDialog().IcTypeEdit->setText(QString::fromStdString(choices.type));
+        application.SelectDialog().OKBtn->click();
+        return true;
+    }
+    if (&dialog == &application.LoadDialog()) {
+        application.LoadDialog().NameEdit->setCurrentText(QString::fromStdString(choices.file.string()));
+        application.LoadDialog().SetFormatIndex(int(choices.format));
+        application.LoadDialog().BitBtn2->click();
+        return true;
+    }
+    return false;
+}
+
 class OperatorTest : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -115,14 +133,8 @@ protected:
         SetModalRunner([&application, &choices](QDialog& dialog) {
             dialog.show();
             TMainForm& form = application.MainForm();
-            if (&dialog == &application.SelectDialog()) {
-                application.SelectDialog().ManuEdit->setText(QString::fromStdString(choices.maker));
-                application.SelectDialog().IcTypeEdit->setText(QString::fromStdString(choices.type));
-                application.SelectDialog().OKBtn->click();
-            } else if (&dialog == &application.LoadDialog()) {
-                application.LoadDialog().NameEdit->setCurrentText(QString::fromStdString(choices.file.string()));
-                application.LoadDialog().SetFormatIndex(int(choices.format));
-                application.LoadDialog().BitBtn2->click();
+            if (AnswerChipOrFile(application, choices, dialog)) {
+                // the chip or the file chosen
             } else if (&dialog == form.ScanDeviceForm()) {
                 form.ScanDeviceForm()->StartButton->click();
                 form.ScanDeviceForm()->ExitButton->click();
