@@ -63,7 +63,7 @@ bool WholeOnTopWithTheFocus(QWidget& box) {
 struct SeenBox {
     std::string text;
     bool wholeOnTop;
-    QPoint centre;  // where it came up
+    const QWidget* owner;  // the window it belongs to, over which it comes up
     bool operator==(const SeenBox& other) const { return text == other.text && wholeOnTop == other.wholeOnTop; }
 };
 
@@ -107,7 +107,7 @@ protected:
                 // The text as written (the box keeps a closing mark with its word by a no-break space).
                 const std::string text = box->text().replace(QChar(0x00A0), ' ').toStdString();
                 seen.push_back({text, PumpUntil([box] { return WholeOnTopWithTheFocus(*box); }),
-                                box->frameGeometry().center()});
+                                box->parentWidget() ? box->parentWidget()->window() : nullptr});
                 QAbstractButton* ok = box->button(QMessageBox::Ok);
                 (ok ? ok : box->button(QMessageBox::Yes))->click();
                 return dialog.result();
@@ -148,7 +148,7 @@ TEST_F(BoxOnTopTest, TheNoProgrammerBoxComesUpOverTheWaitingInsertTestWindow) {
     Press(form.AutoRunPanel);
     EXPECT_TRUE(PumpUntil([&] { return !form.AutoRunWaiting(); }));
 
-    EXPECT_EQ(seen, (std::vector<SeenBox>{{"Error 49! USB Program Command Fail !", true, {}},
+    EXPECT_EQ(seen, (std::vector<SeenBox>{{"Error 49! USB Program Command Fail !", true, nullptr},
                                           {form.State.DemoMessage, true, {}}}));
 }
 
@@ -163,12 +163,12 @@ TEST_F(BoxOnTopTest, TheSaveErrorComesUpOverTheSaveDialog) {
     const fs::path output = dir / "out.bin";
     WriteBytes(output, {1, 2, 3});
     bool saved = false;
-    QPoint dialogCentre;
+    const QWidget* saveDialog = nullptr;
     AnswerWithTheProgramsBoxes(application, choices, [&](QDialog& dialog) {
         dialog.show();
         if (auto* save = qobject_cast<TLoadSaveDlg*>(&dialog)) {
             PumpUntil([save] { return save->frameGeometry() != save->geometry(); });  // framed and placed
-            dialogCentre = save->frameGeometry().center();
+            saveDialog = save;
             save->NameEdit->setCurrentText(QString::fromStdString(output.string()));
             // Files past a few bytes cannot be written while Save runs.
             std::signal(SIGXFSZ, SIG_IGN);
@@ -192,16 +192,13 @@ TEST_F(BoxOnTopTest, TheSaveErrorComesUpOverTheSaveDialog) {
 
     ASSERT_TRUE(saved) << "no Save File dialog";
     ASSERT_EQ(seen.size(), 2u) << testing::PrintToString(seen);
-    EXPECT_EQ(seen[0], (SeenBox{"File is Exist ! Are sure to save ?", true, {}}));
+    EXPECT_EQ(seen[0], (SeenBox{"File is Exist ! Are sure to save ?", true, nullptr}));
     EXPECT_NE(seen[1].text.find("File too large"), std::string::npos) << seen[1].text;
     EXPECT_TRUE(seen[1].wholeOnTop) << "the error box is covered or has no focus";
-    // Both come up over the dialog they answer for, where the operator looks, not over the main window
-    // the focus was left on.
-    const QPoint mainCentre = form.frameGeometry().center();
-    ASSERT_GT((mainCentre - dialogCentre).manhattanLength(), 40) << "the two windows share their centre";
-    for (const SeenBox& box : seen)
-        EXPECT_LT((box.centre - dialogCentre).manhattanLength(), (box.centre - mainCentre).manhattanLength())
-            << box.text << " comes up over the main window";
+    // Both belong to the dialog they answer for, so they come up over it, where the operator looks, not
+    // over the main window the focus was left on. (Where exactly is the window manager's to settle: under
+    // load it may still be moving the dialog when a box comes up.)
+    for (const SeenBox& box : seen) EXPECT_EQ(box.owner, saveDialog) << box.text << " belongs to another window";
     EXPECT_EQ(fs::file_size(output), 3u) << "the old file stays";
 }
 
