@@ -141,29 +141,35 @@ TEST_F(LoadDialogTest, DetectionOfANameThatNamesNothing) {
 TEST_F(LoadDialogTest, LoadChecksTheEntriesAndWritesNothingOnARefusal) {
     const std::string file = Write("data.bin", std::string(16, '\x5A'));
     const std::string tiny = Write("tiny.bin", "x");
+    const std::string pair = Write("pair.bin", "xy");
     const std::string empty = Write("empty.bin", "");
     struct Case {
         const char* what;
         std::string name;
         const char *start, *end, *destination;
         const char* caption;  // nullptr: accepted
+        const char* message;
     };
+    constexpr const char* kValueError = "Input Value Error !";
     const Case cases[] = {
-        {"whole file", file, "0", "F", "0", nullptr},
-        {"destination just below the limit", file, "4", "8", "EFFFFF", nullptr},
-        // The range is inclusive: one byte is the least it takes, and the least file that loads.
-        {"one byte of the file", file, "8", "8", "0", nullptr},
-        {"end before start", file, "8", "7", "0", "Error"},
-        {"one-byte file", tiny, "0", "0", "0", nullptr},
+        {"whole file", file, "0", "F", "0", nullptr, nullptr},
+        {"destination just below the limit", file, "4", "8", "EFFFFF", nullptr, nullptr},
+        // The end must lie after the start: start + 1 is the least range taken, start = end is refused.
+        {"end one past start", file, "8", "9", "0", nullptr, nullptr},
+        {"end equal to start", file, "8", "8", "0", "Error", kValueError},
+        {"end before start", file, "8", "7", "0", "Error", kValueError},
+        // So two bytes are the least file that loads through the dialog; one byte says why it does not.
+        {"two-byte file", pair, "0", "1", "0", nullptr, nullptr},
+        {"one-byte file", tiny, "0", "0", "0", "Error", kValueError},
         // Auto Detect finds nothing in it: "Lock File Error !" alone.
-        {"empty file", empty, "0", "", "0", "Error"},
-        {"end past the file", file, "0", "10", "0", "ERROR"},
-        {"start past the file", file, "10", "11", "0", "ERROR"},
+        {"empty file", empty, "0", "", "0", "Error", "Lock File Error !"},
+        {"end past the file", file, "0", "10", "0", "ERROR", kValueError},
+        {"start past the file", file, "10", "11", "0", "ERROR", kValueError},
         // The load checks the destination against the chip it must fit, not a fixed limit.
-        {"destination past 15 MiB", file, "0", "F", "FF00000000", nullptr},
-        {"saturated end", file, "0", "FFFFFFFFFF", "0", "ERROR"},
-        {"missing file", (Dir() / "gone.bin").string(), "0", "F", "0", "ERROR"},
-        {"a FIFO", Fifo("fifo.bin"), "0", "F", "0", ""},
+        {"destination past 15 MiB", file, "0", "F", "FF00000000", nullptr, nullptr},
+        {"saturated end", file, "0", "FFFFFFFFFF", "0", "ERROR", kValueError},
+        {"missing file", (Dir() / "gone.bin").string(), "0", "F", "0", "ERROR", "Not Found File ! "},
+        {"a FIFO", Fifo("fifo.bin"), "0", "F", "0", "", "Format Error !"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -179,6 +185,7 @@ TEST_F(LoadDialogTest, LoadChecksTheEntriesAndWritesNothingOnARefusal) {
         dialog.BitBtn2Click();
         if (c.caption) {
             ASSERT_EQ(messages_.shown.size(), 1u);
+            EXPECT_EQ(messages_.shown[0].text, c.message);
             EXPECT_EQ(messages_.shown[0].caption, c.caption);
             EXPECT_EQ(accepted, 0);
             EXPECT_EQ(dialog.result(), QDialog::Rejected);
