@@ -103,6 +103,54 @@ TEST_F(LoadDialogTest, DetectsTheFormatFromTheLineStarts) {
     EXPECT_TRUE(messages_.shown.empty());
 }
 
+// Preselection looks at the file's first 64 KB only. A file of `size` bytes of hex digits whose first line
+// and the lines starting at `starts` (each after CR LF) begin with ':'; `stray` puts a ':' inside a line.
+std::string MarkedFile(std::size_t size, const std::vector<std::size_t>& starts, std::size_t stray = 0) {
+    std::string bytes(size, '0');
+    bytes[0] = ':';
+    for (std::size_t at : starts) {
+        bytes[at - 2] = '\r';
+        bytes[at - 1] = '\n';
+        bytes[at] = ':';
+    }
+    if (stray) bytes[stray] = ':';
+    return bytes;
+}
+
+TEST_F(LoadDialogTest, DetectionReadsTheFirst64KBAndNotOneBytePast) {
+    constexpr std::size_t kWindow = 65536;
+    std::vector<std::size_t> starts;  // 63 line starts well inside the window
+    for (std::size_t i = 1; i <= 63; ++i) starts.push_back(i * 1000);
+    const auto with = [&starts](std::size_t last) {
+        std::vector<std::size_t> all = starts;
+        all.push_back(last);
+        return all;
+    };
+    struct Case {
+        const char* what;
+        std::string bytes;
+        int expected;
+    };
+    const Case cases[] = {
+        // The window's last byte is the 64th line start: a full window of Intel lines.
+        {"64th line start on the last byte of a 64 KB file", MarkedFile(kWindow, with(kWindow - 1)),
+         int(FileFormat::IntelHex)},
+        // The window holds the whole file, so 63 lines are a short Intel file, unless its last byte is a
+        // second mark inside a line.
+        {"63 line starts, the whole file in the window", MarkedFile(kWindow, starts), int(FileFormat::IntelHex)},
+        {"63 line starts, a stray mark on the last byte", MarkedFile(kWindow, starts, kWindow - 1),
+         int(FileFormat::Binary)},
+        // One byte longer: the 64th line start lies just past the window, which no longer holds the file.
+        {"64th line start one byte past the window", MarkedFile(kWindow + 1, with(kWindow)), int(FileFormat::Binary)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string file = Write("window.hex", c.bytes);
+        EXPECT_EQ(TLoadDlg::DetectLoadFormat(file), c.expected);
+    }
+    EXPECT_TRUE(messages_.shown.empty());
+}
+
 TEST_F(LoadDialogTest, DetectionOfANameThatNamesNothing) {
     struct Case {
         std::string name;
