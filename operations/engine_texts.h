@@ -23,7 +23,8 @@ inline constexpr const char* kDeviceCodeError = "Device_Code  Error !  ";
 inline constexpr const char* kFpgaRunFail = "Error 49! FPGA Run Fail";
 inline constexpr const char* kCheckFail = "Error 42! Check Fail";
 inline constexpr const char* kCheckStateFail = "Error ! Check 42 State Fail";
-// Refusals of our own where the old program went on with nonsense.
+// Refusals of chip values and ranges the operations cannot work with: the step fails and names what is
+// wrong, instead of sending the programmer wrong addresses or reporting a pass for work it did not do.
 inline constexpr const char* kUnknownDataWidth = "Data_Width is neither 8-bit (0x00FF) nor 16-bit (0xFFFF): operation refused";
 inline constexpr const char* kBadBlockGeometry = "page_size and PageOfBlock of this chip give no whole 16 KB piece: operation refused";
 inline constexpr const char* kAddressTooLarge = "Byte addresses of this chip go beyond 4 GiB: operation refused";

@@ -67,8 +67,8 @@ std::optional<std::string> ReadAll(int fd) {
     }
 }
 
-// The lines of a text without their line ends. CR LF, LF and a lone CR each end a line, as Windows
-// reads profile files.
+// The lines of a text without their line ends. CR LF, LF and a lone CR each end a line, so settings and
+// chip files read the same whichever editor last saved them.
 std::vector<std::string> SplitLines(std::string_view text) {
     std::vector<std::string> lines;
     std::size_t start = 0;
@@ -189,7 +189,7 @@ const ProfileFile::Section* ProfileFile::Find(std::string_view section) const {
 
 std::string ProfileFile::ReadString(std::string_view section, std::string_view key,
                                     std::string_view fallback, std::size_t maxLen) const {
-    // The default loses its trailing blanks, as Windows trims it.
+    // The default loses its trailing blanks, as a value read from the file does: both read alike.
     std::string value(fallback.substr(0, fallback.find_last_not_of(kBlanks) + 1));
     if (const Section* s = Find(section)) {
         for (const Entry& e : s->entries) {
@@ -252,7 +252,7 @@ bool WriteProfileString(const fs::path& file, std::string_view section, std::str
                 break;
             }
         }
-        if (header == lines.size()) {  // a new section goes right after the last line, as Windows writes it
+        if (header == lines.size()) {  // a new section goes right after the last line: no line is added unasked
             lines.push_back(std::string(1, '[').append(section).append(1, ']'));
             lines.push_back(KeyLine(key, value));
             return true;

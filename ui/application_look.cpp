@@ -85,7 +85,8 @@ namespace {
 
 // Widens a file browser, as it first shows and its parts have their places, so that the names keep the
 // room the browser's own layout gives them (26 "w") beside the whole columns, measured on what those
-// show for a typical file.
+// show for a typical file. On a screen too narrow for that it takes the screen's free width, frame
+// included.
 class WideEnoughForNames : public QObject {
 public:
     WideEnoughForNames(QFileDialog& chooser, QTreeView& details) : QObject(&chooser), details_(details) {
@@ -95,11 +96,28 @@ public:
     bool eventFilter(QObject* watched, QEvent* event) override {
         if (event->type() != QEvent::Show) return false;
         auto* chooser = static_cast<QWidget*>(watched);
-        const int lacking = Wanted() - details_.viewport()->width();
-        int width = chooser->width() + lacking;
-        if (const QScreen* screen = chooser->screen()) width = std::min(width, screen->availableGeometry().width());
-        if (width > chooser->width()) chooser->resize(width, chooser->height());
+        const QWidget* owner = chooser->parentWidget() ? chooser->parentWidget()->window() : nullptr;
+        // The browser comes up over the middle of its owner, on the screen that shows that middle.
+        const QScreen* screen = owner ? QGuiApplication::screenAt(owner->frameGeometry().center()) : nullptr;
+        if (!screen) screen = chooser->screen();
         deleteLater();  // once: the operator's own resizing stands
+        if (!screen) return false;
+        const QRect room = screen->availableGeometry();
+        // The frame as far as the window system has told it by now; the screen must hold it too.
+        const QSize frame = chooser->frameGeometry().size() - chooser->size();
+        const int wanted = std::max(chooser->width(), chooser->width() + Wanted() - details_.viewport()->width());
+        const int width = std::min(wanted, room.width() - frame.width());
+        const int height = std::min(chooser->height(), room.height() - frame.height());
+        chooser->resize(std::max(width, chooser->minimumWidth()), std::max(height, chooser->minimumHeight()));
+        // Placed here, the browser is not placed again by the dialog's own centring, which can leave the
+        // right part of the frame off the screen when the owner lies against its edge.
+        QRect placed(QPoint(), chooser->frameGeometry().size());
+        placed.moveCenter(owner ? owner->frameGeometry().center() : room.center());
+        if (placed.right() > room.right()) placed.moveRight(room.right());
+        if (placed.bottom() > room.bottom()) placed.moveBottom(room.bottom());
+        if (placed.left() < room.left()) placed.moveLeft(room.left());
+        if (placed.top() < room.top()) placed.moveTop(room.top());
+        chooser->move(placed.topLeft());
         return false;
     }
 

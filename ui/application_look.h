@@ -21,5 +21,5 @@ QString PlainHint(const QString& text);
 
 // A file browser whose details list shows its Size, Type and Date columns whole, each sized to what it
 // shows as the folder's files arrive, the names taking the room that is left; the browser opens wide
-// enough for both.
+// enough for both, as far as the screen of the window that opens it allows, and wholly on that screen.
 void ShowWholeFileColumns(QFileDialog& chooser);

@@ -226,11 +226,9 @@ void TLoadDlg::FormatGroupClick() {
 }
 
 bool TLoadDlg::CheckValues(std::uint64_t fileLength) {
-    // The range is inclusive: start = end takes one byte, so the smallest file that is not empty loads.
-    if (CheckHexOrder(Text(SourceSAdd), Text(SourceEAdd), 0)) {
-        ShowMessage("Input Value Error !", "Error", MsgIcon::Error);
-        return false;
-    }
+    // End after start, the check the operators know: start = end is refused with its reason, so a file of
+    // one byte cannot be loaded from here (the loader itself still takes one byte when asked for it).
+    if (!CheckHexOrder(Text(SourceEAdd), Text(SourceSAdd), 1)) return false;
     // The range must lie in the file, compared with its whole length: files of 4 GiB and more are not
     // cut. The destination is checked by the load against the chip it must fit.
     std::uint64_t value = 0;

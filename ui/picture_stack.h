@@ -1,8 +1,8 @@
 #pragma once
 // A skinned button: one widget holding a stack of same-sized pictures, with an optional frame around
-// them. It paints the topmost visible picture and routes the mouse as the class library did: to the
-// topmost visible and enabled picture, to the panel itself on its frame, and what took a press keeps the
-// mouse until the release.
+// them. It paints the topmost visible picture and routes the mouse to the topmost visible and enabled
+// one (a disabled picture lets the mouse through to the one beneath), to the panel itself on its frame;
+// what took a press keeps the mouse until the release, so a press and its release reach the same picture.
 #include <QPixmap>
 #include <QPoint>
 #include <QWidget>

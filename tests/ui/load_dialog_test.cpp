@@ -103,6 +103,54 @@ TEST_F(LoadDialogTest, DetectsTheFormatFromTheLineStarts) {
     EXPECT_TRUE(messages_.shown.empty());
 }
 
+// Preselection looks at the file's first 64 KB only. A file of `size` bytes of hex digits whose first line
+// and the lines starting at `starts` (each after CR LF) begin with ':'; `stray` puts a ':' inside a line.
+std::string MarkedFile(std::size_t size, const std::vector<std::size_t>& starts, std::size_t stray = 0) {
+    std::string bytes(size, '0');
+    bytes[0] = ':';
+    for (std::size_t at : starts) {
+        bytes[at - 2] = '\r';
+        bytes[at - 1] = '\n';
+        bytes[at] = ':';
+    }
+    if (stray) bytes[stray] = ':';
+    return bytes;
+}
+
+TEST_F(LoadDialogTest, DetectionReadsTheFirst64KBAndNotOneBytePast) {
+    constexpr std::size_t kWindow = 65536;
+    std::vector<std::size_t> starts;  // 63 line starts well inside the window
+    for (std::size_t i = 1; i <= 63; ++i) starts.push_back(i * 1000);
+    const auto with = [&starts](std::size_t last) {
+        std::vector<std::size_t> all = starts;
+        all.push_back(last);
+        return all;
+    };
+    struct Case {
+        const char* what;
+        std::string bytes;
+        int expected;
+    };
+    const Case cases[] = {
+        // The window's last byte is the 64th line start: a full window of Intel lines.
+        {"64th line start on the last byte of a 64 KB file", MarkedFile(kWindow, with(kWindow - 1)),
+         int(FileFormat::IntelHex)},
+        // The window holds the whole file, so 63 lines are a short Intel file, unless its last byte is a
+        // second mark inside a line.
+        {"63 line starts, the whole file in the window", MarkedFile(kWindow, starts), int(FileFormat::IntelHex)},
+        {"63 line starts, a stray mark on the last byte", MarkedFile(kWindow, starts, kWindow - 1),
+         int(FileFormat::Binary)},
+        // One byte longer: the 64th line start lies just past the window, which no longer holds the file.
+        {"64th line start one byte past the window", MarkedFile(kWindow + 1, with(kWindow)), int(FileFormat::Binary)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string file = Write("window.hex", c.bytes);
+        EXPECT_EQ(TLoadDlg::DetectLoadFormat(file), c.expected);
+    }
+    EXPECT_TRUE(messages_.shown.empty());
+}
+
 TEST_F(LoadDialogTest, DetectionOfANameThatNamesNothing) {
     struct Case {
         std::string name;
@@ -141,29 +189,35 @@ TEST_F(LoadDialogTest, DetectionOfANameThatNamesNothing) {
 TEST_F(LoadDialogTest, LoadChecksTheEntriesAndWritesNothingOnARefusal) {
     const std::string file = Write("data.bin", std::string(16, '\x5A'));
     const std::string tiny = Write("tiny.bin", "x");
+    const std::string pair = Write("pair.bin", "xy");
     const std::string empty = Write("empty.bin", "");
     struct Case {
         const char* what;
         std::string name;
         const char *start, *end, *destination;
         const char* caption;  // nullptr: accepted
+        const char* message;
     };
+    constexpr const char* kValueError = "Input Value Error !";
     const Case cases[] = {
-        {"whole file", file, "0", "F", "0", nullptr},
-        {"destination just below the limit", file, "4", "8", "EFFFFF", nullptr},
-        // The range is inclusive: one byte is the least it takes, and the least file that loads.
-        {"one byte of the file", file, "8", "8", "0", nullptr},
-        {"end before start", file, "8", "7", "0", "Error"},
-        {"one-byte file", tiny, "0", "0", "0", nullptr},
+        {"whole file", file, "0", "F", "0", nullptr, nullptr},
+        {"destination just below the limit", file, "4", "8", "EFFFFF", nullptr, nullptr},
+        // The end must lie after the start: start + 1 is the least range taken, start = end is refused.
+        {"end one past start", file, "8", "9", "0", nullptr, nullptr},
+        {"end equal to start", file, "8", "8", "0", "Error", kValueError},
+        {"end before start", file, "8", "7", "0", "Error", kValueError},
+        // So two bytes are the least file that loads through the dialog; one byte says why it does not.
+        {"two-byte file", pair, "0", "1", "0", nullptr, nullptr},
+        {"one-byte file", tiny, "0", "0", "0", "Error", kValueError},
         // Auto Detect finds nothing in it: "Lock File Error !" alone.
-        {"empty file", empty, "0", "", "0", "Error"},
-        {"end past the file", file, "0", "10", "0", "ERROR"},
-        {"start past the file", file, "10", "11", "0", "ERROR"},
+        {"empty file", empty, "0", "", "0", "Error", "Lock File Error !"},
+        {"end past the file", file, "0", "10", "0", "ERROR", kValueError},
+        {"start past the file", file, "10", "11", "0", "ERROR", kValueError},
         // The load checks the destination against the chip it must fit, not a fixed limit.
-        {"destination past 15 MiB", file, "0", "F", "FF00000000", nullptr},
-        {"saturated end", file, "0", "FFFFFFFFFF", "0", "ERROR"},
-        {"missing file", (Dir() / "gone.bin").string(), "0", "F", "0", "ERROR"},
-        {"a FIFO", Fifo("fifo.bin"), "0", "F", "0", ""},
+        {"destination past 15 MiB", file, "0", "F", "FF00000000", nullptr, nullptr},
+        {"saturated end", file, "0", "FFFFFFFFFF", "0", "ERROR", kValueError},
+        {"missing file", (Dir() / "gone.bin").string(), "0", "F", "0", "ERROR", "Not Found File ! "},
+        {"a FIFO", Fifo("fifo.bin"), "0", "F", "0", "", "Format Error !"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -179,6 +233,7 @@ TEST_F(LoadDialogTest, LoadChecksTheEntriesAndWritesNothingOnARefusal) {
         dialog.BitBtn2Click();
         if (c.caption) {
             ASSERT_EQ(messages_.shown.size(), 1u);
+            EXPECT_EQ(messages_.shown[0].text, c.message);
             EXPECT_EQ(messages_.shown[0].caption, c.caption);
             EXPECT_EQ(accepted, 0);
             EXPECT_EQ(dialog.result(), QDialog::Rejected);
