@@ -226,7 +226,7 @@ void TLoadDlg::FormatGroupClick() {
 }
 
 bool TLoadDlg::CheckValues(std::uint64_t fileLength) {
-    // End after start, the check the operators know: start = end is refused with its reason, so a file of
+    // The end must lie after the start: start = end is refused with its reason, so a file of
     // one byte cannot be loaded from here (the loader itself still takes one byte when asked for it).
     if (!CheckHexOrder(Text(SourceEAdd), Text(SourceSAdd), 1)) return false;
     // The range must lie in the file, compared with its whole length: files of 4 GiB and more are not
