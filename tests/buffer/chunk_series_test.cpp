@@ -8,6 +8,7 @@
 
 #include "planted_files.h"
 #include "temp_dir.h"
+#include "tests/platform/special_file.h"
 #include "undeletable_file.h"
 
 namespace {
@@ -184,6 +185,43 @@ TEST(ChunkSeries, ReadersRefuseAnythingButTheProgramsOwnFile) {
             EXPECT_FALSE(result);
             EXPECT_EQ(result.message, PlantedFileMessage(image.FilePath(0), planted));
             EXPECT_EQ(out.ImageEnd(), 0u) << "nothing was copied";
+        }
+    }
+}
+
+// A device or FIFO in a chunk file's place is refused by its name by every reader and writer: none
+// opens it, since opening one has effects of its own.
+TEST(ChunkSeries, NoReaderOrWriterOpensADeviceOrFifoInAChunkFilesPlace) {
+    const std::function<IoResult(ChunkSeries&, ChunkSeries&)> users[] = {
+        [](ChunkSeries& s, ChunkSeries&) {
+            std::vector<uint8_t> bytes(10);
+            return s.Read(2, bytes);
+        },
+        [](ChunkSeries& s, ChunkSeries&) {
+            uint64_t sum = 0;
+            return s.Sum(0, 30, sum);
+        },
+        [](ChunkSeries& s, ChunkSeries& out) { return CopyImageToScratch(s, out, 0, 14); },
+        [](ChunkSeries& s, ChunkSeries&) { return s.Write(2, std::vector<uint8_t>(5, 1)); },
+        [](ChunkSeries& s, ChunkSeries&) { return s.Reserve(0, 14); },
+        [](ChunkSeries& s, ChunkSeries&) {
+            ChunkStreamWriter writer(s);
+            IoResult r = writer.Write(0, std::vector<uint8_t>(5, 1));
+            return r ? writer.Close() : r;
+        },
+    };
+    for (const SpecialKind kind : kSpecialKinds) {
+        for (std::size_t u = 0; u < std::size(users); ++u) {
+            TempDir dir;
+            ChunkSeries image(dir / "temp", kImagePrefix, kSmall);
+            ChunkSeries out(dir / "temp", kSourceScratchPrefix, kSmall);
+            SpecialFile special(kind, image.FilePath(0));
+            if (!special.Made()) continue;  // a device needs root
+            SCOPED_TRACE(std::string(special.What()) + ", user " + std::to_string(u));
+            const IoResult result = users[u](image, out);
+            EXPECT_FALSE(result);
+            EXPECT_EQ(result.message, "Cannot open file " + special.Path().string() + " : " + special.Reason() + " !");
+            EXPECT_FALSE(special.Opened());
         }
     }
 }

@@ -19,6 +19,7 @@
 #include "platform/message_box.h"
 #include "platform/paths.h"
 #include "platform/profile.h"
+#include "tests/platform/special_file.h"
 #include "ui/main_form.h"
 #include "ui/load_dialog.h"
 #include "ui/modal.h"
@@ -288,6 +289,24 @@ TEST_F(StartupTest, LogoShowsOnlyWithSymbolOneAndItsBitmapGoesAway) {
         if (on) {
             EXPECT_EQ(fresh.SLogo->Pixmap().toImage().pixelColor(5, 5), QColor(Qt::red));
         }
+    }
+}
+
+// A device or FIFO left under the logo bitmap's name (its .cue picture missing) is refused by its name:
+// the logo stays hidden and the node is never opened.
+TEST_F(StartupTest, ALogoBitmapThatIsADeviceOrFifoIsNeverOpened) {
+    WriteProfileString(settings, "System", "Symbol", "1");
+    for (const SpecialKind kind : kSpecialKinds) {
+        SpecialFile special(kind, dir / "0.bmp");
+        if (!special.Made()) continue;  // a device needs root
+        SCOPED_TRACE(special.What());
+        messages.shown.clear();
+        TMainForm fresh;
+        EXPECT_FALSE(fresh.SLogo->Visible());
+        ASSERT_FALSE(messages.shown.empty());
+        EXPECT_EQ(messages.shown[0].text, "Can't Open File");
+        EXPECT_FALSE(special.Opened());
+        fs::remove(special.Path());
     }
 }
 
