@@ -256,13 +256,13 @@ TEST(ChunkSeries, ClearingASeriesNamesEveryLeftoverItCannotClear) {
     const ChunkSeries series(dir / "temp", kImagePrefix, kSmall);
     UndeletableFile held, alone;
     if (!held.Make(series.FilePath(1) / "held.bin") || !alone.Make(series.FilePath(3)))
-        GTEST_SKIP() << "no immutable files here";
+        GTEST_SKIP() << "no undeletable leftover can be made here";
     WriteText(series.FilePath(0), "a file");
     WriteText(series.FilePath(2), "a file");
     const IoResult r = series.RemoveFiles();
     EXPECT_FALSE(r);
-    EXPECT_EQ(r.message, "Cannot delete file " + series.FilePath(1).string() + " : Operation not permitted !\n" +
-                             "Cannot delete file " + series.FilePath(3).string() + " : Operation not permitted !");
+    EXPECT_EQ(r.message, "Cannot delete file " + series.FilePath(1).string() + " : " + held.Reason() + " !\n" +
+                             "Cannot delete file " + series.FilePath(3).string() + " : " + alone.Reason() + " !");
     EXPECT_FALSE(std::filesystem::exists(series.FilePath(0)));
     EXPECT_FALSE(std::filesystem::exists(series.FilePath(2)));
 }
@@ -347,7 +347,7 @@ TEST(ChunkSeries, ReplacingAnImageLeavesTheNewOrTheOldNeverNeither) {
             EXPECT_EQ(staging.ImageEnd(), after.size()) << "the new image stays for another try";
         }
     }
-    if (skipped) GTEST_SKIP() << "no immutable files here: the cases that need one did not run";
+    if (skipped) GTEST_SKIP() << "no undeletable leftover can be made here: the cases that need one did not run";
 }
 
 TEST(ChunkSeries, SumTextIsTheLow32BitsInUpperCaseHex) {

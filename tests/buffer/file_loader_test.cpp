@@ -364,12 +364,12 @@ TEST(FileLoader, ALeftoverThatCannotBeClearedIsNamedAndTheImageStays) {
         ASSERT_EQ(Load(dir, BinaryLoad(dir / "old.bin"), buffer).result, 1);
         const auto before = ReadAll(dir / "temp" / "temp0.bin");
         UndeletableFile held;
-        if (!held.Make(dir / "temp" / leftover / "held")) GTEST_SKIP() << "no immutable files here";
+        if (!held.Make(dir / "temp" / leftover / "held")) GTEST_SKIP() << "no undeletable leftover can be made here";
         const Loaded loaded = Load(dir, BinaryLoad(dir / "new.bin"), buffer);
         EXPECT_EQ(loaded.result, 0);
         ASSERT_EQ(loaded.messages.size(), 1u);
         EXPECT_EQ(loaded.messages[0].text,
-                  "Cannot delete file " + (dir / "temp" / leftover).string() + " : Operation not permitted !");
+                  "Cannot delete file " + (dir / "temp" / leftover).string() + " : " + held.Reason() + " !");
         EXPECT_EQ(loaded.image, before);
     }
 }
