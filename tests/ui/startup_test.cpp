@@ -292,10 +292,19 @@ TEST_F(StartupTest, LogoShowsOnlyWithSymbolOneAndItsBitmapGoesAway) {
     }
 }
 
-// A device or FIFO left under the logo bitmap's name (its .cue picture missing) is refused by its name:
-// the logo stays hidden and the node is never opened.
-TEST_F(StartupTest, ALogoBitmapThatIsADeviceOrFifoIsNeverOpened) {
+// What is left under the logo bitmap's name when its .cue picture is missing and is not the program's own
+// file is not shown: a device or FIFO is refused by its name and never opened, a link is not followed.
+TEST_F(StartupTest, ALogoBitmapLeftAsADeviceFifoOrLinkIsNotShown) {
     WriteProfileString(settings, "System", "Symbol", "1");
+    QImage elsewhere(120, 30, QImage::Format_RGB888);
+    elsewhere.fill(Qt::red);
+    ASSERT_TRUE(elsewhere.save(QString::fromStdString((dir / "elsewhere.bmp").string()), "BMP"));
+    fs::create_symlink("elsewhere.bmp", dir / "0.bmp");
+    {
+        TMainForm fresh;
+        EXPECT_FALSE(fresh.SLogo->Visible()) << "a link";
+    }
+    fs::remove(dir / "0.bmp");
     for (const SpecialKind kind : kSpecialKinds) {
         SpecialFile special(kind, dir / "0.bmp");
         if (!special.Made()) continue;  // a device needs root
