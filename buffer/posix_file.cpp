@@ -38,52 +38,12 @@ const char* KindText(mode_t mode) {
 
 bool PosixFile::Open(const std::filesystem::path& path, Mode mode) {
     if (fd_ >= 0) ::close(fd_);
-    fd_ = -1;
-    failure_ = Failure::None;
-    // Without O_NONBLOCK the open of a FIFO would wait for a writer that never comes; the file's kind is
-    // looked at once it is open, on what was opened.
-    int flags = O_CLOEXEC | O_NONBLOCK;
-    switch (mode) {
-    case Mode::Read: flags |= O_RDONLY; break;
-    // A link planted in place of one of the program's own files is neither read (an outside file's bytes
-    // would pass for the image) nor written through.
-    case Mode::ReadOwn: flags |= O_RDONLY | O_NOFOLLOW; break;
-    case Mode::Update: flags |= O_RDWR | O_CREAT | O_NOFOLLOW; break;
-    }
-    const int fd = ::open(path.c_str(), flags, 0644);
-    struct stat st {};
-    if (fd < 0) {
-        error_ = errno;
-        const bool found = (mode == Mode::Read ? ::stat(path.c_str(), &st) : ::lstat(path.c_str(), &st)) == 0;
-        if (error_ == ENOENT && !found) {
-            failure_ = Failure::Missing;
-        } else if (found && S_ISLNK(st.st_mode)) {
-            failure_ = Failure::Link;
-        } else if (found && !S_ISREG(st.st_mode)) {  // a folder to update, a socket
-            failure_ = Failure::NotRegular;
-            kind_ = st.st_mode;
-        } else {
-            failure_ = Failure::Other;
-        }
-        errno = error_;
-        return false;
-    }
-    if (::fstat(fd, &st) != 0) {
-        error_ = errno;
-        failure_ = Failure::Other;
-        ::close(fd);
-        errno = error_;
-        return false;
-    }
-    if (!S_ISREG(st.st_mode)) {
-        failure_ = Failure::NotRegular;
-        kind_ = st.st_mode;
-        ::close(fd);
-        errno = EINVAL;
-        return false;
-    }
-    fd_ = fd;
-    return true;
+    const RegularFileOpen opened = OpenRegularFile(path, mode);
+    fd_ = opened.fd;
+    failure_ = opened.failure;
+    error_ = opened.error;
+    kind_ = opened.kind;
+    return fd_ >= 0;
 }
 
 std::string PosixFile::OpenErrorText(const std::filesystem::path& path) const {

@@ -8,12 +8,12 @@
 #include <span>
 #include <string>
 
+#include "platform/regular_file.h"
+
 class PosixFile {
 public:
-    // Read: a file the operator names, symbolic links followed. ReadOwn and Update: one of the program's
-    // own files (chunk and staging files), never through a symbolic link in its place; Update creates a
-    // missing file.
-    enum class Mode { Read, ReadOwn, Update };
+    // Read: a data file the operator names. ReadOwn and Update: chunk and staging files (see FileOpenMode).
+    using Mode = FileOpenMode;
     PosixFile() = default;
     ~PosixFile();
     PosixFile(PosixFile&& other) noexcept : fd_(other.fd_) { other.fd_ = -1; }
@@ -21,8 +21,9 @@ public:
     PosixFile(const PosixFile&) = delete;
     PosixFile& operator=(const PosixFile&) = delete;
 
-    // Never waits: a FIFO, device or folder in the file's place is refused at once, as is a symbolic
-    // link in place of one of the program's own files. OpenErrorText says which.
+    // Never waits, and opens nothing but a regular file: a FIFO, device or folder in the file's place is
+    // refused at once, by its name, as is a symbolic link in place of one of the program's own files.
+    // OpenErrorText says which.
     bool Open(const std::filesystem::path& path, Mode mode);
     bool IsOpen() const { return fd_ >= 0; }
     bool Missing() const { return failure_ == Failure::Missing; }  // the last Open found no file at all
@@ -39,7 +40,7 @@ public:
     int Descriptor() const { return fd_; }
 
 private:
-    enum class Failure { None, Missing, Link, NotRegular, Other };
+    using Failure = RegularFileOpen::Failure;
     int fd_ = -1;
     Failure failure_ = Failure::None;
     int error_ = 0;    // errno of an Other failure

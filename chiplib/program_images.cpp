@@ -1,10 +1,8 @@
 #include "chiplib/program_images.h"
 
-#include <fcntl.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
-#include <cerrno>
+#include <algorithm>
 #include <filesystem>
 #include <new>
 #include <optional>
@@ -13,6 +11,7 @@
 #include "chiplib/main_window_state.h"
 #include "platform/message_box.h"
 #include "platform/paths.h"
+#include "platform/regular_file.h"
 #include "platform/unique_fd.h"
 
 namespace {
@@ -48,23 +47,17 @@ void ReadInto(const std::string& path, const std::filesystem::path& folder, std:
               std::size_t offset, std::size_t room) {
     const std::string tooLarge = "Image file too large !! " + ShownPath(path);
     const std::filesystem::path file = HostPath(path);
-    // A FIFO or device under an image's name is refused at once: waiting on it would hang the chip load.
-    const UniqueFd in(::open(file.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
+    // A FIFO or device under an image's name is refused without being opened: waiting on it would hang
+    // the chip load, and opening it has effects of its own.
+    const UniqueFd in(OpenRegularFile(file, FileOpenMode::Read).fd);
     struct stat st {};
-    if (in.get() < 0 || ::fstat(in.get(), &st) != 0 || !S_ISREG(st.st_mode) || !OpenedInsideFolder(st, file, folder))
+    if (in.get() < 0 || ::fstat(in.get(), &st) != 0 || !OpenedInsideFolder(st, file, folder))
         throw ImageStop{kCannotOpen};
     if (static_cast<uint64_t>(st.st_size) > room) throw ImageStop{tooLarge};
-    std::vector<uint8_t> bytes(room + 1);
-    std::size_t got = 0;
-    while (got < bytes.size()) {
-        const ssize_t n = ::read(in.get(), bytes.data() + got, bytes.size() - got);
-        if (n < 0 && errno == EINTR) continue;
-        if (n < 0) throw ImageStop{kCannotOpen};
-        if (n == 0) break;
-        got += static_cast<std::size_t>(n);
-    }
-    if (got > room) throw ImageStop{tooLarge};
-    std::copy(bytes.begin(), bytes.begin() + static_cast<std::ptrdiff_t>(got), image.begin() + static_cast<std::ptrdiff_t>(offset));
+    const auto bytes = ReadToEnd(in.get(), room + 1);
+    if (!bytes) throw ImageStop{kCannotOpen};
+    if (bytes->size() > room) throw ImageStop{tooLarge};
+    std::copy(bytes->begin(), bytes->end(), image.begin() + static_cast<std::ptrdiff_t>(offset));
 }
 
 std::vector<uint8_t> Erased(std::size_t size) { return std::vector<uint8_t>(size, kErased); }

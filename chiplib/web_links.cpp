@@ -2,12 +2,12 @@
 
 #include <algorithm>
 #include <cctype>
-#include <fstream>
 #include <string_view>
 #include <utility>
 
 #include "platform/paths.h"
 #include "platform/profile.h"
+#include "platform/regular_file.h"
 
 namespace fs = std::filesystem;
 
@@ -79,16 +79,6 @@ bool ContentIs(DocumentKind kind, std::string_view head) {
     return false;
 }
 
-std::optional<std::string> ReadHead(const fs::path& file) {
-    std::ifstream in(file, std::ios::binary);
-    if (!in) return std::nullopt;
-    std::string head(kSniffBytes, '\0');
-    in.read(head.data(), static_cast<std::streamsize>(head.size()));
-    if (in.bad()) return std::nullopt;
-    head.resize(static_cast<std::size_t>(in.gcount()));
-    return head;
-}
-
 bool StrictlyInside(const fs::path& folder, const fs::path& file) {
     auto f = folder.begin(), p = file.begin();
     for (; f != folder.end(); ++f, ++p)
@@ -120,7 +110,8 @@ std::optional<fs::path> ResolveUrlDocument(const std::string& appDir, const std:
     if (error || !fs::is_regular_file(status) || Executable(status.permissions())) return std::nullopt;
     const auto kind = KindByName(file);
     if (!kind) return std::nullopt;
-    const auto head = ReadHead(file);
+    // Looked at again as it is opened: a FIFO or device put under the name meanwhile is not opened.
+    const auto head = ReadRegularFile(file, FileOpenMode::Read, kSniffBytes);
     if (!head || !ContentIs(*kind, *head)) return std::nullopt;
     return file;
 }

@@ -11,6 +11,7 @@
 #include <span>
 #include <system_error>
 
+#include "platform/regular_file.h"
 #include "platform/replace_file.h"
 #include "platform/unique_fd.h"
 
@@ -51,22 +52,6 @@ std::string Unquote(std::string_view value) {
     return std::string(value);
 }
 
-// The whole content of an open regular file; nothing when any read fails (a file read part-way must
-// never be taken for the whole file, or a following write would save it cut).
-std::optional<std::string> ReadAll(int fd) {
-    struct stat st {};
-    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) return std::nullopt;
-    std::string text;
-    char piece[64 * 1024];
-    for (;;) {
-        const ssize_t n = ::read(fd, piece, sizeof piece);
-        if (n < 0 && errno == EINTR) continue;
-        if (n < 0) return std::nullopt;
-        if (n == 0) return text;
-        text.append(piece, static_cast<std::size_t>(n));
-    }
-}
-
 // The lines of a text without their line ends. CR LF, LF and a lone CR each end a line, so settings and
 // chip files read the same whichever editor last saved them.
 std::vector<std::string> SplitLines(std::string_view text) {
@@ -82,11 +67,9 @@ std::vector<std::string> SplitLines(std::string_view text) {
     return lines;
 }
 
-// The lines of the file; nothing when the file cannot be read.
+// The lines of the file; nothing when the file cannot be read (a FIFO or device is not even opened).
 std::optional<std::vector<std::string>> ReadLines(const fs::path& file) {
-    UniqueFd fd(::open(file.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));  // a FIFO must not block the read
-    if (fd.get() < 0) return std::nullopt;
-    auto text = ReadAll(fd.get());
+    auto text = ReadRegularFile(file, FileOpenMode::Read);
     if (!text) return std::nullopt;
     return SplitLines(*text);
 }
@@ -99,7 +82,7 @@ public:
     // createIfMissing: make an empty file to lock (removed again when the update fails).
     bool Lock(const fs::path& file, bool createIfMissing) {
         for (;;) {
-            int fd = ::open(file.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+            int fd = OpenRegularFile(file, FileOpenMode::Read).fd;  // errno ENOENT when missing
             created_ = false;
             if (fd < 0 && errno == ENOENT && createIfMissing) {
                 fd = ::open(file.c_str(), O_RDONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
@@ -143,7 +126,7 @@ bool UpdateLines(const fs::path& path, bool createIfMissing,
     const bool throughLink = file != path;
     LockedFile locked;
     if (!locked.Lock(file, createIfMissing && !throughLink)) return false;
-    auto text = ReadAll(locked.fd());
+    auto text = ReadToEnd(locked.fd());
     std::vector<std::string> lines;
     if (text) lines = SplitLines(*text);
     bool ok = text.has_value();  // never replace a file we could not read

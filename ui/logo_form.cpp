@@ -10,11 +10,13 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <optional>
 #include <vector>
 
 #include "platform/int_text.h"
 #include "platform/message_box.h"
 #include "platform/profile.h"
+#include "platform/regular_file.h"
 #include "platform/replace_file.h"
 #include "platform/unique_fd.h"
 #include "ui/skin_pictures.h"
@@ -27,25 +29,13 @@ constexpr int kHeight = 319;
 }  // namespace
 
 bool RestoreCueBitmap(const std::filesystem::path& folder, const std::string& cue, const std::string& bitmap) {
-    // Read at start-up: a FIFO or device under the picture's name is refused, never waited on.
-    const UniqueFd in(::open((folder / cue).c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
-    struct stat st {};
-    if (in.get() < 0 || ::fstat(in.get(), &st) != 0 || !S_ISREG(st.st_mode)) {
+    // Read at start-up: a FIFO or device under the picture's name is refused, never opened or waited on.
+    const std::optional<std::string> read = ReadRegularFile(folder / cue, FileOpenMode::Read);
+    if (!read) {
         ShowMessage("Can't Open File");
         return false;
     }
-    std::vector<char> bytes;
-    char piece[64 * 1024];
-    for (;;) {
-        const ssize_t n = ::read(in.get(), piece, sizeof piece);
-        if (n < 0 && errno == EINTR) continue;
-        if (n < 0) {
-            ShowMessage("Can't Open File");
-            return false;
-        }
-        if (n == 0) break;
-        bytes.insert(bytes.end(), piece, piece + n);
-    }
+    const std::string& bytes = *read;
     // A file shorter than its header holds no picture; nothing is written for it.
     if (bytes.size() < kBmpHeaderBytes) {
         ShowMessage("Can't open file_buffer !!");
@@ -117,8 +107,9 @@ void TLogo::FormCreate(const std::filesystem::path& folder) {
         ShowMessage("No found 1.bmp");
         return;
     }
-    QPixmap picture;
-    if (picture.load(QString::fromStdString(bitmap.string()))) Logo_phto->setPixmap(picture);
+    // The restored bitmap is the program's own file: read as it stands, never through a link.
+    if (const QPixmap picture = FilePixmap(bitmap, FileOpenMode::ReadOwn); !picture.isNull())
+        Logo_phto->setPixmap(picture);
     constexpr int kMaxSeconds = 24 * 3600;  // keeps the milliseconds within the timer's range
     Logo_Timer->setInterval(seconds <= 0 ? 0 : std::min(seconds, kMaxSeconds) * 1000);
     std::error_code ignored;

@@ -14,6 +14,7 @@
 #include "ui/logo_form.h"
 #include "ui/main_form.h"
 #include "ui/picture_stack.h"
+#include "ui/skin_pictures.h"
 
 namespace {
 
@@ -61,7 +62,8 @@ void TMainForm::ReadStartSettings() {
 
     const std::filesystem::path logo = HostPath(State.AppDir + "\\0.bmp");
     QPixmap picture;
-    if (symbol == "1" && std::filesystem::exists(logo) && picture.load(QString::fromStdString(logo.string()))) {
+    if (symbol == "1" && std::filesystem::exists(logo)) picture = FilePixmap(logo, FileOpenMode::ReadOwn);
+    if (!picture.isNull()) {
         SLogo->SetPixmap(picture);
         SLogo->Show();
         std::error_code ignored;

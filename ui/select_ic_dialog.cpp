@@ -19,6 +19,7 @@
 #include "ui/application_look.h"
 #include "ui/main_form.h"
 #include "ui/modal.h"
+#include "ui/skin_pictures.h"
 
 TSelectICDialog* SelectICDialog = nullptr;
 
@@ -156,7 +157,7 @@ void TSelectICDialog::ShowMakerPicture() {
     for (const std::string& name : {CurrentMaker, std::string("NULL")}) {
         const std::filesystem::path file = HostPath(appDir_ + "\\Bmpdata\\" + name + ".bmp");
         if (std::filesystem::is_regular_file(file)) {
-            Image1->setPixmap(QPixmap(Q(file.string())));
+            Image1->setPixmap(FilePixmap(file, FileOpenMode::Read));
             return;
         }
     }

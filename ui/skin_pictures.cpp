@@ -1,6 +1,6 @@
 #include "ui/skin_pictures.h"
 
-#include <QFile>
+#include <QByteArray>
 #include <QString>
 
 #include "ui/skin/skin_table.h"
@@ -26,4 +26,11 @@ QPixmap SkinPixmap(std::string_view name) {
         }
     }
     return {};
+}
+
+QPixmap FilePixmap(const std::filesystem::path& file, FileOpenMode mode) {
+    QPixmap picture;
+    if (const auto bytes = ReadRegularFile(file, mode))
+        picture.loadFromData(QByteArray::fromRawData(bytes->data(), static_cast<qsizetype>(bytes->size())));
+    return picture;
 }

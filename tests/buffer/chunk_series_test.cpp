@@ -8,6 +8,7 @@
 
 #include "planted_files.h"
 #include "temp_dir.h"
+#include "tests/platform/special_file.h"
 #include "undeletable_file.h"
 
 namespace {
@@ -188,6 +189,43 @@ TEST(ChunkSeries, ReadersRefuseAnythingButTheProgramsOwnFile) {
     }
 }
 
+// A device or FIFO in a chunk file's place is refused by its name by every reader and writer: none
+// opens it, since opening one has effects of its own.
+TEST(ChunkSeries, NoReaderOrWriterOpensADeviceOrFifoInAChunkFilesPlace) {
+    const std::function<IoResult(ChunkSeries&, ChunkSeries&)> users[] = {
+        [](ChunkSeries& s, ChunkSeries&) {
+            std::vector<uint8_t> bytes(10);
+            return s.Read(2, bytes);
+        },
+        [](ChunkSeries& s, ChunkSeries&) {
+            uint64_t sum = 0;
+            return s.Sum(0, 30, sum);
+        },
+        [](ChunkSeries& s, ChunkSeries& out) { return CopyImageToScratch(s, out, 0, 14); },
+        [](ChunkSeries& s, ChunkSeries&) { return s.Write(2, std::vector<uint8_t>(5, 1)); },
+        [](ChunkSeries& s, ChunkSeries&) { return s.Reserve(0, 14); },
+        [](ChunkSeries& s, ChunkSeries&) {
+            ChunkStreamWriter writer(s);
+            IoResult r = writer.Write(0, std::vector<uint8_t>(5, 1));
+            return r ? writer.Close() : r;
+        },
+    };
+    for (const SpecialKind kind : kSpecialKinds) {
+        for (std::size_t u = 0; u < std::size(users); ++u) {
+            TempDir dir;
+            ChunkSeries image(dir / "temp", kImagePrefix, kSmall);
+            ChunkSeries out(dir / "temp", kSourceScratchPrefix, kSmall);
+            SpecialFile special(kind, image.FilePath(0));
+            if (!special.Made()) continue;  // a device needs root
+            SCOPED_TRACE(std::string(special.What()) + ", user " + std::to_string(u));
+            const IoResult result = users[u](image, out);
+            EXPECT_FALSE(result);
+            EXPECT_EQ(result.message, "Cannot open file " + special.Path().string() + " : " + special.Reason() + " !");
+            EXPECT_FALSE(special.Opened());
+        }
+    }
+}
+
 // Whatever is left under a series' names goes, of any kind; a link goes without its target, and names
 // of other series or other kinds stay.
 TEST(ChunkSeries, ClearingASeriesTakesEveryKindOfLeftover) {
@@ -218,13 +256,13 @@ TEST(ChunkSeries, ClearingASeriesNamesEveryLeftoverItCannotClear) {
     const ChunkSeries series(dir / "temp", kImagePrefix, kSmall);
     UndeletableFile held, alone;
     if (!held.Make(series.FilePath(1) / "held.bin") || !alone.Make(series.FilePath(3)))
-        GTEST_SKIP() << "no immutable files here";
+        GTEST_SKIP() << "no undeletable leftover can be made here";
     WriteText(series.FilePath(0), "a file");
     WriteText(series.FilePath(2), "a file");
     const IoResult r = series.RemoveFiles();
     EXPECT_FALSE(r);
-    EXPECT_EQ(r.message, "Cannot delete file " + series.FilePath(1).string() + " : Operation not permitted !\n" +
-                             "Cannot delete file " + series.FilePath(3).string() + " : Operation not permitted !");
+    EXPECT_EQ(r.message, "Cannot delete file " + series.FilePath(1).string() + " : " + held.Reason() + " !\n" +
+                             "Cannot delete file " + series.FilePath(3).string() + " : " + alone.Reason() + " !");
     EXPECT_FALSE(std::filesystem::exists(series.FilePath(0)));
     EXPECT_FALSE(std::filesystem::exists(series.FilePath(2)));
 }
@@ -309,7 +347,7 @@ TEST(ChunkSeries, ReplacingAnImageLeavesTheNewOrTheOldNeverNeither) {
             EXPECT_EQ(staging.ImageEnd(), after.size()) << "the new image stays for another try";
         }
     }
-    if (skipped) GTEST_SKIP() << "no immutable files here: the cases that need one did not run";
+    if (skipped) GTEST_SKIP() << "no undeletable leftover can be made here: the cases that need one did not run";
 }
 
 TEST(ChunkSeries, SumTextIsTheLow32BitsInUpperCaseHex) {

@@ -10,6 +10,7 @@
 #include "platform/message_box.h"
 #include "platform/profile.h"
 #include "temp_dir.h"
+#include "tests/platform/special_file.h"
 #include "undeletable_file.h"
 
 namespace {
@@ -300,6 +301,31 @@ LoadRequest BinaryLoad(const std::filesystem::path& file) {
     return request;
 }
 
+// A data file that is a device or FIFO is refused by its name, whatever the format: opening it would
+// have effects of its own (a tape rewinds, a serial port raises its lines). The image stays.
+TEST(FileLoader, ADeviceOrFifoIsRefusedWithoutBeingOpened) {
+    for (const SpecialKind kind : kSpecialKinds) {
+        for (const FileFormat format : {FileFormat::Binary, FileFormat::AutoDetect, FileFormat::IntelHex}) {
+            TempDir dir;
+            WriteAll(dir / "old.bin", Counting(100, 9));
+            DataBufferStore buffer;
+            ASSERT_EQ(Load(dir, BinaryLoad(dir / "old.bin"), buffer).result, 1);
+            const auto before = ReadAll(dir / "temp" / "temp0.bin");
+            SpecialFile special(kind, dir / "data.bin");
+            if (!special.Made()) continue;  // a device needs root
+            SCOPED_TRACE(std::string(special.What()) + ", format " + std::to_string(int(format)));
+            LoadRequest request = BinaryLoad(special.Path());
+            request.format = format;
+            const Loaded loaded = Load(dir, request, buffer);
+            EXPECT_EQ(loaded.result, 0);
+            ASSERT_EQ(loaded.messages.size(), 1u);
+            EXPECT_EQ(loaded.messages[0].text, "Cannot open file " + special.Path().string() + " : " + special.Reason() + " !");
+            EXPECT_EQ(loaded.image, before);
+            EXPECT_FALSE(special.Opened());
+        }
+    }
+}
+
 // Folders left under the names a load and a replacement use (by hand, or by another program) do not
 // stop a load, nor the next one: they are cleared first.
 TEST(FileLoader, LeftoversUnderTheLoadsOwnNamesAreClearedFirst) {
@@ -338,12 +364,12 @@ TEST(FileLoader, ALeftoverThatCannotBeClearedIsNamedAndTheImageStays) {
         ASSERT_EQ(Load(dir, BinaryLoad(dir / "old.bin"), buffer).result, 1);
         const auto before = ReadAll(dir / "temp" / "temp0.bin");
         UndeletableFile held;
-        if (!held.Make(dir / "temp" / leftover / "held")) GTEST_SKIP() << "no immutable files here";
+        if (!held.Make(dir / "temp" / leftover / "held")) GTEST_SKIP() << "no undeletable leftover can be made here";
         const Loaded loaded = Load(dir, BinaryLoad(dir / "new.bin"), buffer);
         EXPECT_EQ(loaded.result, 0);
         ASSERT_EQ(loaded.messages.size(), 1u);
         EXPECT_EQ(loaded.messages[0].text,
-                  "Cannot delete file " + (dir / "temp" / leftover).string() + " : Operation not permitted !");
+                  "Cannot delete file " + (dir / "temp" / leftover).string() + " : " + held.Reason() + " !");
         EXPECT_EQ(loaded.image, before);
     }
 }

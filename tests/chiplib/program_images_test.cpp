@@ -7,6 +7,7 @@
 
 #include "chip_fixture.h"
 #include "platform/message_box.h"
+#include "tests/platform/special_file.h"
 
 namespace {
 // A file of n bytes whose every byte differs from 0xFF and from its neighbours' region.
@@ -122,6 +123,29 @@ TEST(LoadFpgaFiles, RefusedFilesKeepThePreviousImages) {
         EXPECT_EQ(f.state.FpgaImage, fpga);
         EXPECT_EQ(f.state.DriverImage, driver);
         EXPECT_EQ(f.state.ImagesLoaded, 1);
+    }
+}
+
+// An image file that is a device or FIFO (or a link to one) is refused by its name: opening it would
+// have effects of its own.
+TEST(LoadFpgaFiles, ADeviceOrFifoImageIsRefusedWithoutBeingOpened) {
+    for (const SpecialKind kind : kSpecialKinds) {
+        for (const char* file : {"MAIN.FPG", "USER.DRV", "PS.DRV", "PS.FPG"}) {
+            for (const bool throughLink : {false, true}) {
+                ChipFolder f;
+                f.RemoveImage(file);
+                const std::filesystem::path image = f.dir / (std::string("FPGA/") + file);
+                SpecialFile special(kind, throughLink ? f.dir / "FPGA/node" : image);
+                if (!special.Made()) continue;  // a device needs root
+                if (throughLink) std::filesystem::create_symlink("node", image);
+                SCOPED_TRACE(std::string(special.What()) + " as " + file + (throughLink ? ", through a link" : ""));
+                ScopedMessages messages;
+                EXPECT_EQ(Images(f).Load(), 0);
+                ASSERT_EQ(messages.shown.size(), 1u);
+                EXPECT_EQ(messages.shown[0].text, "Can't Open File !!");
+                EXPECT_FALSE(special.Opened());
+            }
+        }
     }
 }
 

@@ -7,6 +7,7 @@
 #include <fstream>
 #include <vector>
 
+#include "tests/platform/special_file.h"
 #include "tests/platform/temp_dir.h"
 
 namespace fs = std::filesystem;
@@ -75,7 +76,8 @@ TEST(WebLinks, OnlyPlainDocumentsInsideTheUrlFolderAreOpened) {
     dir.Write("app/url/sneaky.htm", "\xEF\xBB\xBF# made by hand\n\n[Desktop Entry]\nExec=true\n");
     dir.Write("app/url/mailto:someone", "not a document either");
     dir.Write("app/url/Bare.desktop", "Exec=true\n");
-    ASSERT_EQ(::mkfifo((dir / "app/url/pipe.htm").c_str(), 0644), 0);  // neither executable nor a file
+    SpecialFile pipe(SpecialKind::Fifo, dir / "app/url/pipe.htm");  // neither executable nor a file
+    SpecialFile device(SpecialKind::Device, dir / "app/url/device.htm");  // made only as root
     dir.Write("app/Select.ini", "[ITEM]\n");
     dir.Write("outside.htm", "<html></html>");
     fs::create_directories(dir / "app/url/folder");
@@ -105,6 +107,7 @@ TEST(WebLinks, OnlyPlainDocumentsInsideTheUrlFolderAreOpened) {
         {"Tool.desktop", nullptr, &kCannotOpenBox},
         {"Bare.desktop", nullptr, &kCannotOpenBox},
         {"pipe.htm", nullptr, &kCannotOpenBox},
+        {"device.htm", nullptr, &kCannotOpenBox},
         {"sneaky.htm", nullptr, &kCannotOpenBox},
         {"missing.htm", nullptr, &kCannotOpenBox},
         {"", nullptr, &kCannotOpenBox},  // an empty entry is still an entry
@@ -125,6 +128,8 @@ TEST(WebLinks, OnlyPlainDocumentsInsideTheUrlFolderAreOpened) {
         ExpectFound(found[i], c.opens ? folder / c.opens : fs::path(), c.says,
                     c.entry ? "'" + std::string(c.entry) + "'" : "no entry");
     }
+    EXPECT_FALSE(pipe.Opened());
+    EXPECT_FALSE(device.Made() && device.Opened());
     TempDir bare;  // no index at all
     ExpectFound(FindMakerDocument(bare.path().string(), "HYNIX"), {}, &kNoWebNameBox, "no index");
 }

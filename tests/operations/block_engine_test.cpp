@@ -116,7 +116,7 @@ TEST_F(BlockEngine, ReadKeepsTheOldImageWhenALeftoverScratchCannotBeCleared) {
     // A leftover the read cannot delete: it would become part of the image at the commit.
     const auto leftover = dir_ / "temp" / "DestTemp1.bin";
     UndeletableFile held;
-    if (!held.Make(leftover)) GTEST_SKIP() << "no immutable files here";
+    if (!held.Make(leftover)) GTEST_SKIP() << "no undeletable leftover can be made here";
     EXPECT_EQ(Engines().ReadBlocks(), 0);
     EXPECT_TRUE(std::filesystem::exists(leftover));
     auto after = ImageFiles();

@@ -199,8 +199,10 @@ protected:
     std::map<std::string, std::vector<char>> ImageFiles() const {
         std::map<std::string, std::vector<char>> files;
         for (const auto& e : std::filesystem::directory_iterator(dir_ / "temp")) {
+            auto& bytes = files[e.path().filename().string()];
+            if (!e.is_regular_file()) continue;  // a folder left under a chunk file's name holds no bytes
             std::ifstream f(e.path(), std::ios::binary);
-            files[e.path().filename().string()] = {std::istreambuf_iterator<char>(f), {}};
+            bytes = {std::istreambuf_iterator<char>(f), {}};
         }
         return files;
     }

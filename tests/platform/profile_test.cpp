@@ -17,6 +17,7 @@
 #include <thread>
 
 #include "platform/replace_file.h"
+#include "tests/platform/special_file.h"
 #include "tests/platform/temp_dir.h"
 
 namespace {
@@ -171,6 +172,26 @@ TEST(Profile, AFileThatCannotBeWrittenStaysAsItWas) {
     }
     TempDir dir;
     EXPECT_FALSE(WriteProfileString(dir / "no/such/folder.ini", "A", "x", "1"));
+}
+
+// A settings file that is a device or FIFO, or a link to one, reads as missing and cannot be written;
+// neither the reads nor the writes open it.
+TEST(Profile, ADeviceOrFifoSettingsFileIsNeverOpened) {
+    for (const SpecialKind kind : kSpecialKinds) {
+        for (const bool throughLink : {false, true}) {
+            TempDir dir;
+            SpecialFile special(kind, dir / "node.ini");
+            if (!special.Made()) continue;  // a device needs root
+            SCOPED_TRACE(std::string(special.What()) + (throughLink ? ", through a link" : ""));
+            const auto file = throughLink ? dir / "History_1.ini" : special.Path();
+            if (throughLink) std::filesystem::create_symlink("node.ini", file);
+            EXPECT_EQ(ReadProfileString(file, "A", "x", "dflt"), "dflt");
+            EXPECT_FALSE(ProfileFile(file).Exists());
+            EXPECT_FALSE(WriteProfileString(file, "A", "x", "1"));
+            EXPECT_FALSE(EraseProfileSection(file, "A"));
+            EXPECT_FALSE(special.Opened());
+        }
+    }
 }
 
 // A write the disk cannot hold (a file-size limit stands for a full disk) fails at once and leaves the

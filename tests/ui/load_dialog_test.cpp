@@ -29,6 +29,7 @@
 #include "platform/profile.h"
 #include "ui/history_combo.h"
 #include "ui/modal.h"
+#include "tests/platform/special_file.h"
 
 namespace {
 
@@ -184,6 +185,32 @@ TEST_F(LoadDialogTest, DetectionOfANameThatNamesNothing) {
     ASSERT_EQ(messages_.shown.size(), 1u);
     EXPECT_EQ(messages_.shown[0].text, "Lock File Error !");
     EXPECT_EQ(dialog.FormatIndex(), int(FileFormat::AutoDetect));
+}
+
+// A device or FIFO named as the data file is looked at by its name only, wherever the dialog looks at the
+// file: the name typed in, the remembered name at its showing, the format check and OK.
+TEST_F(LoadDialogTest, ADeviceOrFifoNamedIsNeverOpened) {
+    for (const SpecialKind kind : kSpecialKinds) {
+        SpecialFile special(kind, Dir() / "data.bin");
+        if (!special.Made()) continue;  // a device needs root
+        SCOPED_TRACE(special.What());
+        const std::string name = special.Path().string();
+        messages_.shown.clear();
+        WriteProfileString(Settings(), "LoadDlg", "Name", name);
+        TLoadDlg dialog(Settings());
+        dialog.FormShow();
+        dialog.NameEdit->setCurrentText(QString::fromStdString(name));
+        EXPECT_EQ(dialog.SourceEAdd->text(), "") << "no end address for what holds no file";
+        EXPECT_EQ(TLoadDlg::DetectLoadFormat(name), int(FileFormat::AutoDetect));
+        int accepted = 0;
+        dialog.OnLoadAccepted = [&accepted] { ++accepted; };
+        dialog.BitBtn2Click();
+        EXPECT_EQ(accepted, 0);
+        ASSERT_EQ(messages_.shown.size(), 2u);
+        for (const auto& shown : messages_.shown) EXPECT_EQ(shown.text, "Format Error !");
+        EXPECT_FALSE(special.Opened());
+        fs::remove(special.Path());
+    }
 }
 
 TEST_F(LoadDialogTest, LoadChecksTheEntriesAndWritesNothingOnARefusal) {

@@ -13,6 +13,8 @@
 
 #include "platform/message_box.h"
 #include "platform/profile.h"
+#include "tests/platform/special_file.h"
+#include "ui/skin_pictures.h"
 
 namespace fs = std::filesystem;
 
@@ -142,6 +144,27 @@ TEST_F(LogoTest, SplashTakesItsPictureAndTimeFromTheFolder) {
         EXPECT_EQ(fs::exists(dir / "1.bmp"), c.cue && !c.restoredPicture) << c.what;
         EXPECT_EQ(splash.size(), QSize(447, 319));
         EXPECT_TRUE(splash.testAttribute(Qt::WA_TransparentForMouseEvents));
+    }
+}
+
+// A device or FIFO under the .cue picture's name, or left under the bitmap's, is refused by its name:
+// the splash keeps its built-in picture and opens neither.
+TEST_F(LogoTest, ADeviceOrFifoPictureIsNeverOpened) {
+    for (const SpecialKind kind : kSpecialKinds) {
+        for (const char* name : {"Temp1.cue", "1.bmp"}) {
+            fs::remove_all(dir);
+            fs::create_directories(dir);
+            SpecialFile special(kind, dir / name);
+            if (!special.Made()) continue;  // a device needs root
+            SCOPED_TRACE(std::string(special.What()) + " as " + name);
+            messages.shown.clear();
+            TLogo splash(dir);
+            ASSERT_FALSE(messages.shown.empty());
+            EXPECT_EQ(messages.shown[0].text, "Can't Open File");
+            EXPECT_NE(splash.Logo_phto->pixmap().toImage(), QImage()) << "the built-in picture stays";
+            EXPECT_EQ(splash.Logo_phto->pixmap().toImage(), SkinPixmap("Logo").toImage());
+            EXPECT_FALSE(special.Opened());
+        }
     }
 }
 

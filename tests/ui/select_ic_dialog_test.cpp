@@ -2,6 +2,7 @@
 #include "ui/select_ic_dialog.h"
 
 #include <QApplication>
+#include <QImage>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -19,6 +20,7 @@
 #include "platform/profile.h"
 #include "ui/main_form.h"
 #include "ui/modal.h"
+#include "tests/platform/special_file.h"
 
 namespace fs = std::filesystem;
 
@@ -297,6 +299,36 @@ TEST_F(SelectDialogTest, SelectChipSelectsMakerTypeAndShowsTheInformation) {
     d.SelectChip("First Setup", "None");
     EXPECT_EQ(d.NumListBox->currentItem()->text(), "HY27UA");
     EXPECT_EQ(d.CurrentMaker, "HYNIX");
+}
+
+// The package picture is the maker's, NULL.bmp where the maker has none; a device or FIFO under the
+// maker's picture name counts as none and is never opened.
+TEST_F(SelectDialogTest, MakerPictureFallsBackToTheNullPictureAndNeverOpensADeviceOrFifo) {
+    const auto save = [this](const char* name, QColor colour) {
+        QImage picture(8, 8, QImage::Format_RGB888);
+        picture.fill(colour);
+        fs::create_directories(dir / "Bmpdata");
+        ASSERT_TRUE(picture.save(QString::fromStdString((dir / "Bmpdata" / name).string()), "BMP"));
+    };
+    save("HYNIX.bmp", Qt::red);
+    save("NULL.bmp", Qt::blue);
+    // The maker clicked in the list, and the picture it then shows.
+    const auto shown = [this](const char* maker) {
+        Dialog().MaunListBox->setCurrentItem(Dialog().MaunListBox->findItems(maker, Qt::MatchExactly).value(0));
+        Dialog().MaunListBoxClick();
+        return Dialog().Image1->pixmap().toImage().pixelColor(4, 4);
+    };
+    EXPECT_EQ(shown("HYNIX"), QColor(Qt::red));
+    EXPECT_EQ(shown("SAMSUNG"), QColor(Qt::blue));
+    for (const SpecialKind kind : kSpecialKinds) {
+        SpecialFile special(kind, dir / "Bmpdata" / "SAMSUNG.bmp");
+        if (!special.Made()) continue;  // a device needs root
+        SCOPED_TRACE(special.What());
+        EXPECT_EQ(shown("HYNIX"), QColor(Qt::red));
+        EXPECT_EQ(shown("SAMSUNG"), QColor(Qt::blue));
+        EXPECT_FALSE(special.Opened());
+        fs::remove(special.Path());
+    }
 }
 
 TEST_F(SelectDialogTest, OkRefusals) {

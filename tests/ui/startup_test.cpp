@@ -19,6 +19,7 @@
 #include "platform/message_box.h"
 #include "platform/paths.h"
 #include "platform/profile.h"
+#include "tests/platform/special_file.h"
 #include "ui/main_form.h"
 #include "ui/load_dialog.h"
 #include "ui/modal.h"
@@ -288,6 +289,33 @@ TEST_F(StartupTest, LogoShowsOnlyWithSymbolOneAndItsBitmapGoesAway) {
         if (on) {
             EXPECT_EQ(fresh.SLogo->Pixmap().toImage().pixelColor(5, 5), QColor(Qt::red));
         }
+    }
+}
+
+// What is left under the logo bitmap's name when its .cue picture is missing and is not the program's own
+// file is not shown: a device or FIFO is refused by its name and never opened, a link is not followed.
+TEST_F(StartupTest, ALogoBitmapLeftAsADeviceFifoOrLinkIsNotShown) {
+    WriteProfileString(settings, "System", "Symbol", "1");
+    QImage elsewhere(120, 30, QImage::Format_RGB888);
+    elsewhere.fill(Qt::red);
+    ASSERT_TRUE(elsewhere.save(QString::fromStdString((dir / "elsewhere.bmp").string()), "BMP"));
+    fs::create_symlink("elsewhere.bmp", dir / "0.bmp");
+    {
+        TMainForm fresh;
+        EXPECT_FALSE(fresh.SLogo->Visible()) << "a link";
+    }
+    fs::remove(dir / "0.bmp");
+    for (const SpecialKind kind : kSpecialKinds) {
+        SpecialFile special(kind, dir / "0.bmp");
+        if (!special.Made()) continue;  // a device needs root
+        SCOPED_TRACE(special.What());
+        messages.shown.clear();
+        TMainForm fresh;
+        EXPECT_FALSE(fresh.SLogo->Visible());
+        ASSERT_FALSE(messages.shown.empty());
+        EXPECT_EQ(messages.shown[0].text, "Can't Open File");
+        EXPECT_FALSE(special.Opened());
+        fs::remove(special.Path());
     }
 }
 
