@@ -71,3 +71,13 @@ bool DeviceEngines::BeginUnitStep(const char* step, const Voltages& voltages, ui
     StoreVoltages(params_, voltages);
     return true;
 }
+
+void DeviceEngines::FailedStep(const char* step) {
+    if (step) {
+        Failed(step);
+        return;
+    }
+    view_.SetVisible("Pass", false);
+    view_.SetVisible("Wait", false);
+    view_.SetVisible("Fail", true);
+}

@@ -543,10 +543,15 @@ TEST_F(CopyPageTest, StepsTheChipDoesNotOfferDoNothing) {
 TEST_F(CopyPageTest, ProgrammerSideConfirmRunsTheCompareTwice) {
     struct Case {
         const char* name;
-        bool failFirst;
+        std::function<void(SimProgrammer&)> inject;
         int runs;
         const char* top;
-    } cases[] = {{"both pass", false, 2, "p"}, {"first fails", true, 1, "f"}};
+    } cases[] = {
+        {"both pass", [](SimProgrammer&) {}, 2, "p"},
+        {"first fails", [](SimProgrammer& s) { s.OverrideStatus(OpVerify, {0x01}, false); }, 1, "f"},
+        // The programmer would compare the chip with whatever its memory held before.
+        {"the download fails", [](SimProgrammer& s) { s.FailRequest(ReqSelectPage); }, 0, "f"},
+    };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         UseChip(kFuseChip);
@@ -554,11 +559,12 @@ TEST_F(CopyPageTest, ProgrammerSideConfirmRunsTheCompareTwice) {
         EXPECT_EQ(form->prog_fClick(), 1);
         sim.ClearTranscript();
         sounds.played.clear();
-        if (c.failFirst) sim.OverrideStatus(OpVerify, {0x01}, false);
-        EXPECT_EQ(form->confirm_nClick(), c.failFirst ? 0 : 1);
+        c.inject(sim);
+        const bool passes = std::string(c.top) == "p";
+        EXPECT_EQ(form->confirm_nClick(), passes ? 1 : 0);
         EXPECT_EQ(Count("49 (1000, 0600)"), c.runs);
         EXPECT_EQ(Top("confirm"), c.top);
-        EXPECT_EQ(std::count(sounds.played.begin(), sounds.played.end(), Beep::Pass), c.failFirst ? 0 : 1);
+        EXPECT_EQ(std::count(sounds.played.begin(), sounds.played.end(), Beep::Pass), passes ? 1 : 0);
         sim.ClearFaults();
     }
 }
@@ -579,6 +585,25 @@ TEST_F(CopyPageTest, ProgrammerSideLoadShowsTheProgrammersSum) {
     EXPECT_EQ(Count("46 (0E00, 0100)"), 1);
     EXPECT_EQ(form->FileBlockEdit->text(), "1");
     EXPECT_EQ(form->LoadPathEdit->text().toStdString(), loadFile.string());
+}
+
+// A download that fails leaves the programmer's memory as it was: its sum would not be the loaded file's.
+TEST_F(CopyPageTest, ALoadWhoseDownloadFailsShowsNoProgrammersSum) {
+    UseChip(kFuseChip);
+    loadFile = dir / "data.bin";
+    std::ofstream(loadFile, std::ios::binary) << std::string(3000, '\x33');
+    sim.ShortBulk(6);  // the set-up's four, the download's parameter block, then its first data
+    bool failUp = false;
+    messages.whileShown = [&](const RecordedMessage& m) {
+        if (m.text == " Read Data Fail") failUp = form->Fail->Visible() && !form->Pass->Visible();
+    };
+    EXPECT_EQ(form->load_hClick(), 0);
+    EXPECT_EQ(Count("49 (1000, 0B00)"), 0);
+    EXPECT_EQ(form->State.ProgrammerBufferLoaded, 0u);
+    ASSERT_FALSE(messages.shown.empty());
+    EXPECT_EQ(messages.shown.back().text, " Read Data Fail");
+    EXPECT_TRUE(failUp) << "FAIL while the message is up";
+    EXPECT_TRUE(form->Fail->Visible());
 }
 
 }  // namespace
