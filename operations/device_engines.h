@@ -84,6 +84,7 @@ private:
     void UnitStepFailed(const char* step);
     void SetUpFailed(const char* step);
     bool BeginUnitStep(const char* step, const Voltages& voltages, uint32_t busy);
+    bool RefusedForWrappedSize(const char* step);
     uint8_t ConfirmFirstArea(const ReadBackPlan& plan, bool prepare);
     uint8_t ExtraReadBack(CompareKind kind);
     bool BlockAddressFor(const BlockLayout& layout, uint64_t chipBlock, uint64_t& address);

@@ -93,6 +93,7 @@ uint8_t DeviceEngines::DownloadBuffer(const char* step) {
     plan.secondHalves = S > 0x10000;
     plan.downloadStep = step;
     if (ProgramStepBusy) return 0;
+    if (RefusedForWrappedSize(step)) return 0;
     return RunUnits(plan);
 }
 

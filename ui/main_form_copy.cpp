@@ -553,6 +553,7 @@ int TMainForm::ConfirmByTable(int mainMode) {
         return engines.ConfirmByReadBack(0);
     }
     const uint8_t main = engines.ConfirmMainArray(mainMode);
+    if (main == 0 && IcSizeWraps(Chip)) return 0;  // refused with its message: the extra area is refused alike
     // From the normal picture the extra area is compared whatever the main compare said; a rerun only
     // after the main array passed. Mismatches in the main array skip it either way.
     const bool extra = HasExtraArea(Chip) && State.SkipExtraCompare == 0 && (mainMode == 0 || main == 1);
