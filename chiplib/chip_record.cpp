@@ -195,7 +195,6 @@ std::array<std::string, 4> ReadKeys(const ChipKeys& keys, ChipRecord& c, StateVa
     // the 16-bit field, so it is bounded by what the image holds (checked with the geometry), not by it.
     const int64_t blockCount = keys.LenientIn("BlockCount", 0, kCountMax);
     SetParam16(b, param::BlockCount, static_cast<uint32_t>(blockCount));
-    keys.LenientIn("BadBlockUpBound", 0, kCountMax);  // read by the block engines at each use
     const int64_t pageOfBlock = keys.LenientIn("PageOfBlock", 0, kWordMax);
     SetParam16(b, param::PageOfBlock, static_cast<uint32_t>(pageOfBlock));
     keys.LenientTo(b, param::ColumnHiUpperBound, "ColumnHiUpperBound");
@@ -250,8 +249,9 @@ std::array<std::string, 4> ReadKeys(const ChipKeys& keys, ChipRecord& c, StateVa
     SetParam16(b, param::UnitOffset, unitOffset);
     SetParam16(b, param::UnitIndex, unitIndex);
 
-    const int64_t fuseRow = keys.StrictIn("fuse_row", 0, kCountMax);
-    const int64_t fuseCol = keys.StrictIn("fuse_col", 0, kCountMax);
+    // Only whether both are set counts: no value of theirs can be used wrongly.
+    const int32_t fuseRow = keys.Strict("fuse_row");
+    const int32_t fuseCol = keys.Strict("fuse_col");
     values.HasFuseMap = (fuseRow != 0 && fuseCol != 0) ? 1 : 0;
     keys.Lenient("Intact");
     keys.StrictTo(b, param::id_address, "id_address");

@@ -405,6 +405,29 @@ TEST_F(BlockEngine, A32GbitChipRunsTheBlockStepsToItsLastBlock) {
     EXPECT_EQ(Texts(messages), (std::vector<std::string>{"The block range runs past the chip's last block"}));
 }
 
+// BadBlockUpBound is the most invalid blocks one run takes, as the chip file writes it: 1 lets one through,
+// 0 and a negative bound fail at the first, before anything reaches the block after it.
+TEST_F(BlockEngine, TheInvalidBlockBoundCountsAsTheChipFileWritesIt) {
+    const uint32_t blockBytes = 2048 * 64;
+    for (int64_t bound : {-1, 0, 1}) {
+        SCOPED_TRACE("BadBlockUpBound=" + std::to_string(bound));
+        SimNandChip model;
+        model.factoryBad = {1};
+        UseNand({2048, 64, 8}, bound, model);
+        controls.ProcessBlockEdit = "3";
+        const uint8_t result = bound >= 1 ? 1 : 0;
+        const auto image = FillImage(3ull * blockBytes, 5, blockBytes);
+        ASSERT_EQ(Engines().erase_1Click(0), 1);
+        EXPECT_EQ(Engines().ProgramBlocks(), result);
+        EXPECT_EQ(sim.NandBlockErased(2), result == 0);  // a failed run stops at the invalid block
+        EXPECT_EQ(view.Top("prog"), result ? "p" : "f");
+        EXPECT_EQ(Engines().verify_1Click(0), result);
+        EXPECT_EQ(view.Top("verify"), result ? "p" : "f");
+        EXPECT_EQ(Engines().ReadBlocks(), result);
+        EXPECT_EQ(view.Top("read"), result ? "p" : "f");
+    }
+}
+
 TEST_F(BlockEngine, FinishingRoutineFailureIsTheOneWithMessageAndTail) {
     UseNand({2048, 64, 8});
     DeviceEngines& engines = Engines();
