@@ -87,13 +87,14 @@ uint32_t BytesPerWordOf(uint32_t widthNumber) {
     return widthNumber;
 }
 
-// Chip size in bytes by the exact Data_Width text; nothing when the text names no known width.
-std::optional<uint64_t> SizeBytes(const std::string& widthText, uint64_t words) {
+// Bytes per word of the chip size by the exact Data_Width text, the mixed spellings counting as 16-bit only
+// from 64K words (counted in 32 bits) on; nothing when the text names no known width.
+std::optional<uint64_t> SizeWordBytes(const std::string& widthText, uint32_t words) {
     const bool narrow = widthText == "0x00FF" || widthText == "0x00ff";
     bool wide = widthText == "0xFFFF" || widthText == "0xffff";
     if (words >= kUnitWords) wide = wide || widthText == "0xffFF" || widthText == "0xFFff";
-    if (wide) return 2 * words;
-    if (narrow) return words;
+    if (wide) return 2;
+    if (narrow) return 1;
     return std::nullopt;
 }
 
@@ -194,7 +195,6 @@ std::array<std::string, 4> ReadKeys(const ChipKeys& keys, ChipRecord& c, StateVa
     // the 16-bit field, so it is bounded by what the image holds (checked with the geometry), not by it.
     const int64_t blockCount = keys.LenientIn("BlockCount", 0, kCountMax);
     SetParam16(b, param::BlockCount, static_cast<uint32_t>(blockCount));
-    keys.LenientIn("BadBlockUpBound", 0, kCountMax);  // read by the block engines at each use
     const int64_t pageOfBlock = keys.LenientIn("PageOfBlock", 0, kWordMax);
     SetParam16(b, param::PageOfBlock, static_cast<uint32_t>(pageOfBlock));
     keys.LenientTo(b, param::ColumnHiUpperBound, "ColumnHiUpperBound");
@@ -236,20 +236,22 @@ std::array<std::string, 4> ReadKeys(const ChipKeys& keys, ChipRecord& c, StateVa
     SetParam16(b, param::max_address_Low, static_cast<uint32_t>(maxLow));
     SetParam16(b, param::ext_address_Hi, static_cast<uint32_t>(extHi));
     SetParam16(b, param::ext_address_Low, static_cast<uint32_t>(extLow));
-    const uint64_t mainWords = (maxMid << 16) + maxLow + 1;
-    const uint64_t words = mainWords + (extHi << 16) + extLow;
-    SetParam16(b, param::UnitCount, static_cast<uint32_t>(words < kUnitWords ? words : 0));
-    if (auto size = SizeBytes(c.Data_Width, words)) {
-        // A size past 32 bits would wrap to a small chip; the key named is the area that makes it so.
-        if (*size > UINT32_MAX)
-            throw KeyError(SizeBytes(c.Data_Width, mainWords).value_or(0) > UINT32_MAX ? "max_address_Mid" : "ext_address_Hi");
-        c.IcSizeBytes = static_cast<uint32_t>(*size);
+    // The words and the size are counted in 32 bits, as the unit count and every reader of the size have
+    // them: a chip of 4 GiB or more loads with its size wrapped. The uncut size goes with it, so the steps
+    // that work from the size can refuse such a chip instead of doing less than it.
+    const uint64_t words = (maxMid << 16) + maxLow + (extHi << 16) + extLow + 1;
+    const auto words32 = static_cast<uint32_t>(words);
+    SetParam16(b, param::UnitCount, words32 < kUnitWords ? words32 : 0);
+    if (auto wordBytes = SizeWordBytes(c.Data_Width, words32)) {
+        c.IcSizeFullBytes = *wordBytes * words;
+        c.IcSizeBytes = static_cast<uint32_t>(c.IcSizeFullBytes);
     }
     SetParam16(b, param::UnitOffset, unitOffset);
     SetParam16(b, param::UnitIndex, unitIndex);
 
-    const int64_t fuseRow = keys.StrictIn("fuse_row", 0, kCountMax);
-    const int64_t fuseCol = keys.StrictIn("fuse_col", 0, kCountMax);
+    // Only whether both are set counts: no value of theirs can be used wrongly.
+    const int32_t fuseRow = keys.Strict("fuse_row");
+    const int32_t fuseCol = keys.Strict("fuse_col");
     values.HasFuseMap = (fuseRow != 0 && fuseCol != 0) ? 1 : 0;
     keys.Lenient("Intact");
     keys.StrictTo(b, param::id_address, "id_address");

@@ -28,7 +28,8 @@ struct ChipRecord {
     uint32_t StartAddress = 0;
     uint32_t NFLASH = 0;
     uint16_t Option_Fuse_Type = 0;
-    uint32_t IcSizeBytes = 0;
+    uint32_t IcSizeBytes = 0;      // counted in 32 bits: a chip of 4 GiB or more wraps
+    uint64_t IcSizeFullBytes = 0;  // the same size uncut, set with it
     uint16_t id_vcc = 0, id_vpp = 0, id_vhh = 0;
     uint16_t read_vcc = 0, read_vpp = 0, read_vhh = 0;
     uint16_t erase_vcc = 0, erase_vpp = 0, erase_vhh = 0;
@@ -40,6 +41,10 @@ struct ChipRecord {
     std::array<uint8_t, 48> AllPinFlags{};  // element k - 1 for socket pin k
     ::DeviceParamBlock DeviceParamBlock{};
 };
+
+// Whether IcSizeBytes holds the chip's size wrapped (4 GiB or more): whatever works from it would take the
+// chip for a small one.
+inline bool IcSizeWraps(const ChipRecord& chip) { return chip.IcSizeFullBytes > UINT32_MAX; }
 
 // Which triplet becomes the active one in the parameter block.
 enum VoltageSet : int { VoltageRead = 0, VoltageProgram, VoltageErase, VoltageProtect, VoltageId, VoltageTest };

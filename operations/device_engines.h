@@ -29,7 +29,8 @@ public:
     // 64K units
     uint8_t program_1Click(int mode);
     uint8_t ProgramExtraArea();
-    uint8_t DownloadBuffer();
+    // step: the picture stack of the step that downloads, whose fail picture a failure shows (none: FAIL).
+    uint8_t DownloadBuffer(const char* step = nullptr);
     uint8_t ConfirmMainArray(int mode);
     uint8_t ConfirmByReadBack(int mode);
     uint8_t ConfirmExtraArea();
@@ -78,10 +79,12 @@ private:
                         uint8_t* spare, uint8_t spareFill);
     void Working(const char* step);
     void Failed(const char* step);
+    void FailedStep(const char* step);  // Failed, or FAIL alone when no step is named
     void Passed(const char* step);
     void UnitStepFailed(const char* step);
     void SetUpFailed(const char* step);
     bool BeginUnitStep(const char* step, const Voltages& voltages, uint32_t busy);
+    bool RefusedForWrappedSize(const char* step);
     uint8_t ConfirmFirstArea(const ReadBackPlan& plan, bool prepare);
     uint8_t ExtraReadBack(CompareKind kind);
     bool BlockAddressFor(const BlockLayout& layout, uint64_t chipBlock, uint64_t& address);

@@ -3,6 +3,8 @@
 
 #include "buffer/geometry.h"
 #include "operations/device_engines.h"
+#include "operations/engine_texts.h"
+#include "platform/message_box.h"
 
 void DeviceEngines::Show(const char* step, const char* state, bool visible) {
     view_.SetVisible(std::string(step) + "_" + state, visible);
@@ -63,11 +65,34 @@ void DeviceEngines::UseChipImageLayout() {
 
 // The start of a 64K-unit step: working picture and the step's voltages; false when another start runs,
 // whose pictures these are: a start refused touches none of them (its working picture would outlive it).
+// False as well for a chip whose size wraps, refused with its fail picture and message.
 bool DeviceEngines::BeginUnitStep(const char* step, const Voltages& voltages, uint32_t busy) {
     if (busy != 0) return false;
+    if (RefusedForWrappedSize(step)) return false;
     Show(step, "n", false);
     Show(step, "h", false);
     Show(step, "w", true);
     StoreVoltages(params_, voltages);
     return true;
+}
+
+// The 64K-unit engine works from the chip's 32-bit size: from a wrapped one it would do less than the chip
+// and could pass. FAIL and the step's fail picture go up before the message; a download whose caller names
+// no step puts up FAIL alone.
+bool DeviceEngines::RefusedForWrappedSize(const char* step) {
+    if (!chip_.IcSizeWraps) return false;
+    FailedStep(step);
+    view_.OperationFailed();
+    ShowMessage(text::kSizeWraps);
+    return true;
+}
+
+void DeviceEngines::FailedStep(const char* step) {
+    if (step) {
+        Failed(step);
+        return;
+    }
+    view_.SetVisible("Pass", false);
+    view_.SetVisible("Wait", false);
+    view_.SetVisible("Fail", true);
 }

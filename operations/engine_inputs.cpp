@@ -45,6 +45,7 @@ ChipFacts ReadChipFacts(const ChipRecord& chip) {
     f.ext_address_Low = GetParam16(b, param::ext_address_Low);
     f.Data_Width = chip.Data_Width;
     f.IcSizeBytes = chip.IcSizeBytes;
+    f.IcSizeWraps = IcSizeWraps(chip);
     f.StartAddress = chip.StartAddress;
     f.StartAddressHiText = chip.StartAddressHiText;
     f.Option_Fuse_Type = chip.Option_Fuse_Type;

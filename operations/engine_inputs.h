@@ -37,6 +37,7 @@ struct ChipFacts {
     uint32_t ext_address_Hi = 0, ext_address_Low = 0;
     std::string Data_Width;
     uint64_t IcSizeBytes = 0;
+    bool IcSizeWraps = false;  // the chip is 4 GiB or more: IcSizeBytes holds its size wrapped
     uint32_t StartAddress = 0;
     std::string StartAddressHiText;
     int Option_Fuse_Type = 0;

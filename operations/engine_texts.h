@@ -30,6 +30,8 @@ inline constexpr const char* kBadBlockGeometry = "page_size and PageOfBlock of t
 inline constexpr const char* kAddressTooLarge = "Byte addresses of this chip go beyond 4 GiB: operation refused";
 inline constexpr const char* kNoBlockCount = "BlockCount of this chip is missing or 0: erase refused";
 inline constexpr const char* kPastChipEnd = "The block range runs past the chip's last block";
+inline constexpr const char* kSizeWraps =
+    "The size of this chip does not fit the 64 KB-unit engine's 32-bit size (4 GiB or more): operation refused";
 inline constexpr const char* kStartPastEnd = "start_address_Hi of this chip lies past its last 64 KB unit: operation refused";
 inline constexpr const char* kNothingToRead = "Process Blocks is 0: nothing to read, the image is kept";
 }  // namespace text

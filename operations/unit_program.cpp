@@ -24,6 +24,7 @@ struct DeviceEngines::UnitPlan {
     uint64_t imageStart = 0;        // where the area starts in the image
     uint64_t areaBytes = 0;         // bytes of the area; beyond them a unit carries 0xFF
     bool secondHalves = false;      // 16-bit units carry a second 64 KB transfer
+    const char* downloadStep = nullptr;  // a download's step, whose fail picture a failure shows
 };
 
 namespace {
@@ -79,7 +80,7 @@ uint8_t DeviceEngines::ProgramExtraArea() {
     return RunUnits(plan);
 }
 
-uint8_t DeviceEngines::DownloadBuffer() {
+uint8_t DeviceEngines::DownloadBuffer(const char* step) {
     LinkTransaction hold;
     Refresh();
     UnitPlan plan;
@@ -90,7 +91,9 @@ uint8_t DeviceEngines::DownloadBuffer() {
     plan.units = UnitsFor(plan.areaBytes, plan.width);
     plan.unitCount = S < 0x10000 ? static_cast<uint32_t>(S) : 0;
     plan.secondHalves = S > 0x10000;
+    plan.downloadStep = step;
     if (ProgramStepBusy) return 0;
+    if (RefusedForWrappedSize(step)) return 0;
     return RunUnits(plan);
 }
 
@@ -101,6 +104,8 @@ uint8_t DeviceEngines::RunUnits(const UnitPlan& plan) {
                                                            : FailOrder{false, true, false};
     enum class Stage { Buffer, Transfer, Routine, Status };
     auto fail = [&](const char* message, Stage stage) -> uint8_t {
+        // The step that downloads stops here: its fail picture, not its working one, stays behind the message.
+        if (!steps) FailedStep(plan.downloadStep);
         if (message && order.messageFirst) ShowMessage(message);
         view_.OperationFailed();
         if (!order.messageFirst) {
@@ -153,6 +158,7 @@ uint8_t DeviceEngines::RunUnits(const UnitPlan& plan) {
             SetParam16(params_, param::UnitCount, plan.unitCount);
             if (!link_.SendChipParameters()) {
                 if (steps) UnitStepFailed("prog");
+                else FailedStep(plan.downloadStep);
                 return 0;  // the send has run its own fail tail
             }
             if (!wide && steps) {

@@ -21,7 +21,7 @@ SimChipHint HintFromChip(const ChipRecord& chip, const MainWindowState& state) {
     hint.makerCode = state.ManCode;
     hint.deviceCode = state.DevCode;
     hint.busBytes = state.BytesPerWord ? state.BytesPerWord : 1;
-    hint.mainBytes = chip.IcSizeBytes;
+    hint.mainBytes = chip.IcSizeFullBytes;  // uncut: a chip of 4 GiB or more is not a small one
     if (!chip.IcFileName.empty()) {
         const std::string count = ReadProfileString(HostPath(chip.IcFileName), kChipSection, "BlockCount", "0");
         hint.blockCount = static_cast<std::uint32_t>(LenientInt(count));

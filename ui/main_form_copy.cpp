@@ -389,7 +389,8 @@ bool TMainForm::ProgrammerSideLoad() {
     // The whole set-up, not the three image sends alone: routines run only once the FPGA has started.
     if (!copy_->link.PrepareProgrammer("")) return false;
     StoreVoltages(Chip.DeviceParamBlock, ReadTriplet(Chip));
-    copy_->engines.DownloadBuffer();
+    // A failed download leaves the programmer without the image: no sum of it to show.
+    if (!copy_->engines.DownloadBuffer()) return false;
     const LinkTransaction hold;
     MainFormEngineView& view = copy_->view;
     auto fail = [&](const char* message) {
@@ -552,6 +553,7 @@ int TMainForm::ConfirmByTable(int mainMode) {
         return engines.ConfirmByReadBack(0);
     }
     const uint8_t main = engines.ConfirmMainArray(mainMode);
+    if (main == 0 && IcSizeWraps(Chip)) return 0;  // refused with its message: the extra area is refused alike
     // From the normal picture the extra area is compared whatever the main compare said; a rerun only
     // after the main array passed. Mismatches in the main array skip it either way.
     const bool extra = HasExtraArea(Chip) && State.SkipExtraCompare == 0 && (mainMode == 0 || main == 1);
@@ -566,7 +568,8 @@ int TMainForm::ProgrammerSideVerify() {
     view.SetVisible("confirm_h", false);
     view.SetVisible("confirm_w", true);
     StoreVoltages(Chip.DeviceParamBlock, ReadTriplet(Chip));
-    copy_->engines.DownloadBuffer();
+    // A failed download leaves the programmer without the image: nothing to compare with.
+    if (!copy_->engines.DownloadBuffer("confirm")) return 0;
     const LinkTransaction hold;
     auto fail = [&](const char* message) {
         view.SetVisible("confirm_w", false);

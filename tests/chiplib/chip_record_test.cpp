@@ -118,8 +118,45 @@ TEST(LoadChipIni, ChipFileRulesGiveTheRecordAndStateValues) {
         {"a 4 GiB chip less one byte", {{"max_address_Mid", "0xFFFF"}, {"max_address_Low", "0xFFFE"}},
          [](auto& c, auto&) {
              EXPECT_EQ(c.IcSizeBytes, 0xFFFFFFFFu);
+             EXPECT_FALSE(IcSizeWraps(c));
              EXPECT_EQ(Word(c, 0x14), 0);
          }},
+        // From 4 GiB on the size is counted in 32 bits and wraps; the uncut size goes with it.
+        {"a 32 Gbit chip", {{"max_address_Mid", "0xFFFF"}, {"max_address_Low", "0xFFFF"}, {"BlockCount", "32768"}},
+         [](auto& c, auto&) {
+             EXPECT_EQ(c.IcSizeBytes, 0u);
+             EXPECT_EQ(c.IcSizeFullBytes, 0x100000000u);
+             EXPECT_TRUE(IcSizeWraps(c));
+             EXPECT_EQ(Word(c, 0x14), 0);
+             EXPECT_EQ(Word(c, 0xA0), 0x8000);
+         }},
+        {"a 16-bit chip of 2G words",
+         {{"Data_Width", "0xFFFF"}, {"max_address_Mid", "0x7FFF"}, {"max_address_Low", "0xFFFF"}},
+         [](auto& c, auto&) {
+             EXPECT_EQ(c.IcSizeBytes, 0u);
+             EXPECT_EQ(c.IcSizeFullBytes, 0x100000000u);
+         }},
+        {"4 GiB and 2 KiB with the extra area",
+         {{"max_address_Mid", "0xFFFF"}, {"max_address_Low", "0xFFFF"}, {"ext_address_Low", "0x800"}},
+         [](auto& c, auto&) {
+             EXPECT_EQ(c.IcSizeBytes, 0x800u);
+             EXPECT_EQ(c.IcSizeFullBytes, 0x100000800u);
+             EXPECT_EQ(Word(c, 0x14), 0x800);  // the unit count of the words counted in 32 bits
+         }},
+        {"a 16-bit chip of 8 GiB and its extra area",
+         {{"Data_Width", "0xFFFF"}, {"max_address_Mid", "0xFFFF"}, {"max_address_Low", "0xFFFF"},
+          {"ext_address_Hi", "0xFFFF"}, {"ext_address_Low", "0xFFFF"}},
+         [](auto& c, auto&) {
+             EXPECT_EQ(c.IcSizeBytes, 0xFFFFFFFEu);
+             EXPECT_EQ(c.IcSizeFullBytes, 0x3FFFFFFFEu);
+             EXPECT_EQ(Word(c, 0x14), 0);
+         }},
+        // The loader reads no BadBlockUpBound; the block engines take a negative one as it stands.
+        {"a negative BadBlockUpBound", {{"BadBlockUpBound", "-1"}}, [](auto&, auto&) {}},
+        {"negative fuse dimensions count as set", {{"fuse_row", "-1"}, {"fuse_col", "-8"}},
+         [](auto&, auto& s) { EXPECT_EQ(s.HasFuseMap, 1); }},
+        {"a negative fuse row with no columns", {{"fuse_row", "-1"}, {"fuse_col", "0"}},
+         [](auto&, auto& s) { EXPECT_EQ(s.HasFuseMap, 0); }},
         {"start address from the low text", {{"start_address_Hi", "0"}, {"start_address_Low", "0x10"}},
          [](auto& c, auto&) { EXPECT_EQ(c.StartAddress, 0x10u); }},
         {"start address zero", {{"start_address_Hi", "0"}, {"start_address_Low", "0"}},
@@ -307,7 +344,6 @@ TEST(LoadChipIni, EachNumberTheHostUsesIsRefusedPastItsLastValue) {
         // 1024 chunk files of 8192 blocks of 128 KiB; without page geometry the image's blocks are 64 KiB.
         {"BlockCount", "8388608", "8388609", {}, "INI:BlockCount Error !"},
         {"BlockCount", "16777216", "16777217", {{"page_size", "0"}}, "INI:BlockCount Error !"},
-        {"BadBlockUpBound", "0", "-1", {}, "INI:BadBlockUpBound Error !"},
         {"PageOfBlock", "0", "-1", {}, "INI:PageOfBlock Error !"},
         {"PageOfBlock", "0xFFFF", "0x10000", {{"page_size", "512"}}, "INI:PageOfBlock Error !"},
         {"page_size", "0", "-1", {}, "INI:Page_size Error !"},
@@ -329,14 +365,6 @@ TEST(LoadChipIni, EachNumberTheHostUsesIsRefusedPastItsLastValue) {
          "INI:Ext_address_Hi Error !"},
         {"ext_address_Low", "0", "-1", {}, "INI:Ext_address_Low Error !"},
         {"ext_address_Low", "0xFFFF", "0x10000", {}, "INI:Ext_address_Low Error !"},
-        // The chip's size in bytes fits 32 bits, on either bus width and with the extra area.
-        {"max_address_Low", "0xFFFE", "0xFFFF", {{"max_address_Mid", "0xFFFF"}}, "INI:Max_address_Mid Error !"},
-        {"max_address_Low", "0xFFFE", "0xFFFF", {{"max_address_Mid", "0x7FFF"}, {"Data_Width", "0xFFFF"}},
-         "INI:Max_address_Mid Error !"},
-        {"ext_address_Low", "0", "1", {{"max_address_Mid", "0xFFFF"}, {"max_address_Low", "0xFFFE"}},
-         "INI:Ext_address_Hi Error !"},
-        {"fuse_row", "0", "-1", {}, "INI:Fuse_row Error !"},
-        {"fuse_col", "0", "-1", {}, "INI:Fuse_col Error !"},
         // A chip file without PIN may name no pin; a pin lies within its package, which fits the socket.
         {"PIN", "0", "-1", {}, "INI:PIN Error !"},
         {"PIN", "1", "0", {{"Vcc_pin1", "1"}}, "INI:PIN Error !"},

@@ -4,6 +4,7 @@
 
 #include <cstdio>
 
+#include "operations/engine_texts.h"
 #include "tests/buffer/undeletable_file.h"
 
 namespace {
@@ -366,6 +367,64 @@ TEST_F(BlockEngine, RefusalsBeforeTheProgrammerIsTouched) {
         EXPECT_EQ(view.Top("erace"), "f");
         EXPECT_EQ(Texts(messages), (std::vector<std::string>{"BlockCount of this chip is missing or 0: erase refused"}));
         EXPECT_EQ(view.passSounds, 0);
+    }
+}
+
+// A 32 Gbit chip (32768 blocks of 128 KiB, 4 GiB) loads with its size wrapped to 0; the block steps work
+// from its block count and reach its last block, spare generated and compared, while the 64K-unit compare
+// refuses it. A block past the last stays refused.
+TEST_F(BlockEngine, A32GbitChipRunsTheBlockStepsToItsLastBlock) {
+    UseNand({2048, 64, 32768});
+    chip.IcSizeBytes = 0;
+    chip.IcSizeFullBytes = 0x100000000;
+    const uint32_t blockBytes = 2048 * 64;
+    ASSERT_EQ(Engines().erase_1Click(0), 1);
+    EXPECT_EQ(GetParam16(chip.DeviceParamBlock, param::BlockAddressHi), (32512ull * blockBytes) >> 16);
+    EXPECT_EQ(view.Top("erace"), "p");
+
+    controls.StartBlockEdit = "32766";
+    controls.ProcessBlockEdit = "2";
+    controls.SpareAreaCheckBox = true;
+    const auto image = FillImage(2ull * blockBytes, 21, blockBytes);
+    ASSERT_EQ(Engines().ProgramBlocks(), 1);
+    EXPECT_TRUE(Holds(32766, image, 0, blockBytes));
+    EXPECT_TRUE(Holds(32767, image, 1, blockBytes));
+    EXPECT_EQ(GetParam16(chip.DeviceParamBlock, param::BlockAddressHi), (32767ull * blockBytes) >> 16);
+    EXPECT_EQ(Engines().verify_1Click(0), 1);
+    EXPECT_EQ(view.Top("verify"), "p");
+    EXPECT_EQ(ReadIntoFreshImage(image.size(), blockBytes), image);
+    EXPECT_TRUE(messages.shown.empty());
+
+    EXPECT_EQ(Engines().ConfirmByReadBack(0), 0);
+    EXPECT_EQ(Texts(messages), (std::vector<std::string>{text::kSizeWraps}));
+    EXPECT_EQ(view.Top("confirm"), "f");
+
+    controls.StartBlockEdit = "32767";
+    messages.shown.clear();
+    EXPECT_EQ(Engines().ProgramBlocks(), 0);
+    EXPECT_EQ(Texts(messages), (std::vector<std::string>{"The block range runs past the chip's last block"}));
+}
+
+// BadBlockUpBound is the most invalid blocks one run takes, as the chip file writes it: 1 lets one through,
+// 0 and a negative bound fail at the first, before anything reaches the block after it.
+TEST_F(BlockEngine, TheInvalidBlockBoundCountsAsTheChipFileWritesIt) {
+    const uint32_t blockBytes = 2048 * 64;
+    for (int64_t bound : {-1, 0, 1}) {
+        SCOPED_TRACE("BadBlockUpBound=" + std::to_string(bound));
+        SimNandChip model;
+        model.factoryBad = {1};
+        UseNand({2048, 64, 8}, bound, model);
+        controls.ProcessBlockEdit = "3";
+        const uint8_t result = bound >= 1 ? 1 : 0;
+        const auto image = FillImage(3ull * blockBytes, 5, blockBytes);
+        ASSERT_EQ(Engines().erase_1Click(0), 1);
+        EXPECT_EQ(Engines().ProgramBlocks(), result);
+        EXPECT_EQ(sim.NandBlockErased(2), result == 0);  // a failed run stops at the invalid block
+        EXPECT_EQ(view.Top("prog"), result ? "p" : "f");
+        EXPECT_EQ(Engines().verify_1Click(0), result);
+        EXPECT_EQ(view.Top("verify"), result ? "p" : "f");
+        EXPECT_EQ(Engines().ReadBlocks(), result);
+        EXPECT_EQ(view.Top("read"), result ? "p" : "f");
     }
 }
 

@@ -176,7 +176,8 @@ protected:
         const uint64_t word = wide ? 2 : 1;
         const uint64_t main = word * (uint64_t{A} + 1);
         const uint64_t extra = hasExtra ? word * (uint64_t{ext} + 1) : 0;
-        chip.IcSizeBytes = static_cast<uint32_t>(main + extra);
+        chip.IcSizeFullBytes = main + extra;
+        chip.IcSizeBytes = static_cast<uint32_t>(chip.IcSizeFullBytes);  // wraps from 4 GiB on, as the load has it
         WriteChipFile({{"ManCode", "0001"}, {"DevCode", "00A4"}});
         SimLinearChip model;
         model.mainBytes = main;

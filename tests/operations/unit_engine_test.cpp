@@ -4,6 +4,8 @@
 
 #include <cstdio>
 
+#include "operations/engine_texts.h"
+
 namespace {
 
 class UnitEngine : public EngineFixture {
@@ -351,6 +353,89 @@ TEST_F(UnitEngine, RefusalsNeverPass) {
     EXPECT_TRUE(sim.TranscriptText().empty());
     // The pictures belong to the start that runs: none of them is left working.
     for (const char* step : {"prog", "secur", "confirm"}) EXPECT_EQ(view.Top(step), "n") << step;
+}
+
+// A chip of 4 GiB or more has its size wrapped to 32 bits. Each 64K-unit step refuses it before it touches
+// the programmer, with FAIL and its fail picture up when the message shows: worked from the wrapped size, a
+// download would send one unit of 0 bytes and the programmer's compare could pass. 4 GiB less one byte is
+// still a chip these steps take.
+TEST_F(UnitEngine, EveryUnitStepRefusesAChipWhoseSizeWraps) {
+    struct Case {
+        const char* name;
+        std::function<uint8_t(DeviceEngines&)> run;
+        const char* step;  // the fail picture on top; nullptr: FAIL alone
+    } cases[] = {
+        {"program", [](DeviceEngines& e) { return e.program_1Click(2); }, "prog"},
+        {"AutoRun's program", [](DeviceEngines& e) { return e.program_1Click(1); }, "prog"},
+        {"extra area", [](DeviceEngines& e) { return e.ProgramExtraArea(); }, "prog"},
+        {"confirm", [](DeviceEngines& e) { return e.ConfirmMainArray(0); }, "confirm"},
+        {"confirm by read-back", [](DeviceEngines& e) { return e.ConfirmByReadBack(0); }, "confirm"},
+        {"confirm extra area", [](DeviceEngines& e) { return e.ConfirmExtraArea(); }, "confirm"},
+        {"AutoRun's extra-area verify", [](DeviceEngines& e) { return e.VerifyExtraArea(); }, "verify"},
+        {"download for the programmer's compare", [](DeviceEngines& e) { return e.DownloadBuffer("confirm"); },
+         "confirm"},
+        {"download for the programmer's sum", [](DeviceEngines& e) { return e.DownloadBuffer(); }, nullptr},
+    };
+    struct Shape {
+        const char* name;
+        bool wide;
+        uint32_t A;
+        uint32_t ext;
+        bool hasExtra;
+    } shapes[] = {
+        {"8-bit, 4 GiB", false, 0xFFFFFFFF, 0, false},
+        {"16-bit, 2G words", true, 0x7FFFFFFF, 0, false},
+        {"8-bit, 4 GiB less 16 KB and 32 KB of extra area", false, 0xFFFFBFFF, 0x7FFF, true},
+    };
+    for (const Shape& shape : shapes) {
+        for (const auto& c : cases) {
+            SCOPED_TRACE(std::string(shape.name) + ", " + c.name);
+            UseLinear(shape.wide, shape.A, shape.ext, shape.hasExtra);
+            ASSERT_TRUE(IcSizeWraps(chip));
+            sim.ClearTranscript();
+            view.visible.clear();
+            view.visible["Pass"] = true;  // an earlier step's PASS
+            view.failTails = 0;
+            view.passSounds = 0;
+            // What the operator sees while the message is up.
+            struct Seen : MessageService {
+                RecordingEngineView* view;
+                const char* step;
+                std::vector<std::string> shown;
+                MsgAnswer Show(const std::string& text, const std::string&, MsgIcon, MsgButtons) override {
+                    shown.push_back(text + (view->IsVisible("Fail") && !view->IsVisible("Pass") ? " over FAIL" : "") +
+                                    (step ? " on " + view->Top(step) : ""));
+                    return MsgAnswer::Ok;
+                }
+            } seen;
+            seen.view = &view;
+            seen.step = c.step;
+            SetMessageService(&seen);
+            const uint8_t result = c.run(Engines());
+            SetMessageService(&messages);
+            EXPECT_EQ(result, 0);
+            const std::string text = std::string(text::kSizeWraps) + " over FAIL" + (c.step ? " on f" : "");
+            EXPECT_EQ(seen.shown, std::vector<std::string>{text});
+            EXPECT_TRUE(sim.TranscriptText().empty());
+            EXPECT_EQ(view.failTails, 1);
+            EXPECT_EQ(view.passSounds, 0);
+            if (c.step) {
+                EXPECT_EQ(view.Top(c.step), "f");
+            }
+        }
+    }
+
+    // The last size that fits: the read-back compare of the first 0x4000 addresses runs and passes (blank
+    // chip, no image).
+    UseLinear(false, 0xFFFFFFFE);
+    ASSERT_FALSE(IcSizeWraps(chip));
+    EXPECT_EQ(chip.IcSizeBytes, 0xFFFFFFFFu);
+    sim.ClearTranscript();
+    messages.shown.clear();
+    EXPECT_EQ(Engines().ConfirmByReadBack(0), 1);
+    EXPECT_TRUE(messages.shown.empty());
+    EXPECT_EQ(Count("49 (1000, 0100)"), 1);
+    EXPECT_EQ(view.Top("confirm"), "p");
 }
 
 TEST_F(UnitEngine, ProtectSendsTheSecurityBlockAndJudgesTheStatus) {

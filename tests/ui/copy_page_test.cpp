@@ -21,6 +21,7 @@
 #include "link/device_backend.h"
 #include "link/operation_feedback.h"
 #include "link/usb_transport.h"
+#include "operations/engine_texts.h"
 #include "platform/message_box.h"
 #include "platform/paths.h"
 #include "platform/profile.h"
@@ -48,6 +49,11 @@ constexpr Chip kNand{"SAMSUNG", "K9F1G08U0E"};
 constexpr Chip kLinear{"AMD", "AM29F040B"};
 constexpr Chip kFuseChip{"AMD", "FUSE1"};  // the linear chip, verified by the programmer
 constexpr Chip kProtectable{"AMD", "PROT1"};  // the linear chip with its Security step
+// Chips of 4 GiB or more, whose size wraps to 32 bits: a 32 Gbit NAND chip, the linear chip grown to 4 GiB with
+// an extra area, and that chip verified by the programmer.
+constexpr Chip kNand4G{"SAMSUNG", "NAND4G"};
+constexpr Chip kLinear4G{"AMD", "LIN4G"};
+constexpr Chip kFuseChip4G{"AMD", "FUSE4G"};
 
 using Handler = int (TMainForm::*)();
 using Answer = QPushButton* TPin_Scan_Message::*;
@@ -93,25 +99,39 @@ protected:
         fs::remove_all(dir);
     }
 
-    // Variants of the shipped linear chip, listed under AMD: one the programmer verifies itself, one
-    // that can be protected.
+    // Variants of shipped chips, each listed under its maker.
     void WriteChipVariants() {
-        const std::pair<const char*, const char*> variants[] = {{"FUSE1", "Option_Fuse_Type=0x01"},
-                                                                {"PROT1", "prot_mode=1"}};
+        struct Variant {
+            const char* maker;
+            const char* base;
+            const char* name;
+            std::vector<std::string> settings;
+        };
+        const std::string big = "max_address_Mid=0xFFFF", bigLow = "max_address_Low=0xFFFF";
+        const Variant variants[] = {
+            {"AMD", "AM29F040B", "FUSE1", {"Option_Fuse_Type=0x01"}},
+            {"AMD", "AM29F040B", "PROT1", {"prot_mode=1"}},
+            {"SAMSUNG", "K9F1G08U0E", "NAND4G", {"BlockCount=32768", big, bigLow}},
+            {"AMD", "AM29F040B", "LIN4G", {big, bigLow, "ext_address_Low=0x0FFF"}},
+            {"AMD", "AM29F040B", "FUSE4G", {"Option_Fuse_Type=0x01", big, bigLow}},
+        };
         const fs::path index = dir / "Select.ini";
-        int listed = 2;
-        for (const auto& [name, setting] : variants) {
-            const std::string key = std::string(setting).substr(0, std::string(setting).find('=') + 1);
-            std::ifstream in(dir / "INI" / "AMD" / "AM29F040B.INI", std::ios::binary);
-            std::ofstream out(dir / "INI" / "AMD" / (std::string(name) + ".INI"), std::ios::binary);
-            for (std::string line; std::getline(in, line);)
-                out << (line.rfind(key, 0) == 0 ? std::string(setting) + "\r" : line) << "\n";
-            char number[5];
-            std::snprintf(number, sizeof number, "%04d", ++listed);
-            ASSERT_TRUE(WriteProfileString(index, "AMD", number, name) &&
-                        WriteProfileString(index, "AMD", name, std::string("AMD\\") + name + ".INI"));
+        for (const Variant& v : variants) {
+            std::ifstream in(dir / "INI" / v.maker / (std::string(v.base) + ".INI"), std::ios::binary);
+            std::ofstream out(dir / "INI" / v.maker / (std::string(v.name) + ".INI"), std::ios::binary);
+            for (std::string line; std::getline(in, line);) {
+                for (const std::string& setting : v.settings)
+                    if (line.rfind(setting.substr(0, setting.find('=') + 1), 0) == 0) line = setting + "\r";
+                out << line << "\n";
+            }
+            const int listed = std::stoi(ReadProfileString(index, v.maker, "Value", "0"), nullptr, 16) + 1;
+            char number[5], count[5];  // the index counts in hexadecimal
+            std::snprintf(number, sizeof number, "%04X", listed);
+            std::snprintf(count, sizeof count, "%X", listed);
+            ASSERT_TRUE(WriteProfileString(index, v.maker, number, v.name) &&
+                        WriteProfileString(index, v.maker, v.name, std::string(v.maker) + "\\" + v.name + ".INI") &&
+                        WriteProfileString(index, v.maker, "Value", count));
         }
-        ASSERT_TRUE(WriteProfileString(index, "AMD", "Value", std::to_string(listed)));
     }
 
     // The chip chosen by the Type step, as the operator chooses it.
@@ -543,10 +563,15 @@ TEST_F(CopyPageTest, StepsTheChipDoesNotOfferDoNothing) {
 TEST_F(CopyPageTest, ProgrammerSideConfirmRunsTheCompareTwice) {
     struct Case {
         const char* name;
-        bool failFirst;
+        std::function<void(SimProgrammer&)> inject;
         int runs;
         const char* top;
-    } cases[] = {{"both pass", false, 2, "p"}, {"first fails", true, 1, "f"}};
+    } cases[] = {
+        {"both pass", [](SimProgrammer&) {}, 2, "p"},
+        {"first fails", [](SimProgrammer& s) { s.OverrideStatus(OpVerify, {0x01}, false); }, 1, "f"},
+        // The programmer would compare the chip with whatever its memory held before.
+        {"the download fails", [](SimProgrammer& s) { s.FailRequest(ReqSelectPage); }, 0, "f"},
+    };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         UseChip(kFuseChip);
@@ -554,11 +579,12 @@ TEST_F(CopyPageTest, ProgrammerSideConfirmRunsTheCompareTwice) {
         EXPECT_EQ(form->prog_fClick(), 1);
         sim.ClearTranscript();
         sounds.played.clear();
-        if (c.failFirst) sim.OverrideStatus(OpVerify, {0x01}, false);
-        EXPECT_EQ(form->confirm_nClick(), c.failFirst ? 0 : 1);
+        c.inject(sim);
+        const bool passes = std::string(c.top) == "p";
+        EXPECT_EQ(form->confirm_nClick(), passes ? 1 : 0);
         EXPECT_EQ(Count("49 (1000, 0600)"), c.runs);
         EXPECT_EQ(Top("confirm"), c.top);
-        EXPECT_EQ(std::count(sounds.played.begin(), sounds.played.end(), Beep::Pass), c.failFirst ? 0 : 1);
+        EXPECT_EQ(std::count(sounds.played.begin(), sounds.played.end(), Beep::Pass), passes ? 1 : 0);
         sim.ClearFaults();
     }
 }
@@ -579,6 +605,105 @@ TEST_F(CopyPageTest, ProgrammerSideLoadShowsTheProgrammersSum) {
     EXPECT_EQ(Count("46 (0E00, 0100)"), 1);
     EXPECT_EQ(form->FileBlockEdit->text(), "1");
     EXPECT_EQ(form->LoadPathEdit->text().toStdString(), loadFile.string());
+}
+
+// A download that fails leaves the programmer's memory as it was: its sum would not be the loaded file's.
+TEST_F(CopyPageTest, ALoadWhoseDownloadFailsShowsNoProgrammersSum) {
+    UseChip(kFuseChip);
+    loadFile = dir / "data.bin";
+    std::ofstream(loadFile, std::ios::binary) << std::string(3000, '\x33');
+    sim.ShortBulk(6);  // the set-up's four, the download's parameter block, then its first data
+    bool failUp = false;
+    messages.whileShown = [&](const RecordedMessage& m) {
+        if (m.text == " Read Data Fail") failUp = form->Fail->Visible() && !form->Pass->Visible();
+    };
+    EXPECT_EQ(form->load_hClick(), 0);
+    EXPECT_EQ(Count("49 (1000, 0B00)"), 0);
+    EXPECT_EQ(form->State.ProgrammerBufferLoaded, 0u);
+    ASSERT_FALSE(messages.shown.empty());
+    EXPECT_EQ(messages.shown.back().text, " Read Data Fail");
+    EXPECT_TRUE(failUp) << "FAIL while the message is up";
+    EXPECT_TRUE(form->Fail->Visible());
+}
+
+// A 32 Gbit NAND chip loads with its size wrapped to 0. Erase and Check cover it whole; Program, Verify and
+// Read work on its last two blocks, whose byte addresses end at 4 GiB.
+TEST_F(CopyPageTest, A32GbitChipRunsItsBlockStepsToTheLastBlock) {
+    UseChip(kNand4G);
+    EXPECT_TRUE(IcSizeWraps(form->Chip));
+    EXPECT_EQ(form->erace_nClick(), 1);
+    EXPECT_EQ(form->check_nClick(), 1);
+    EXPECT_EQ(form->ValidBlockEdit->text(), "32768");
+    form->StartBlockEdit->setText("32766");
+    form->ProcessBlockEdit->setText("2");
+    const std::pair<Handler, const char*> steps[] = {
+        {&TMainForm::prog_fClick, "prog"}, {&TMainForm::verify_nClick, "verify"}, {&TMainForm::read_nClick, "read"}};
+    for (const auto& [step, stack] : steps) {
+        SCOPED_TRACE(stack);
+        EXPECT_EQ((form.get()->*step)(), 1);
+        EXPECT_EQ(Top(stack), "p");
+    }
+    EXPECT_EQ(Count("49 (1000, 0500)"), 2);  // one program routine per block
+    EXPECT_TRUE(messages.shown.empty());
+}
+
+// Each 64 KB-unit step refuses a chip whose size wraps: its fail picture and FAIL are up while its one message
+// shows, and nothing is programmed or compared. Confirm of a linear chip does not go on to refuse its extra
+// area a second time.
+TEST_F(CopyPageTest, The64KUnitStepsRefuseAChipOf4GiB) {
+    struct Flow {
+        const char* name;
+        Chip chip;
+        std::function<int(TMainForm&)> run;
+        const char* stack;  // nullptr: the Load step, which has no fail picture
+    };
+    auto step = [](Handler h) { return [h](TMainForm& f) { return (f.*h)(); }; };
+    const Flow flows[] = {
+        {"confirm by read-back", kNand4G, step(&TMainForm::confirm_nClick), "confirm"},
+        {"program units", kLinear4G, step(&TMainForm::prog_fClick), "prog"},
+        {"confirm units and extra area", kLinear4G, step(&TMainForm::confirm_nClick), "confirm"},
+        {"confirm units again", kLinear4G, step(&TMainForm::confirm_pClick), "confirm"},
+        {"AutoRun's program", kLinear4G,
+         [](TMainForm& f) { return f.RunSelectedSteps() == TMainForm::PassOutcome::Passed ? 1 : 0; }, "prog"},
+        {"the programmer's compare", kFuseChip4G, step(&TMainForm::confirm_nClick), "confirm"},
+        {"the programmer's sum after a load", kFuseChip4G, step(&TMainForm::load_hClick), nullptr},
+    };
+    loadFile = dir / "image.bin";
+    std::ofstream(loadFile, std::ios::binary) << std::string(3000, '\x5A');
+    std::vector<std::string> seen;  // each message with what the window showed while it was up
+    const char* stack = nullptr;
+    messages.whileShown = [&](const RecordedMessage& m) {
+        if (m.caption == "CheckSum") return;  // the loaded file's own sum
+        const bool failOnTop = form->Fail->Visible() && !form->Pass->Visible() && !form->Wait->Visible() &&
+                               DrawnAs(form->StatusPanel, form->Fail);
+        const bool stepFailed = !stack || (Top(stack) == "f" && DrawnAs(Picture(std::string(stack) + "_o")->Stack(),
+                                                                         Picture(std::string(stack) + "_f")));
+        seen.push_back(m.text + (failOnTop ? " over FAIL" : "") + (stepFailed ? "" : ", step not failed"));
+    };
+    for (const Flow& flow : flows) {
+        SCOPED_TRACE(flow.name);
+        UseChip(flow.chip);
+        ASSERT_TRUE(IcSizeWraps(form->Chip));
+        form->SetStepBoxStates({false, false, true, false, false, false});
+        form->State.SoundOn = 1;
+        sounds.played.clear();
+        sim.ClearTranscript();
+        seen.clear();
+        stack = flow.stack;
+        EXPECT_EQ(flow.run(*form), 0);
+        EXPECT_EQ(seen, std::vector<std::string>{std::string(text::kSizeWraps) + " over FAIL"});
+        EXPECT_EQ(form->StatusPanel->Top(), form->Fail);
+        if (flow.stack) {
+            EXPECT_EQ(Top(flow.stack), "f");
+        }
+        EXPECT_EQ(std::count(sounds.played.begin(), sounds.played.end(), Beep::Pass), 0);
+        for (uint16_t routine : {OpProgram, OpRead, OpReadExtra, OpVerify, OpChecksum}) {
+            char run[32];
+            std::snprintf(run, sizeof run, "49 (1000, %04X)", routine);
+            EXPECT_EQ(Count(run), 0) << run;
+        }
+        EXPECT_FALSE(form->OperationRunning());
+    }
 }
 
 }  // namespace

@@ -65,7 +65,8 @@ struct Geometry {
 // A program folder with the simulator's tagged images and one NAND chip file.
 class ScanFixture {
 public:
-    explicit ScanFixture(const Geometry& g, const char* pinScanStatus = "1") {
+    // keys: more lines of the chip file ("key=value\r\n" each).
+    explicit ScanFixture(const Geometry& g, const char* pinScanStatus = "1", const char* keys = "") {
         const fs::path root(dir.path().toStdString());
         SetAppDir(root);
         fs::create_directories(root / "FPGA");
@@ -82,7 +83,8 @@ public:
             << "read_mode=1\r\nerase_mode=1\r\nblank_mode=1\r\nprog_mode=1\r\nverify_mode=1\r\n"
             << "read_vcc=33\r\nid_vcc=33\r\nData_DoNotCare=000000000000\r\nAllPinDef=00003FFFFFFFFFFFFF\r\n"
             << "BlockCount=" << g.blocks << "\r\nPageOfBlock=" << g.pagesPerBlock << "\r\npage_size=" << g.pageBytes
-            << "\r\nPageSpareSize=" << g.pageBytes / 512 * 16 << "\r\n";
+            << "\r\nPageSpareSize=" << g.pageBytes / 512 * 16 << "\r\n"
+            << keys;
         ini.close();
 
         SimNandChip nand;
@@ -230,16 +232,20 @@ TEST(ScanDevice, ScansTheWholeChipAndFindsItsInvalidBlocks) {
         int requests;
         const char* readLength;  // of each request but the last
         std::set<std::uint32_t> bad;
+        const char* keys = "";
     };
     const Case cases[] = {
         {{1024, 2048, 64}, 1, "4B (8000, 0800)", {3, 300}},
         {{12000, 2048, 64}, 1, "4B (8000, 5DC0)", {0, 11999}},
         {{16384, 2048, 64}, 2, "4B (8000, 4000)", {8191, 8192, 16383}},
         {{65536, 512, 32}, 8, "4B (8000, 4000)", {3, 40000, 65535}},
+        // 32 Gbit: 4 GiB, its size wrapped to 0 by the chip file's last address; the last request starts at 3 GiB.
+        {{32768, 2048, 64}, 4, "4B (8000, 4000)", {0, 24576, 32767},
+         "max_address_Mid=0xFFFF\r\nmax_address_Low=0xFFFF\r\n"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.geometry.blocks);
-        ScanFixture f(c.geometry);
+        ScanFixture f(c.geometry, "1", c.keys);
         f.MarkBad(c.bad);
         EXPECT_EQ(RunCheckStep(f), 1);
         EXPECT_EQ(f.Count("49 (1000, 0400)"), c.requests);
