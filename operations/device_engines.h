@@ -29,7 +29,9 @@ public:
     // 64K units
     uint8_t program_1Click(int mode);
     uint8_t ProgramExtraArea();
-    uint8_t DownloadBuffer();
+    // step: the picture stack of the step that downloads (empty: none of its own), which a failed
+    // download ends on its fail picture.
+    uint8_t DownloadBuffer(const char* step = "");
     uint8_t ConfirmMainArray(int mode);
     uint8_t ConfirmByReadBack(int mode);
     uint8_t ConfirmExtraArea();
@@ -44,7 +46,9 @@ public:
     uint8_t verify_1Click(int mode);
 
     // checks
-    uint8_t CheckChipId(uint8_t mode);
+    // step: the picture stack of the step the check guards, which a failed check ends on its fail
+    // picture before its message shows.
+    uint8_t CheckChipId(uint8_t mode, const char* step = nullptr);
     // step: the picture stack of the step the check gates, which a failed request ends on its fail
     // picture before its message shows.
     int CheckPinContact(int mode, const char* step = nullptr);
@@ -74,17 +78,18 @@ private:
     PieceResult ReadBlock(const BlockLayout& layout, uint64_t address, uint8_t* data, uint8_t* spare);
     PieceResult WriteBlock(const BlockLayout& layout, uint64_t address, const uint8_t* data, const uint8_t* spare);
     bool SendBlockFields(const BlockLayout& layout, uint64_t pieceAddress, bool sizeHigh);
-    bool LoadImageBlock(const BlockLayout& layout, uint64_t dataBlock, bool generateSpare, uint8_t* data,
-                        uint8_t* spare, uint8_t spareFill);
+    IoResult LoadImageBlock(const BlockLayout& layout, uint64_t dataBlock, bool generateSpare, uint8_t* data,
+                            uint8_t* spare, uint8_t spareFill);
     void Working(const char* step);
     void Failed(const char* step);
+    void FailedWith(const char* step, const std::string& message);
     void Passed(const char* step);
     void UnitStepFailed(const char* step);
     void SetUpFailed(const char* step);
     bool BeginUnitStep(const char* step, const Voltages& voltages, uint32_t busy);
     uint8_t ConfirmFirstArea(const ReadBackPlan& plan, bool prepare);
     uint8_t ExtraReadBack(CompareKind kind);
-    bool BlockAddressFor(const BlockLayout& layout, uint64_t chipBlock, uint64_t& address);
+    bool BlockAddressFor(const BlockLayout& layout, uint64_t chipBlock, uint64_t& address, const char* step);
     void Show(const char* step, const char* state, bool visible);
     SparePolicy Policy() const;
     void Refresh() { chip_ = ReadChipFacts(record_); }

@@ -3,6 +3,7 @@
 
 #include "buffer/geometry.h"
 #include "operations/device_engines.h"
+#include "platform/message_box.h"
 
 void DeviceEngines::Show(const char* step, const char* state, bool visible) {
     view_.SetVisible(std::string(step) + "_" + state, visible);
@@ -17,14 +18,23 @@ void DeviceEngines::Working(const char* step) {
 }
 
 void ShowStepFailed(EngineView& view, std::string_view step) {
-    for (const char* s : {"_n", "_h", "_w", "_p"}) view.SetVisible(std::string(step) + s, false);
+    if (!step.empty()) {
+        for (const char* s : {"_n", "_h", "_w", "_p"}) view.SetVisible(std::string(step) + s, false);
+        view.SetVisible(std::string(step) + "_f", true);
+    }
     view.SetVisible("Pass", false);
     view.SetVisible("Wait", false);
-    view.SetVisible(std::string(step) + "_f", true);
     view.SetVisible("Fail", true);
 }
 
-void DeviceEngines::Failed(const char* step) { ShowStepFailed(view_, step); }
+void DeviceEngines::Failed(const char* step) { ShowStepFailed(view_, step ? step : ""); }
+
+// The operator reads why a step failed over its fail picture and FAIL: never over its working picture
+// or the PASS of an earlier step.
+void DeviceEngines::FailedWith(const char* step, const std::string& message) {
+    Failed(step);
+    if (!message.empty()) ShowMessage(message);
+}
 
 void DeviceEngines::Passed(const char* step) {
     for (const char* s : {"n", "h", "w"}) Show(step, s, false);

@@ -24,6 +24,7 @@ struct DeviceEngines::UnitPlan {
     uint64_t imageStart = 0;        // where the area starts in the image
     uint64_t areaBytes = 0;         // bytes of the area; beyond them a unit carries 0xFF
     bool secondHalves = false;      // 16-bit units carry a second 64 KB transfer
+    const char* step = "prog";      // the pictures a failure ends on (a download: its caller's)
 };
 
 namespace {
@@ -79,7 +80,7 @@ uint8_t DeviceEngines::ProgramExtraArea() {
     return RunUnits(plan);
 }
 
-uint8_t DeviceEngines::DownloadBuffer() {
+uint8_t DeviceEngines::DownloadBuffer(const char* step) {
     LinkTransaction hold;
     Refresh();
     UnitPlan plan;
@@ -90,6 +91,7 @@ uint8_t DeviceEngines::DownloadBuffer() {
     plan.units = UnitsFor(plan.areaBytes, plan.width);
     plan.unitCount = S < 0x10000 ? static_cast<uint32_t>(S) : 0;
     plan.secondHalves = S > 0x10000;
+    plan.step = step;
     if (ProgramStepBusy) return 0;
     return RunUnits(plan);
 }
@@ -100,16 +102,18 @@ uint8_t DeviceEngines::RunUnits(const UnitPlan& plan) {
                             : plan.kind == UnitKind::Extra ? FailOrder{false, true, true}
                                                            : FailOrder{false, true, false};
     enum class Stage { Buffer, Transfer, Routine, Status };
-    auto fail = [&](const char* message, Stage stage) -> uint8_t {
-        if (message && order.messageFirst) ShowMessage(message);
+    // The step's fail picture and FAIL come first: the message and the tails never show over its
+    // working picture or an earlier PASS.
+    auto fail = [&](const std::string& message, Stage stage) -> uint8_t {
+        Failed(plan.step);
+        if (!message.empty() && order.messageFirst) ShowMessage(message);
         view_.OperationFailed();
         if (!order.messageFirst) {
-            if (message) ShowMessage(message);
+            if (!message.empty()) ShowMessage(message);
             if ((stage == Stage::Buffer && order.secondTailAfterBuffer) ||
                 ((stage == Stage::Routine || stage == Stage::Status) && order.secondTailAfterRoutine))
                 view_.OperationFailed();
         }
-        if (steps) UnitStepFailed("prog");
         return 0;
     };
 
@@ -145,14 +149,14 @@ uint8_t DeviceEngines::RunUnits(const UnitPlan& plan) {
             std::fill(unit.begin(), unit.end(), 0xFF);
             if (offset < plan.areaBytes) {
                 const auto length = static_cast<size_t>(std::min<uint64_t>(kUnitBytes, plan.areaBytes - offset));
-                if (!image_.Read(plan.imageStart + offset, unit.data(), length))
-                    return fail(nullptr, Stage::Transfer);  // the image store has told the operator
+                if (IoResult read = image_.Read(plan.imageStart + offset, unit.data(), length); !read)
+                    return fail(read.message, Stage::Transfer);
             }
             SetParam16(params_, param::UnitOffset, half ? kSecondHalfOffset : 0);
             SetParam16(params_, param::UnitIndex, n);
             SetParam16(params_, param::UnitCount, plan.unitCount);
             if (!link_.SendChipParameters()) {
-                if (steps) UnitStepFailed("prog");
+                Failed(plan.step);
                 return 0;  // the send has run its own fail tail
             }
             if (!wide && steps) {
@@ -174,7 +178,7 @@ uint8_t DeviceEngines::RunUnits(const UnitPlan& plan) {
             if (!link_.Request(ReqRunRoutine, DriverAddress, routine))
                 return fail(text::kProgramCommandFail, Stage::Routine);
             ProgrammerStatus status;
-            if (!link_.ReadStatus(status) || !status.Passed()) return fail(nullptr, Stage::Status);
+            if (!link_.ReadStatus(status) || !status.Passed()) return fail({}, Stage::Status);
             Show("prog", "w", false);
             Show("prog", "p", true);
             if (state_.AutoRunActive != 1) view_.SetVisible("Pass", true);

@@ -220,7 +220,7 @@ bool TScanDeviceForm::ScanChunkFrom(const ScanChunk& chunk, std::uint64_t blockB
     SetParam16(params, param::BlockAddressLow, std::uint32_t(address));
     SetParam16(params, param::BlockCount, chunk.blocks);
     if (!s_.link->SendChipParameters()) return false;
-    if (!s_.engines->CheckChipId(1)) return false;
+    if (!s_.engines->CheckChipId(1, "check")) return false;
     const std::uint32_t bytes = chunk.blocks * kEntryBytes;
     if (!s_.link->Request(ReqRunRoutine, DriverAddress, OpBlockScan)) return false;
     if (!s_.link->Request(ReqReadWindow, DataWindow, std::uint16_t(bytes))) return false;
@@ -243,8 +243,8 @@ bool TScanDeviceForm::ScanInvalidBlocks() {
     const std::uint64_t blockBytes = GeometryForChip(*s_.chip, *s_.state, false).DataBytes();
     const std::vector<ScanChunk> chunks = PlanScanChunks(blockCount);
     if (!chunks.empty() && std::uint64_t(chunks.back().firstBlock) * blockBytes >= kAddressLimit) {
+        ScanFailed();  // FAIL before the message, never the PASS the refresh put up
         ShowMessage(text::kAddressTooLarge);
-        ScanFailed();
         return false;
     }
     ShowPictures({"check_n", "check_h", "Pass"}, {"check_w", "Wait"});
