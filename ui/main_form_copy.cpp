@@ -317,7 +317,7 @@ bool TMainForm::PinContactGate(const char* stack) {
 
 // Reloads the chip file, prepares the programmer and passes the gate: whether the step may touch the chip.
 bool TMainForm::ReadyForChip(bool reloadChip, const char* stack) {
-    if (reloadChip) LoadChipIni(Chip, State);
+    if (reloadChip) ReloadChipForStep(Chip, State, [this, stack] { EndedBeforeWork(stack); });
     if (copy_->link.PrepareProgrammer(stack ? stack : "") && PinContactGate(stack)) return true;
     EndedBeforeWork(stack);
     return false;

@@ -170,7 +170,7 @@ void TScanDeviceForm::StartButtonClick() {
 }
 
 bool TScanDeviceForm::StartScan() {
-    LoadChipIni(*s_.chip, *s_.state);
+    ReloadChipForStep(*s_.chip, *s_.state, [this] { ShowCheckFailed(); });
     // A scan that never began (no programmer, a refused set-up, the gate cancelled) is a failed Check,
     // whatever the step's refresh put up before it.
     if (!s_.link->PrepareProgrammer("check")) {
