@@ -11,9 +11,9 @@
 struct ChipRecord;
 struct MainWindowState;
 
-// A set-up that ends with a message shows the end before the message is up: Pass and Wait hidden, Fail
-// shown, and the fail picture of `step` when the caller is one (no fail tail: the no-programmer path
-// stays silent).
+// A set-up that fails shows its end before its fail tail and message are up: Pass and Wait hidden, Fail
+// shown, and the fail picture of `step` when the caller is one (the no-programmer path runs no fail
+// tail: it stays silent).
 std::uint32_t PrepareProgrammer(ChipRecord& chip, MainWindowState& state,
                                 std::optional<StepButton> step = std::nullopt);
 std::uint32_t SendFpgaImage(ChipRecord& chip, MainWindowState& state);
