@@ -389,7 +389,8 @@ bool TMainForm::ProgrammerSideLoad() {
     // The whole set-up, not the three image sends alone: routines run only once the FPGA has started.
     if (!copy_->link.PrepareProgrammer("")) return false;
     StoreVoltages(Chip.DeviceParamBlock, ReadTriplet(Chip));
-    copy_->engines.DownloadBuffer();
+    // A sum over a buffer the programmer did not take whole would be shown as the file's.
+    if (copy_->engines.DownloadBuffer() != 1) return false;
     const LinkTransaction hold;
     MainFormEngineView& view = copy_->view;
     auto fail = [&](const char* message) {
@@ -566,7 +567,8 @@ int TMainForm::ProgrammerSideVerify() {
     view.SetVisible("confirm_h", false);
     view.SetVisible("confirm_w", true);
     StoreVoltages(Chip.DeviceParamBlock, ReadTriplet(Chip));
-    copy_->engines.DownloadBuffer();
+    // A compare against a buffer the programmer did not take whole would judge the chip by stale data.
+    if (copy_->engines.DownloadBuffer("confirm") != 1) return 0;
     const LinkTransaction hold;
     auto fail = [&](const char* message) {
         view.SetVisible("confirm_w", false);
