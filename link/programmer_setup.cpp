@@ -62,9 +62,10 @@ bool DriverSent(const MainWindowState& state) {
            PieceSent(ReqWriteMemory, DriverAddress, kDriverSendSize, state.DriverImage.data()) && TableCleared();
 }
 
-// A piece sent on its own: a failure runs the fail tail.
-std::uint32_t Tailed(bool sent, const MainWindowState& state) {
+// A piece sent on its own: a failure runs the fail tail, after the end of the step that sent it.
+std::uint32_t Tailed(bool sent, const MainWindowState& state, std::optional<StepButton> step = std::nullopt) {
     if (sent) return 1;
+    if (step) ShowEnded(step);
     OperationFailed(state);
     return 0;
 }
@@ -73,11 +74,13 @@ std::uint32_t Tailed(bool sent, const MainWindowState& state) {
 
 std::uint32_t SendFpgaImage(ChipRecord&, MainWindowState& state) { return Tailed(FpgaSent(state), state); }
 
-std::uint32_t SendChipParameters(ChipRecord& chip, MainWindowState& state) {
-    return Tailed(ParametersSent(chip), state);
+std::uint32_t SendChipParameters(ChipRecord& chip, MainWindowState& state, std::optional<StepButton> step) {
+    return Tailed(ParametersSent(chip), state, step);
 }
 
-std::uint32_t SendDriverImage(ChipRecord&, MainWindowState& state) { return Tailed(DriverSent(state), state); }
+std::uint32_t SendDriverImage(ChipRecord&, MainWindowState& state, std::optional<StepButton> step) {
+    return Tailed(DriverSent(state), state, step);
+}
 
 std::uint32_t ClearProgrammerTable(ChipRecord&, MainWindowState& state) { return Tailed(TableCleared(), state); }
 

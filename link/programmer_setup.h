@@ -17,8 +17,12 @@ struct MainWindowState;
 std::uint32_t PrepareProgrammer(ChipRecord& chip, MainWindowState& state,
                                 std::optional<StepButton> step = std::nullopt);
 std::uint32_t SendFpgaImage(ChipRecord& chip, MainWindowState& state);
-std::uint32_t SendChipParameters(ChipRecord& chip, MainWindowState& state);
-std::uint32_t SendDriverImage(ChipRecord& chip, MainWindowState& state);  // includes ClearProgrammerTable
+// A piece sent on its own runs the fail tail when it fails; the fail picture of `step`, when the caller is
+// one, and FAIL are up before it.
+std::uint32_t SendChipParameters(ChipRecord& chip, MainWindowState& state,
+                                 std::optional<StepButton> step = std::nullopt);
+// Includes ClearProgrammerTable.
+std::uint32_t SendDriverImage(ChipRecord& chip, MainWindowState& state, std::optional<StepButton> step = std::nullopt);
 std::uint32_t ClearProgrammerTable(ChipRecord& chip, MainWindowState& state);
 
 // Reloads the last chip file and resends the images without reopening the link; reports nothing.

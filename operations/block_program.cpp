@@ -20,7 +20,7 @@ bool DeviceEngines::RefusedBeforeScan(const char* step) {
 }
 
 bool DeviceEngines::StartBlockOperation(const char* step, bool* driverSent) {
-    const bool sent = link_.PrepareProgrammer(step) && link_.SendDriverImage();
+    const bool sent = link_.PrepareProgrammer(step) && link_.SendDriverImage(step);
     if (driverSent) *driverSent = sent;
     if (!sent || !CheckChipId(1, step)) {
         Failed(step);
@@ -36,7 +36,8 @@ bool DeviceEngines::LayoutFor(const char* step, bool moveSpare, bool imageCarrie
     return false;
 }
 
-bool DeviceEngines::SendBlockFields(const BlockLayout& layout, uint64_t pieceAddress, bool sizeHigh) {
+bool DeviceEngines::SendBlockFields(const BlockLayout& layout, uint64_t pieceAddress, bool sizeHigh,
+                                    const char* step) {
     SetParam16(params_, param::BlockAddressHi, static_cast<uint32_t>(pieceAddress >> 16));
     SetParam16(params_, param::BlockAddressLow, static_cast<uint32_t>(pieceAddress));
     if (sizeHigh) SetParam16(params_, param::BlockSizeHiBound, layout.pieceBytes >> 16);
@@ -44,13 +45,13 @@ bool DeviceEngines::SendBlockFields(const BlockLayout& layout, uint64_t pieceAdd
     SetParam16(params_, param::BlockTestPos, state_.SpareCheckPos);
     SetParam16(params_, param::BlockTestFlag, state_.SpareSetupMode);
     SetParam16(params_, param::BlockTestValue, state_.SpareCheckValue);
-    return link_.SendChipParameters();
+    return link_.SendChipParameters(step);
 }
 
 uint8_t DeviceEngines::erase_1Click(int /*mode*/) {
     LinkTransaction hold;  // the socket watcher never cuts into an operation
     Refresh();
-    if (!link_.PrepareProgrammer("erace") || !link_.SendDriverImage()) {
+    if (!link_.PrepareProgrammer("erace") || !link_.SendDriverImage("erace")) {
         Failed("erace");
         return 0;
     }
@@ -87,7 +88,7 @@ uint8_t DeviceEngines::erase_1Click(int /*mode*/) {
         SetParam16(params_, param::BlockTestValue, state_.SpareCheckValue);
         ProgrammerStatus status;
         // An erase the programmer reports as failed is not an erased chip.
-        if (!link_.SendChipParameters() || !link_.Request(ReqRunRoutine, DriverAddress, OpErase) ||
+        if (!link_.SendChipParameters("erace") || !link_.Request(ReqRunRoutine, DriverAddress, OpErase) ||
             !link_.ReadStatus(status) || !status.Passed()) {
             Failed("erace");
             return 0;
@@ -118,7 +119,8 @@ DeviceEngines::PieceResult DeviceEngines::WriteBlock(const BlockLayout& layout, 
                                                      const uint8_t* data, const uint8_t* spare) {
     bool invalid = false;
     for (uint32_t j = 0; j < layout.pieces; ++j) {
-        if (!SendBlockFields(layout, address + uint64_t{j} * layout.pieceBytes, true)) return PieceResult::Failed;
+        if (!SendBlockFields(layout, address + uint64_t{j} * layout.pieceBytes, true, "prog"))
+            return PieceResult::Failed;
         for (uint32_t m = 0; m < layout.pieceBytes / kPageWindowBytes; ++m) {
             if (!link_.Request(ReqSelectPage, 0, static_cast<uint16_t>(m)) ||
                 !link_.Request(ReqWriteWindow, DataWindow, kPageWindowBytes) ||

@@ -9,10 +9,11 @@
 #include "operations/engine_texts.h"
 
 DeviceEngines::PieceResult DeviceEngines::ReadBlock(const BlockLayout& layout, uint64_t address, uint8_t* data,
-                                                    uint8_t* spare) {
+                                                    uint8_t* spare, const char* step) {
     bool invalid = false;
     for (uint32_t j = 0; j < layout.pieces; ++j) {
-        if (!SendBlockFields(layout, address + uint64_t{j} * layout.pieceBytes, false)) return PieceResult::Failed;
+        if (!SendBlockFields(layout, address + uint64_t{j} * layout.pieceBytes, false, step))
+            return PieceResult::Failed;
         ProgrammerStatus status;
         if (!link_.Request(ReqRunRoutine, DriverAddress, OpRead) || !link_.ReadStatus(status) ||
             !status.Passed())
@@ -75,7 +76,7 @@ uint8_t DeviceEngines::ReadBlocks(int /*a*/, int /*b*/) {
         view_.Repaint();
         uint64_t address = 0;
         if (!BlockAddressFor(layout, chipBlock, address, "read")) return failed();
-        const PieceResult result = ReadBlock(layout, address, data.data(), spare.data());
+        const PieceResult result = ReadBlock(layout, address, data.data(), spare.data(), "read");
         if (result == PieceResult::Failed) return failed();
         if (result == PieceResult::Invalid) {
             if (++invalidBlocks > layout.badBlockUpBound) return failed();
@@ -138,7 +139,7 @@ uint8_t DeviceEngines::verify_1Click(int /*mode*/) {
         if (image_.ChunkFileExistsAt(d * layout.Stride())) Working("verify");
         std::fill(device.begin(), device.end(), 0xFF);
         std::fill(deviceSpare.begin(), deviceSpare.end(), 0xFF);
-        const PieceResult result = ReadBlock(layout, address, device.data(), deviceSpare.data());
+        const PieceResult result = ReadBlock(layout, address, device.data(), deviceSpare.data(), "verify");
         if (result == PieceResult::Failed) return failed();
         if (result == PieceResult::Invalid) {
             if (++invalidBlocks > layout.badBlockUpBound) return failed();

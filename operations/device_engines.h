@@ -75,9 +75,9 @@ private:
     bool RefusedBeforeScan(const char* step);
     bool StartBlockOperation(const char* step, bool* driverSent = nullptr);
     bool LayoutFor(const char* step, bool moveSpare, bool imageCarriesSpare, BlockLayout& layout);
-    PieceResult ReadBlock(const BlockLayout& layout, uint64_t address, uint8_t* data, uint8_t* spare);
+    PieceResult ReadBlock(const BlockLayout& layout, uint64_t address, uint8_t* data, uint8_t* spare, const char* step);
     PieceResult WriteBlock(const BlockLayout& layout, uint64_t address, const uint8_t* data, const uint8_t* spare);
-    bool SendBlockFields(const BlockLayout& layout, uint64_t pieceAddress, bool sizeHigh);
+    bool SendBlockFields(const BlockLayout& layout, uint64_t pieceAddress, bool sizeHigh, const char* step);
     IoResult LoadImageBlock(const BlockLayout& layout, uint64_t dataBlock, bool generateSpare, uint8_t* data,
                             uint8_t* spare, uint8_t spareFill);
     void Working(const char* step);

@@ -27,8 +27,9 @@ public:
     // The whole set-up, with its own messages and fail tail; `step` (the picture stack of the step that
     // asks, or empty) shows its fail picture while a message of the set-up is up.
     virtual bool PrepareProgrammer(std::string_view step) = 0;
-    virtual bool SendDriverImage() = 0;
-    virtual bool SendChipParameters() = 0;  // the chip record's parameter block as patched
+    // The two pieces an operation sends again, each with its own fail tail; `step` as above.
+    virtual bool SendDriverImage(std::string_view step) = 0;
+    virtual bool SendChipParameters(std::string_view step) = 0;  // the chip record's parameter block as patched
     virtual bool CheckProgrammerStatus() = 0;  // explains a failed status itself
     virtual void WaitStep() = 0;               // pumps the window once before the first unit
     virtual bool BulkWrite(const uint8_t* data, uint32_t length) = 0;

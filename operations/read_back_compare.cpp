@@ -134,7 +134,7 @@ uint8_t DeviceEngines::RunReadBack(const ReadBackPlan& plan) {
             SetParam16(params_, param::UnitOffset, half ? 0x8000 : 0);
             SetParam16(params_, param::UnitIndex, n);
             SetParam16(params_, param::UnitCount, plan.unitCount);
-            if (!link_.SendChipParameters()) {
+            if (!link_.SendChipParameters(step)) {
                 Failed(step);
                 return 0;  // the send has run its own fail tail
             }

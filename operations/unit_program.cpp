@@ -155,7 +155,7 @@ uint8_t DeviceEngines::RunUnits(const UnitPlan& plan) {
             SetParam16(params_, param::UnitOffset, half ? kSecondHalfOffset : 0);
             SetParam16(params_, param::UnitIndex, n);
             SetParam16(params_, param::UnitCount, plan.unitCount);
-            if (!link_.SendChipParameters()) {
+            if (!link_.SendChipParameters(plan.step)) {
                 Failed(plan.step);
                 return 0;  // the send has run its own fail tail
             }

@@ -219,7 +219,7 @@ bool TScanDeviceForm::ScanChunkFrom(const ScanChunk& chunk, std::uint64_t blockB
     SetParam16(params, param::BlockAddressHi, std::uint32_t(address >> 16));
     SetParam16(params, param::BlockAddressLow, std::uint32_t(address));
     SetParam16(params, param::BlockCount, chunk.blocks);
-    if (!s_.link->SendChipParameters()) return false;
+    if (!s_.link->SendChipParameters("check")) return false;
     if (!s_.engines->CheckChipId(1, "check")) return false;
     const std::uint32_t bytes = chunk.blocks * kEntryBytes;
     if (!s_.link->Request(ReqRunRoutine, DriverAddress, OpBlockScan)) return false;
@@ -229,7 +229,7 @@ bool TScanDeviceForm::ScanChunkFrom(const ScanChunk& chunk, std::uint64_t blockB
 
 bool TScanDeviceForm::ScanInvalidBlocks() {
     const BusyScope busy(busy_);
-    if (!s_.link->PrepareProgrammer("check") || !s_.link->SendDriverImage()) {
+    if (!s_.link->PrepareProgrammer("check") || !s_.link->SendDriverImage("check")) {
         ShowCheckFailed();
         return false;
     }
