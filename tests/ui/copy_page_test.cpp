@@ -689,13 +689,17 @@ TEST_F(CopyPageTest, StepsTheChipDoesNotOfferDoNothing) {
 
 // Chips the programmer verifies itself: Confirm runs the compare routine twice, stopping at the first
 // failure; Load has the programmer sum the image and shows that sum.
+// The programmer compares the chip with the buffer it was sent, twice; a buffer it did not take whole
+// is compared with nothing.
 TEST_F(CopyPageTest, ProgrammerSideConfirmRunsTheCompareTwice) {
     struct Case {
         const char* name;
-        bool failFirst;
+        std::function<void()> fault;
         int runs;
-        const char* top;
-    } cases[] = {{"both pass", false, 2, "p"}, {"first fails", true, 1, "f"}};
+        bool passes;
+    } cases[] = {{"both pass", [] {}, 2, true},
+                 {"first fails", [this] { sim.OverrideStatus(OpVerify, {0x01}, false); }, 1, false},
+                 {"download fails", [this] { sim.FailRequest(ReqSelectPage); }, 0, false}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         UseChip(kFuseChip);
@@ -703,11 +707,11 @@ TEST_F(CopyPageTest, ProgrammerSideConfirmRunsTheCompareTwice) {
         EXPECT_EQ(form->prog_fClick(), 1);
         sim.ClearTranscript();
         sounds.played.clear();
-        if (c.failFirst) sim.OverrideStatus(OpVerify, {0x01}, false);
-        EXPECT_EQ(form->confirm_nClick(), c.failFirst ? 0 : 1);
+        c.fault();
+        EXPECT_EQ(form->confirm_nClick(), c.passes ? 1 : 0);
         EXPECT_EQ(Count("49 (1000, 0600)"), c.runs);
-        EXPECT_EQ(Top("confirm"), c.top);
-        EXPECT_EQ(std::count(sounds.played.begin(), sounds.played.end(), Beep::Pass), c.failFirst ? 0 : 1);
+        EXPECT_EQ(Top("confirm"), c.passes ? "p" : "f");
+        EXPECT_EQ(std::count(sounds.played.begin(), sounds.played.end(), Beep::Pass), c.passes ? 1 : 0);
         sim.ClearFaults();
     }
 }
@@ -728,6 +732,17 @@ TEST_F(CopyPageTest, ProgrammerSideLoadShowsTheProgrammersSum) {
     EXPECT_EQ(Count("46 (0E00, 0100)"), 1);
     EXPECT_EQ(form->FileBlockEdit->text(), "1");
     EXPECT_EQ(form->LoadPathEdit->text().toStdString(), loadFile.string());
+
+    // A download the programmer did not take whole is not summed: no sum of stale data is shown as the file's.
+    form->State.ProgrammerBufferLoaded = 0;
+    sim.ClearTranscript();
+    sim.ShortBulk(6);  // the set-up's four bulk writes, the download's parameter block, then its first data
+    EXPECT_EQ(form->load_hClick(), 0);
+    EXPECT_EQ(Count("49 (1000, 0B00)"), 0);
+    EXPECT_EQ(form->State.ProgrammerBufferLoaded, 0u);
+    ASSERT_FALSE(messages.shown.empty());
+    EXPECT_EQ(messages.shown.back().text, " Read Data Fail");
+    EXPECT_EQ(form->StatusPanel->Top(), form->Fail);
 }
 
 }  // namespace
