@@ -488,6 +488,12 @@ TEST_F(CopyPageTest, AStepThatDoesNotPassShowsFailUnderEveryMessage) {
     };
     const fs::path driver = dir / "FPGA" / "NAND.DRV";  // the NAND chips' driver image
     const fs::path chunkFile = TempFolder() / "temp0.bin";
+    // A machine without sound output: the first fail sound that cannot play puts up its own message.
+    auto silence = [this] {
+        form->State.SoundMode = 0;  // the error beep, whose failure is told
+        sounds.playable = false;
+        SetSoundService(&sounds);  // told again, once
+    };
     auto all = [](const Flow&) { return true; };
     auto gated = [](const Flow& f) { return f.gated; };
     auto blocks = [](const Flow& f) { return f.blocks; };
@@ -571,11 +577,34 @@ TEST_F(CopyPageTest, AStepThatDoesNotPassShowsFailUnderEveryMessage) {
          .arrange = [this] { sim.UnplugAtRequest(ReqRunRoutine, DriverAddress); }},
         {.name = "programmer pulled out at a routine, no sound output", .applies = all,
          .arrange =
-             [this] {
+             [&] {
                  sim.UnplugAtRequest(ReqRunRoutine, DriverAddress);
-                 form->State.SoundMode = 0;  // whose failed sound is told
-                 sounds.playable = false;
-                 SetSoundService(&sounds);  // a failed sound is told again
+                 silence();
+             },
+         .says = "Sound Command Fail !!"},
+        {.name = "set-up refused, no sound output", .applies = [](const Flow& f) { return f.setUp; },
+         .arrange =
+             [&] {
+                 sim.FailRequest(ReqStartFpga);
+                 silence();
+             },
+         .says = "Sound Command Fail !!"},
+        // Every step but Security sends the parameter block again after its set-up.
+        {.name = "parameter block lost after the set-up, no sound output",
+         .applies = [](const Flow& f) { return f.setUp && !(f.stack && std::string_view(f.stack) == "secur"); },
+         .arrange =
+             [&] {
+                 sim.SetTransferObserver([this](const SimTransfer& t) {
+                     if (t.request == ReqStartFpga && t.index == kFpgaPage) sim.UnplugAtRequest(ReqWriteMemory, ParamAddress);
+                 });
+                 silence();
+             },
+         .says = "Sound Command Fail !!"},
+        {.name = "parameter block lost, no sound output", .applies = [](const Flow& f) { return !f.setUp; },
+         .arrange =
+             [&] {
+                 sim.UnplugAtRequest(ReqWriteMemory, ParamAddress);
+                 silence();
              },
          .says = "Sound Command Fail !!"},
         {.name = "finishing routine lost", .applies = [](const Flow& f) { return f.programsBlocks; },
@@ -641,6 +670,7 @@ TEST_F(CopyPageTest, AStepThatDoesNotPassShowsFailUnderEveryMessage) {
             duringModal = nullptr;
             sim.ScriptSocket({});
             sim.SetSocketEmpty(false);
+            sim.SetTransferObserver({});
             sounds.playable = true;
             fs::remove(chunkFile);
             for (const fs::path& file : kept) fs::rename(fs::path(file) += ".kept", file);
