@@ -511,8 +511,8 @@ int TMainForm::verify_nClick() {
 
 int TMainForm::ReadSteps() {
     // A read replaces the image the editor's values belong to; values that could not be stored end the
-    // step before it began.
-    if (!SettleDumpEdits()) {
+    // step before it began, FAIL up before the message that says why.
+    if (!SettleDumpEdits([this] { EndedBeforeWork("read"); })) {
         EndedBeforeWork("read");
         return 0;
     }
