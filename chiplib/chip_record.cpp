@@ -368,10 +368,13 @@ int LoadChipIni(ChipRecord& chip, MainWindowState& state, int voltageSet, uint16
 }
 
 int ReloadChipForStep(ChipRecord& chip, MainWindowState& state, std::function<void()> refused) {
+    // The step's view belongs to this reload alone, however it ends: a later chip selection shows none.
+    struct ForThisReload {
+        MainWindowState& state;
+        ~ForThisReload() { state.ChipLoadRefused = nullptr; }
+    } scope{state};
     state.ChipLoadRefused = std::move(refused);
-    const int loaded = LoadChipIni(chip, state);
-    state.ChipLoadRefused = nullptr;
-    return loaded;
+    return LoadChipIni(chip, state);
 }
 
 uint8_t HexDigitValue(char c) {
