@@ -96,15 +96,15 @@ uint8_t DeviceEngines::RunReadBack(const ReadBackPlan& plan) {
     const bool byReadBack = plan.kind == CompareKind::ByReadBack;
     // Message and fail tail in the order each member has them, `again` adding the second tail; the
     // step's fail picture and FAIL before both, never its working picture under the message.
-    auto fail = [&](const std::string& message, bool again) -> uint8_t {
+    auto fail = [&](const char* message, bool again) -> uint8_t {
         Failed(step);
         if (byReadBack) {
-            if (!message.empty()) ShowMessage(message);
+            if (message) ShowMessage(message);
             view_.OperationFailed();
         } else {
             view_.OperationFailed();
-            if (!message.empty()) ShowMessage(message);
-            if (!message.empty() && again) view_.OperationFailed();
+            if (message) ShowMessage(message);
+            if (message && again) view_.OperationFailed();
         }
         return 0;
     };
@@ -142,7 +142,7 @@ uint8_t DeviceEngines::RunReadBack(const ReadBackPlan& plan) {
                 return fail(text::kCommand49Fail, true);
             ProgrammerStatus status;
             // Without the status nothing says the routine read the chip: the window may hold old data.
-            if (!link_.ReadStatus(status)) return fail({}, false);
+            if (!link_.ReadStatus(status)) return fail(nullptr, false);
             if (!status.Passed()) {
                 const bool last = !wide || half == 1;
                 const bool isProtected = status.StatusCode() == 0 && status.SystemCode() == kProtectedSystemCode;
@@ -179,7 +179,7 @@ uint8_t DeviceEngines::RunReadBack(const ReadBackPlan& plan) {
                 const auto length = static_cast<size_t>(std::min<uint64_t>(remaining, kPiece));
                 const uint64_t offset = plan.compareBytes - remaining;
                 if (IoResult read = image_.Read(plan.imageStart + offset, expected.data(), length); !read)
-                    return fail(read.message, false);
+                    return fail(read.message.c_str(), false);
                 if (std::memcmp(into, expected.data(), length) != 0) mismatch = true;
                 remaining -= length;
             }

@@ -104,12 +104,12 @@ uint8_t DeviceEngines::RunUnits(const UnitPlan& plan) {
     enum class Stage { Buffer, Transfer, Routine, Status };
     // The step's fail picture and FAIL come first: the message and the tails never show over its
     // working picture or an earlier PASS.
-    auto fail = [&](const std::string& message, Stage stage) -> uint8_t {
+    auto fail = [&](const char* message, Stage stage) -> uint8_t {
         Failed(plan.step);
-        if (!message.empty() && order.messageFirst) ShowMessage(message);
+        if (message && order.messageFirst) ShowMessage(message);
         view_.OperationFailed();
         if (!order.messageFirst) {
-            if (!message.empty()) ShowMessage(message);
+            if (message) ShowMessage(message);
             if ((stage == Stage::Buffer && order.secondTailAfterBuffer) ||
                 ((stage == Stage::Routine || stage == Stage::Status) && order.secondTailAfterRoutine))
                 view_.OperationFailed();
@@ -150,7 +150,7 @@ uint8_t DeviceEngines::RunUnits(const UnitPlan& plan) {
             if (offset < plan.areaBytes) {
                 const auto length = static_cast<size_t>(std::min<uint64_t>(kUnitBytes, plan.areaBytes - offset));
                 if (IoResult read = image_.Read(plan.imageStart + offset, unit.data(), length); !read)
-                    return fail(read.message, Stage::Transfer);
+                    return fail(read.message.c_str(), Stage::Transfer);
             }
             SetParam16(params_, param::UnitOffset, half ? kSecondHalfOffset : 0);
             SetParam16(params_, param::UnitIndex, n);
@@ -178,7 +178,7 @@ uint8_t DeviceEngines::RunUnits(const UnitPlan& plan) {
             if (!link_.Request(ReqRunRoutine, DriverAddress, routine))
                 return fail(text::kProgramCommandFail, Stage::Routine);
             ProgrammerStatus status;
-            if (!link_.ReadStatus(status) || !status.Passed()) return fail({}, Stage::Status);
+            if (!link_.ReadStatus(status) || !status.Passed()) return fail(nullptr, Stage::Status);
             Show("prog", "w", false);
             Show("prog", "p", true);
             if (state_.AutoRunActive != 1) view_.SetVisible("Pass", true);
