@@ -53,7 +53,7 @@ IoResult DumpEditModel::StoreBlock() {
     return {};
 }
 
-bool DumpEditModel::SettlePendingEdits() {
+bool DumpEditModel::SettlePendingEdits(const std::function<void()>& failed) {
     if (!modified_) return true;
     if (!holds_) {
         // Nothing was loaded, so the typed values have no place in the image.
@@ -63,6 +63,7 @@ bool DumpEditModel::SettlePendingEdits() {
     const bool store = ShowMessage(kStoreQuestion, kStoreCaption, MsgIcon::None, MsgButtons::OkCancel) == MsgAnswer::Ok;
     const IoResult result = store ? StoreBlock() : ReloadBlock();
     if (!result) {
+        if (failed) failed();
         ShowMessage(result.message, kErrorCaption, MsgIcon::Error);
         return false;
     }

@@ -42,7 +42,9 @@ public:
     IoResult StoreBlock();
     // The store question for pending edits: OK stores them, Cancel reloads the block from the image.
     // True when nothing is pending afterwards; false (message shown, edits kept) when the store failed.
-    bool SettlePendingEdits();
+    // `failed` runs before that message: what the operator should see behind it (a step that waited on
+    // the store shows it never began).
+    bool SettlePendingEdits(const std::function<void()>& failed = {});
     // Someone else filled or resized the buffer: it holds no block until the next load.
     void BufferReplaced();
 

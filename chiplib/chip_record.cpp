@@ -311,7 +311,8 @@ std::array<std::string, 4> ReadKeys(const ChipKeys& keys, ChipRecord& c, StateVa
 }
 
 // The chip is not ready until a load succeeds; the record keeps its last good contents.
-int Refuse(ChipRecord& chip, const std::string& message) {
+int Refuse(ChipRecord& chip, const MainWindowState& state, const std::string& message) {
+    if (state.ChipLoadRefused) state.ChipLoadRefused();
     if (!message.empty()) ShowMessage(message);
     chip.MissingFileCount = 1;
     return 0;
@@ -329,7 +330,7 @@ int LoadChipIni(ChipRecord& chip, MainWindowState& state, int voltageSet, uint16
     const std::filesystem::path file = HostPath(chip.IcFileName);
     const ProfileFile ini(file);
     if (!std::filesystem::is_regular_file(file, ec) || !ini.Exists())
-        return Refuse(chip, "IFile is not existence !!");
+        return Refuse(chip, state, "IFile is not existence !!");
 
     ChipRecord next = chip;
     next.DeviceParamBlock.fill(0);
@@ -338,9 +339,9 @@ int LoadChipIni(ChipRecord& chip, MainWindowState& state, int voltageSet, uint16
     try {
         images = ReadKeys(ChipKeys(ini), next, values, voltageSet, unitIndex, unitOffset);
     } catch (const IntConversionError& error) {
-        return Refuse(chip, error.what());
+        return Refuse(chip, state, error.what());
     } catch (const LoadStop& stop) {
-        return Refuse(chip, stop.message);
+        return Refuse(chip, state, stop.message);
     }
 
     const std::string folder = state.AppDir + "\\FPGA\\";
@@ -353,10 +354,10 @@ int LoadChipIni(ChipRecord& chip, MainWindowState& state, int voltageSet, uint16
         {&next.PinScanDRV, &images[3]}, {&next.PinScanFPGA, &images[2]}};
     for (const auto& [path, text] : checkOrder)
         if (!StaysInImageFolder(*text) || !HostFileExists(*path) || !ImageInsideFolder(state.AppDir, *path))
-            return Refuse(chip, "No found " + *text);  // the name as the chip file writes it
+            return Refuse(chip, state, "No found " + *text);  // the name as the chip file writes it
 
     if (!LoadFpgaFiles(state, next.FPGAFile, next.UserWav, next.PinScanDRV, next.PinScanFPGA))
-        return Refuse(chip, "");  // LoadFpgaFiles has told the operator
+        return Refuse(chip, state, "");  // LoadFpgaFiles has told the operator
 
     next.MissingFileCount = 0;
     chip = std::move(next);
@@ -366,6 +367,16 @@ int LoadChipIni(ChipRecord& chip, MainWindowState& state, int voltageSet, uint16
     state.VccPin2Raw = values.VccPin2Raw;
     state.HasFuseMap = values.HasFuseMap;
     return 1;
+}
+
+int ReloadChipForStep(ChipRecord& chip, MainWindowState& state, std::function<void()> refused) {
+    // The step's view belongs to this reload alone, however it ends: a later chip selection shows none.
+    struct ForThisReload {
+        MainWindowState& state;
+        ~ForThisReload() { state.ChipLoadRefused = nullptr; }
+    } scope{state};
+    state.ChipLoadRefused = std::move(refused);
+    return LoadChipIni(chip, state);
 }
 
 uint8_t HexDigitValue(char c) {

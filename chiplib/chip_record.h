@@ -3,6 +3,7 @@
 // load places in the main window state.
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 
@@ -57,6 +58,10 @@ enum VoltageSet : int { VoltageRead = 0, VoltageProgram, VoltageErase, VoltagePr
 // ChipRestored is 0 afterwards on every path. Returns 1 on success.
 int LoadChipIni(ChipRecord& chip, MainWindowState& state, int voltageSet = VoltageRead,
                 uint16_t unitIndex = 0, uint16_t unitOffset = 0);
+
+// LoadChipIni for a step about to use the chip: a refusal ends the step before its work, so `refused`
+// (its fail picture and FAIL) runs before the message that says why.
+int ReloadChipForStep(ChipRecord& chip, MainWindowState& state, std::function<void()> refused);
 
 // Fills AllPinFlags from the 14-character pin code (characters past the text's end count as 0).
 void DecodeAllPinDef(ChipRecord& chip, std::string_view code);

@@ -66,6 +66,9 @@ struct MainWindowState {
     // The operations' shared fail tail, installed by the window; the chip library lies below the
     // feedback code and reaches it only through this. Empty: nothing to show.
     std::function<void()> FailTail;
+    // What a refused chip load shows before its message while a step reloads its chip file (the step's
+    // fail picture and FAIL: the step never begins). Set only for that reload; empty: nothing.
+    std::function<void()> ChipLoadRefused;
 };
 
 // Process-wide: 1 while the Program or Confirm step handler refreshes the step buttons.

@@ -61,6 +61,14 @@ void ReadInto(const std::string& path, const std::filesystem::path& folder, std:
 }
 
 std::vector<uint8_t> Erased(std::size_t size) { return std::vector<uint8_t>(size, kErased); }
+
+// A step reloading its chip shows its end first; the fail tail, then the message.
+int Refused(const MainWindowState& state, const std::string& message) {
+    if (state.ChipLoadRefused) state.ChipLoadRefused();
+    if (state.FailTail) state.FailTail();
+    ShowMessage(message);
+    return 0;
+}
 }  // namespace
 
 bool ImageInsideFolder(const std::string& appDir, const std::string& path) {
@@ -82,13 +90,9 @@ int LoadFpgaFiles(MainWindowState& state, const std::string& fpgaFile, const std
         driver = Erased(kDriverImageSize);
         ReadInto(userWav, folder, driver, 0, kDriverImageSize);
     } catch (const std::bad_alloc&) {
-        if (state.FailTail) state.FailTail();
-        ShowMessage(kNoMemory);
-        return 0;
+        return Refused(state, kNoMemory);
     } catch (const ImageStop& stop) {
-        if (state.FailTail) state.FailTail();
-        ShowMessage(stop.message);
-        return 0;
+        return Refused(state, stop.message);
     }
     state.FpgaImage = std::move(fpga);
     state.DriverImage = std::move(driver);

@@ -22,12 +22,9 @@ struct EventPump {
 };
 EventPump g_pump;
 
-// One piece of the set-up: its request and bulk write; any failure runs the fail tail.
-std::uint32_t SendPiece(const MainWindowState& state, std::uint8_t request, std::uint16_t address,
-                        std::uint16_t count, const void* data) {
-    if (RequestBulkWrite(request, address, count, data) == BulkResult::Done) return 1;
-    OperationFailed(state);
-    return 0;
+// One piece of the set-up: its request and bulk write.
+bool PieceSent(std::uint8_t request, std::uint16_t address, std::uint16_t count, const void* data) {
+    return RequestBulkWrite(request, address, count, data) == BulkResult::Done;
 }
 
 // What the operator sees of a set-up that has ended, while its message is up: never the PASS (or the
@@ -44,35 +41,48 @@ void ShowEnded(std::optional<StepButton> step) {
 // past the end of a buffer.
 bool Holds(const std::vector<std::uint8_t>& image, std::size_t bytes) { return image.size() >= bytes; }
 
+bool FpgaSent(const MainWindowState& state) {
+    LinkTransaction hold;
+    return Holds(state.FpgaImage, kFpgaImageSize) && UsbVendorRequestOut(ReqSelectPage, 0, kFpgaPage, 0, nullptr) &&
+           PieceSent(ReqWriteWindow, DataWindow, kFpgaImageSize, state.FpgaImage.data());
+}
+
+bool ParametersSent(const ChipRecord& chip) {
+    return PieceSent(ReqWriteMemory, ParamAddress, kParamBlockSize, chip.DeviceParamBlock.data());
+}
+
+bool TableCleared() {
+    std::vector<std::uint8_t> blank(kSpareWindowSize, 0xFF);
+    return PieceSent(ReqWriteMemory, SpareWindow, kSpareWindowSize, blank.data());
+}
+
+bool DriverSent(const MainWindowState& state) {
+    LinkTransaction hold;
+    return Holds(state.DriverImage, kDriverSendSize) &&
+           PieceSent(ReqWriteMemory, DriverAddress, kDriverSendSize, state.DriverImage.data()) && TableCleared();
+}
+
+// A piece sent on its own: a failure runs the fail tail, after the end of the step that sent it.
+std::uint32_t Tailed(bool sent, const MainWindowState& state, std::optional<StepButton> step = std::nullopt) {
+    if (sent) return 1;
+    if (step) ShowEnded(step);
+    OperationFailed(state);
+    return 0;
+}
+
 }  // namespace
 
-std::uint32_t SendFpgaImage(ChipRecord&, MainWindowState& state) {
-    LinkTransaction hold;
-    if (!Holds(state.FpgaImage, kFpgaImageSize) || !UsbVendorRequestOut(ReqSelectPage, 0, kFpgaPage, 0, nullptr)) {
-        OperationFailed(state);
-        return 0;
-    }
-    return SendPiece(state, ReqWriteWindow, DataWindow, kFpgaImageSize, state.FpgaImage.data());
+std::uint32_t SendFpgaImage(ChipRecord&, MainWindowState& state) { return Tailed(FpgaSent(state), state); }
+
+std::uint32_t SendChipParameters(ChipRecord& chip, MainWindowState& state, std::optional<StepButton> step) {
+    return Tailed(ParametersSent(chip), state, step);
 }
 
-std::uint32_t SendChipParameters(ChipRecord& chip, MainWindowState& state) {
-    return SendPiece(state, ReqWriteMemory, ParamAddress, kParamBlockSize, chip.DeviceParamBlock.data());
+std::uint32_t SendDriverImage(ChipRecord&, MainWindowState& state, std::optional<StepButton> step) {
+    return Tailed(DriverSent(state), state, step);
 }
 
-std::uint32_t SendDriverImage(ChipRecord& chip, MainWindowState& state) {
-    LinkTransaction hold;
-    if (!Holds(state.DriverImage, kDriverSendSize)) {
-        OperationFailed(state);
-        return 0;
-    }
-    if (!SendPiece(state, ReqWriteMemory, DriverAddress, kDriverSendSize, state.DriverImage.data())) return 0;
-    return ClearProgrammerTable(chip, state);
-}
-
-std::uint32_t ClearProgrammerTable(ChipRecord&, MainWindowState& state) {
-    std::vector<std::uint8_t> blank(kSpareWindowSize, 0xFF);
-    return SendPiece(state, ReqWriteMemory, SpareWindow, kSpareWindowSize, blank.data());
-}
+std::uint32_t ClearProgrammerTable(ChipRecord&, MainWindowState& state) { return Tailed(TableCleared(), state); }
 
 std::uint32_t PrepareProgrammer(ChipRecord& chip, MainWindowState& state, std::optional<StepButton> step) {
     if (chip.MissingFileCount != 0) return 0;  // the chip load has already named the missing file
@@ -87,26 +97,22 @@ std::uint32_t PrepareProgrammer(ChipRecord& chip, MainWindowState& state, std::o
         PlayFailSound(state.SoundMode);  // whatever the sound option says
         return 0;
     }
-    if (!SendFpgaImage(chip, state) || !SendChipParameters(chip, state) || !SendDriverImage(chip, state)) return 0;
+    // The end shows before the fail tail, whose sound may put up a message of its own.
+    auto ended = [&](const char* message) -> std::uint32_t {
+        ShowEnded(step);
+        OperationFailed(state);
+        if (message) ShowMessage(message);
+        return 0;
+    };
+    if (!FpgaSent(state) || !ParametersSent(chip) || !DriverSent(state)) return ended(nullptr);
     if (chip.NFLASH == 1) {
         switch (RequestBulkWrite(ReqWriteMemory, SecurityAddress, kSecurityBlockSize, state.SecurityBlock.data())) {
         case BulkResult::Done: break;
-        case BulkResult::RequestFailed:
-            OperationFailed(state);
-            ShowEnded(step);
-            ShowMessage(kSecurityRequestFail);
-            return 0;
-        case BulkResult::TransferFailed:
-            OperationFailed(state);
-            ShowEnded(step);
-            ShowMessage(kSecurityDataFail);
-            return 0;
+        case BulkResult::RequestFailed: return ended(kSecurityRequestFail);
+        case BulkResult::TransferFailed: return ended(kSecurityDataFail);
         }
     }
-    if (!UsbVendorRequestOut(ReqStartFpga, FpgaStartAddress, kFpgaPage, 0, nullptr)) {
-        OperationFailed(state);
-        return 0;
-    }
+    if (!UsbVendorRequestOut(ReqStartFpga, FpgaStartAddress, kFpgaPage, 0, nullptr)) return ended(nullptr);
     return 1;
 }
 

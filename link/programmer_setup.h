@@ -11,14 +11,18 @@
 struct ChipRecord;
 struct MainWindowState;
 
-// A set-up that ends with a message shows the end before the message is up: Pass and Wait hidden, Fail
-// shown, and the fail picture of `step` when the caller is one (no fail tail: the no-programmer path
-// stays silent).
+// A set-up that fails shows its end before its fail tail and message are up: Pass and Wait hidden, Fail
+// shown, and the fail picture of `step` when the caller is one (the no-programmer path runs no fail
+// tail: it stays silent).
 std::uint32_t PrepareProgrammer(ChipRecord& chip, MainWindowState& state,
                                 std::optional<StepButton> step = std::nullopt);
 std::uint32_t SendFpgaImage(ChipRecord& chip, MainWindowState& state);
-std::uint32_t SendChipParameters(ChipRecord& chip, MainWindowState& state);
-std::uint32_t SendDriverImage(ChipRecord& chip, MainWindowState& state);  // includes ClearProgrammerTable
+// A piece sent on its own runs the fail tail when it fails; the fail picture of `step`, when the caller is
+// one, and FAIL are up before it.
+std::uint32_t SendChipParameters(ChipRecord& chip, MainWindowState& state,
+                                 std::optional<StepButton> step = std::nullopt);
+// Includes ClearProgrammerTable.
+std::uint32_t SendDriverImage(ChipRecord& chip, MainWindowState& state, std::optional<StepButton> step = std::nullopt);
 std::uint32_t ClearProgrammerTable(ChipRecord& chip, MainWindowState& state);
 
 // Reloads the last chip file and resends the images without reopening the link; reports nothing.

@@ -20,9 +20,9 @@ bool DeviceEngines::RefusedBeforeScan(const char* step) {
 }
 
 bool DeviceEngines::StartBlockOperation(const char* step, bool* driverSent) {
-    const bool sent = link_.PrepareProgrammer(step) && link_.SendDriverImage();
+    const bool sent = link_.PrepareProgrammer(step) && link_.SendDriverImage(step);
     if (driverSent) *driverSent = sent;
-    if (!sent || !CheckChipId(1)) {
+    if (!sent || !CheckChipId(1, step)) {
         Failed(step);
         return false;
     }
@@ -32,12 +32,12 @@ bool DeviceEngines::StartBlockOperation(const char* step, bool* driverSent) {
 bool DeviceEngines::LayoutFor(const char* step, bool moveSpare, bool imageCarriesSpare, BlockLayout& layout) {
     if (MakeBlockLayout(chip_.keys, state_.BytesPerWord, moveSpare, imageCarriesSpare, layout) == LayoutError::None)
         return true;
-    Failed(step);
-    ShowMessage(text::kBadBlockGeometry);
+    FailedWith(step, text::kBadBlockGeometry);
     return false;
 }
 
-bool DeviceEngines::SendBlockFields(const BlockLayout& layout, uint64_t pieceAddress, bool sizeHigh) {
+bool DeviceEngines::SendBlockFields(const BlockLayout& layout, uint64_t pieceAddress, bool sizeHigh,
+                                    const char* step) {
     SetParam16(params_, param::BlockAddressHi, static_cast<uint32_t>(pieceAddress >> 16));
     SetParam16(params_, param::BlockAddressLow, static_cast<uint32_t>(pieceAddress));
     if (sizeHigh) SetParam16(params_, param::BlockSizeHiBound, layout.pieceBytes >> 16);
@@ -45,13 +45,13 @@ bool DeviceEngines::SendBlockFields(const BlockLayout& layout, uint64_t pieceAdd
     SetParam16(params_, param::BlockTestPos, state_.SpareCheckPos);
     SetParam16(params_, param::BlockTestFlag, state_.SpareSetupMode);
     SetParam16(params_, param::BlockTestValue, state_.SpareCheckValue);
-    return link_.SendChipParameters();
+    return link_.SendChipParameters(step);
 }
 
 uint8_t DeviceEngines::erase_1Click(int /*mode*/) {
     LinkTransaction hold;  // the socket watcher never cuts into an operation
     Refresh();
-    if (!link_.PrepareProgrammer("erace") || !link_.SendDriverImage()) {
+    if (!link_.PrepareProgrammer("erace") || !link_.SendDriverImage("erace")) {
         Failed("erace");
         return 0;
     }
@@ -61,18 +61,16 @@ uint8_t DeviceEngines::erase_1Click(int /*mode*/) {
     const uint64_t blocks = layout.chipBlocks;
     if (blocks == 0) {
         // Erasing no block and reporting a pass would leave the chip as it was behind a green light.
-        Failed("erace");
-        ShowMessage(text::kNoBlockCount);
+        FailedWith("erace", text::kNoBlockCount);
         return 0;
     }
     if (blocks * layout.blockBytes > kAddressFieldLimit) {
-        Failed("erace");
-        ShowMessage(text::kAddressTooLarge);
+        FailedWith("erace", text::kAddressTooLarge);
         return 0;
     }
     Working("erace");
     view_.SetBarMax(Bar::Main, static_cast<int>(blocks));
-    if (!CheckChipId(1)) {
+    if (!CheckChipId(1, "erace")) {
         Failed("erace");
         return 0;
     }
@@ -90,7 +88,7 @@ uint8_t DeviceEngines::erase_1Click(int /*mode*/) {
         SetParam16(params_, param::BlockTestValue, state_.SpareCheckValue);
         ProgrammerStatus status;
         // An erase the programmer reports as failed is not an erased chip.
-        if (!link_.SendChipParameters() || !link_.Request(ReqRunRoutine, DriverAddress, OpErase) ||
+        if (!link_.SendChipParameters("erace") || !link_.Request(ReqRunRoutine, DriverAddress, OpErase) ||
             !link_.ReadStatus(status) || !status.Passed()) {
             Failed("erace");
             return 0;
@@ -102,14 +100,16 @@ uint8_t DeviceEngines::erase_1Click(int /*mode*/) {
 }
 
 // A chip block's byte address; never past the chip's last block nor beyond the 32-bit address fields.
-bool DeviceEngines::BlockAddressFor(const BlockLayout& layout, uint64_t chipBlock, uint64_t& address) {
+// A block refused ends the step on its fail picture before the message says why.
+bool DeviceEngines::BlockAddressFor(const BlockLayout& layout, uint64_t chipBlock, uint64_t& address,
+                                    const char* step) {
     if (layout.chipBlocks && chipBlock >= layout.chipBlocks) {
-        ShowMessage(text::kPastChipEnd);
+        FailedWith(step, text::kPastChipEnd);
         return false;
     }
     address = chipBlock * layout.blockBytes;
     if (address + layout.blockBytes > kAddressFieldLimit) {
-        ShowMessage(text::kAddressTooLarge);
+        FailedWith(step, text::kAddressTooLarge);
         return false;
     }
     return true;
@@ -119,7 +119,8 @@ DeviceEngines::PieceResult DeviceEngines::WriteBlock(const BlockLayout& layout, 
                                                      const uint8_t* data, const uint8_t* spare) {
     bool invalid = false;
     for (uint32_t j = 0; j < layout.pieces; ++j) {
-        if (!SendBlockFields(layout, address + uint64_t{j} * layout.pieceBytes, true)) return PieceResult::Failed;
+        if (!SendBlockFields(layout, address + uint64_t{j} * layout.pieceBytes, true, "prog"))
+            return PieceResult::Failed;
         for (uint32_t m = 0; m < layout.pieceBytes / kPageWindowBytes; ++m) {
             if (!link_.Request(ReqSelectPage, 0, static_cast<uint16_t>(m)) ||
                 !link_.Request(ReqWriteWindow, DataWindow, kPageWindowBytes) ||
@@ -140,19 +141,23 @@ DeviceEngines::PieceResult DeviceEngines::WriteBlock(const BlockLayout& layout, 
     return invalid ? PieceResult::Invalid : PieceResult::Valid;
 }
 
-bool DeviceEngines::LoadImageBlock(const BlockLayout& layout, uint64_t dataBlock, bool generateSpare, uint8_t* data,
-                                   uint8_t* spare, uint8_t spareFill) {
+IoResult DeviceEngines::LoadImageBlock(const BlockLayout& layout, uint64_t dataBlock, bool generateSpare,
+                                       uint8_t* data, uint8_t* spare, uint8_t spareFill) {
     const uint64_t base = dataBlock * layout.Stride();
     std::fill(spare, spare + layout.spareBytes, 0xFF);
     if (!layout.imageCarriesSpare) {
-        if (!image_.Read(base, data, layout.blockBytes)) return false;
+        if (IoResult read = image_.Read(base, data, layout.blockBytes); !read) return read;
     } else {
         const uint64_t pageStride = uint64_t{layout.pageBytes} + layout.sparePage;
         for (uint32_t p = 0; p < layout.pages; ++p) {
-            if (!image_.Read(base + p * pageStride, data + uint64_t{p} * layout.pageBytes, layout.pageBytes) ||
-                !image_.Read(base + p * pageStride + layout.pageBytes, spare + uint64_t{p} * layout.sparePage,
-                             layout.sparePage))
-                return false;
+            if (IoResult read = image_.Read(base + p * pageStride, data + uint64_t{p} * layout.pageBytes,
+                                            layout.pageBytes);
+                !read)
+                return read;
+            if (IoResult read = image_.Read(base + p * pageStride + layout.pageBytes,
+                                            spare + uint64_t{p} * layout.sparePage, layout.sparePage);
+                !read)
+                return read;
         }
     }
     if (generateSpare && SpareHoldsEcc(layout)) {
@@ -160,7 +165,7 @@ bool DeviceEngines::LoadImageBlock(const BlockLayout& layout, uint64_t dataBlock
         GenerateSpareEcc(data, static_cast<int32_t>(layout.blockBytes), static_cast<int32_t>(layout.pages), spare,
                          Policy());
     }
-    return true;
+    return {};
 }
 
 uint8_t DeviceEngines::ProgramBlocks(int /*a*/, int /*b*/) {
@@ -186,14 +191,12 @@ uint8_t DeviceEngines::ProgramBlocks(int /*a*/, int /*b*/) {
         view_.SetBarPosition(Bar::Main, static_cast<int>(d));
         view_.Repaint();
         uint64_t address = 0;
-        if (!BlockAddressFor(layout, chipBlock, address)) {
-            Failed("prog");
-            return 0;
-        }
+        if (!BlockAddressFor(layout, chipBlock, address, "prog")) return 0;
         if (!reuse) {
             if (image_.ChunkFileExistsAt(d * layout.Stride())) Working("prog");
-            if (!LoadImageBlock(layout, d, controls_.SpareAreaCheckBox, data.data(), spare.data(), fill)) {
-                Failed("prog");
+            if (IoResult loaded = LoadImageBlock(layout, d, controls_.SpareAreaCheckBox, data.data(), spare.data(), fill);
+                !loaded) {
+                FailedWith("prog", loaded.message);
                 return 0;
             }
         }
@@ -226,8 +229,8 @@ uint8_t DeviceEngines::FinishBlockProgram() {
     // already failed.
     if (!driverSent_) return 1;
     if (link_.Request(ReqRunRoutine, DriverAddress, OpProgramEnd)) return 0;
-    ShowMessage(text::kProgramCommandFail);
-    UnitStepFailed("prog");
+    // Behind the message: FAIL, never the PASS the blocks just earned.
+    FailedWith("prog", text::kProgramCommandFail);
     view_.OperationFailed();
     return 1;
 }

@@ -7,13 +7,13 @@
 #include "link/usb_transport.h"
 #include "operations/device_engines.h"
 #include "operations/engine_texts.h"
-#include "platform/message_box.h"
 
 DeviceEngines::PieceResult DeviceEngines::ReadBlock(const BlockLayout& layout, uint64_t address, uint8_t* data,
-                                                    uint8_t* spare) {
+                                                    uint8_t* spare, const char* step) {
     bool invalid = false;
     for (uint32_t j = 0; j < layout.pieces; ++j) {
-        if (!SendBlockFields(layout, address + uint64_t{j} * layout.pieceBytes, false)) return PieceResult::Failed;
+        if (!SendBlockFields(layout, address + uint64_t{j} * layout.pieceBytes, false, step))
+            return PieceResult::Failed;
         ProgrammerStatus status;
         if (!link_.Request(ReqRunRoutine, DriverAddress, OpRead) || !link_.ReadStatus(status) ||
             !status.Passed())
@@ -44,8 +44,7 @@ uint8_t DeviceEngines::ReadBlocks(int /*a*/, int /*b*/) {
     if (RefusedBeforeScan("read")) return 0;
     if (LeadingDecimal(controls_.ProcessBlockEdit) == 0) {
         // Reading no block would replace the loaded image with an empty one and call that a pass.
-        Failed("read");
-        ShowMessage(text::kNothingToRead);
+        FailedWith("read", text::kNothingToRead);
         return 0;
     }
     if (!StartBlockOperation("read")) return 0;
@@ -67,8 +66,8 @@ uint8_t DeviceEngines::ReadBlocks(int /*a*/, int /*b*/) {
     uint64_t chipBlock = startBlock;
     std::vector<uint8_t> stored(layout.Stride());
     uint64_t written = 0;  // image bytes so far
-    auto failed = [&] {
-        Failed("read");
+    auto failed = [&](const std::string& message = {}) {
+        FailedWith("read", message);
         return uint8_t{0};
     };
     if (!writer) return failed();
@@ -76,8 +75,8 @@ uint8_t DeviceEngines::ReadBlocks(int /*a*/, int /*b*/) {
         view_.SetBarPosition(Bar::Main, static_cast<int>(d));
         view_.Repaint();
         uint64_t address = 0;
-        if (!BlockAddressFor(layout, chipBlock, address)) return failed();
-        const PieceResult result = ReadBlock(layout, address, data.data(), spare.data());
+        if (!BlockAddressFor(layout, chipBlock, address, "read")) return failed();
+        const PieceResult result = ReadBlock(layout, address, data.data(), spare.data(), "read");
         if (result == PieceResult::Failed) return failed();
         if (result == PieceResult::Invalid) {
             if (++invalidBlocks > layout.badBlockUpBound) return failed();
@@ -94,11 +93,11 @@ uint8_t DeviceEngines::ReadBlocks(int /*a*/, int /*b*/) {
             block = stored.data();
         }
         sum += static_cast<uint32_t>(SumBytes({block, stored.size()}));
-        if (!writer->Write(written, block, stored.size())) return failed();
+        if (IoResult put = writer->Write(written, block, stored.size()); !put) return failed(put.message);
         written += stored.size();
         ++d;
     }
-    if (!writer->Commit()) return failed();
+    if (IoResult committed = writer->Commit(); !committed) return failed(committed.message);
     view_.FillBar(Bar::Main);
     const std::string text = SumText(sum);
     view_.SetSumText(text, view_.SumText() != text);
@@ -127,26 +126,28 @@ uint8_t DeviceEngines::verify_1Click(int /*mode*/) {
     const auto fill = static_cast<uint8_t>(state_.SpareFillValue);
     int64_t invalidBlocks = 0;
     uint64_t chipBlock = startBlock;
-    auto failed = [&] {
+    auto failed = [&](const std::string& message = {}) {
         view_.EmptyBar(Bar::Main);
-        Failed("verify");
+        FailedWith("verify", message);
         return uint8_t{0};
     };
     for (uint64_t d = 0; d < processBlocks; ++chipBlock) {
         view_.SetBarPosition(Bar::Main, static_cast<int>(d));
         view_.Repaint();
         uint64_t address = 0;
-        if (!BlockAddressFor(layout, chipBlock, address)) return failed();
+        if (!BlockAddressFor(layout, chipBlock, address, "verify")) return failed();
         if (image_.ChunkFileExistsAt(d * layout.Stride())) Working("verify");
         std::fill(device.begin(), device.end(), 0xFF);
         std::fill(deviceSpare.begin(), deviceSpare.end(), 0xFF);
-        const PieceResult result = ReadBlock(layout, address, device.data(), deviceSpare.data());
+        const PieceResult result = ReadBlock(layout, address, device.data(), deviceSpare.data(), "verify");
         if (result == PieceResult::Failed) return failed();
         if (result == PieceResult::Invalid) {
             if (++invalidBlocks > layout.badBlockUpBound) return failed();
             continue;
         }
-        if (!LoadImageBlock(layout, d, generated, expected.data(), expectedSpare.data(), fill)) return failed();
+        if (IoResult loaded = LoadImageBlock(layout, d, generated, expected.data(), expectedSpare.data(), fill);
+            !loaded)
+            return failed(loaded.message);
         if (device != expected) return failed();
         if ((generated || fromImage) && deviceSpare != expectedSpare) return failed();
         ++d;

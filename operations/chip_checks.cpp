@@ -11,14 +11,17 @@ constexpr int kDeviceByte = 4;
 
 }  // namespace
 
-uint8_t DeviceEngines::CheckChipId(uint8_t mode) {
+uint8_t DeviceEngines::CheckChipId(uint8_t mode, const char* step) {
     LinkTransaction hold;  // the socket watcher never cuts into an operation
     Refresh();
     if (mode == 0) return 1;
     const Voltages before{GetParam16(params_, param::ActiveVcc), GetParam16(params_, param::ActiveVpp), GetParam16(params_, param::vc2)};
     StoreVoltages(params_, chip_.id);
-    if (!link_.SendChipParameters()) return 0;
+    if (!link_.SendChipParameters(step ? step : "")) return 0;
     auto fail = [&](const char* message) -> uint8_t {
+        // The guarded step ends here: its fail picture is up before the tail and the message, never its
+        // working picture.
+        if (step) Failed(step);
         view_.OperationFailed();
         ShowMessage(message);
         return 0;

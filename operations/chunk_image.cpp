@@ -4,17 +4,11 @@
 #include <span>
 
 #include "buffer/chunk_series.h"
-#include "platform/message_box.h"
 
 namespace {
 
 ChunkLayout LayoutOf(uint64_t blockBytes, uint64_t blocksPerFile) {
     return {blockBytes, blocksPerFile, ChunkLayout::kMaxChunkFiles};
-}
-
-bool Told(const IoResult& result) {
-    if (!result) ShowMessage(result.message);
-    return result.ok;
 }
 
 class ScratchWriter : public ImageWriter {
@@ -28,15 +22,16 @@ public:
     ScratchWriter(const ScratchWriter&) = delete;
     ScratchWriter& operator=(const ScratchWriter&) = delete;
 
-    bool Write(uint64_t address, const uint8_t* data, size_t length) override {
-        if (!cleared_) return Told(cleared_);
-        return Told(scratch_.Write(address, std::span<const uint8_t>(data, length)));
+    IoResult Write(uint64_t address, const uint8_t* data, size_t length) override {
+        if (!cleared_) return cleared_;
+        return scratch_.Write(address, std::span<const uint8_t>(data, length));
     }
-    bool Commit() override {
-        if (!cleared_) return Told(cleared_);
+    IoResult Commit() override {
+        if (!cleared_) return cleared_;
         // Renaming deletes the old image's files first, so an empty read still leaves an empty image.
-        committed_ = Told(scratch_.RenameTo(kImagePrefix));
-        return committed_;
+        IoResult renamed = scratch_.RenameTo(kImagePrefix);
+        committed_ = renamed.ok;
+        return renamed;
     }
 
 private:
@@ -52,9 +47,9 @@ void ChunkImageStore::UseLayout(uint64_t blockBytes, uint64_t blocksPerFile) {
     blocksPerFile_ = blocksPerFile ? blocksPerFile : 1;
 }
 
-bool ChunkImageStore::Read(uint64_t address, uint8_t* data, size_t length) {
+IoResult ChunkImageStore::Read(uint64_t address, uint8_t* data, size_t length) {
     const ChunkSeries image(kImagePrefix, LayoutOf(blockBytes_, blocksPerFile_));
-    return Told(image.Read(address, std::span<uint8_t>(data, length)));
+    return image.Read(address, std::span<uint8_t>(data, length));
 }
 
 bool ChunkImageStore::ChunkFileExistsAt(uint64_t address) const {

@@ -6,7 +6,7 @@
 class ChunkImageStore : public ImageStore {
 public:
     void UseLayout(uint64_t blockBytes, uint64_t blocksPerFile) override;
-    bool Read(uint64_t address, uint8_t* data, size_t length) override;
+    IoResult Read(uint64_t address, uint8_t* data, size_t length) override;
     bool ChunkFileExistsAt(uint64_t address) const override;
     std::unique_ptr<ImageWriter> BeginReplace() override;
 

@@ -29,8 +29,9 @@ public:
     // 64K units
     uint8_t program_1Click(int mode);
     uint8_t ProgramExtraArea();
-    // step: the picture stack of the step that downloads, whose fail picture a failure shows (none: FAIL).
-    uint8_t DownloadBuffer(const char* step = nullptr);
+    // step: the picture stack of the step that downloads (empty: none of its own), which a failed
+    // download ends on its fail picture.
+    uint8_t DownloadBuffer(const char* step = "");
     uint8_t ConfirmMainArray(int mode);
     uint8_t ConfirmByReadBack(int mode);
     uint8_t ConfirmExtraArea();
@@ -45,7 +46,9 @@ public:
     uint8_t verify_1Click(int mode);
 
     // checks
-    uint8_t CheckChipId(uint8_t mode);
+    // step: the picture stack of the step the check guards, which a failed check ends on its fail
+    // picture before its message shows.
+    uint8_t CheckChipId(uint8_t mode, const char* step = nullptr);
     // step: the picture stack of the step the check gates, which a failed request ends on its fail
     // picture before its message shows.
     int CheckPinContact(int mode, const char* step = nullptr);
@@ -72,14 +75,14 @@ private:
     bool RefusedBeforeScan(const char* step);
     bool StartBlockOperation(const char* step, bool* driverSent = nullptr);
     bool LayoutFor(const char* step, bool moveSpare, bool imageCarriesSpare, BlockLayout& layout);
-    PieceResult ReadBlock(const BlockLayout& layout, uint64_t address, uint8_t* data, uint8_t* spare);
+    PieceResult ReadBlock(const BlockLayout& layout, uint64_t address, uint8_t* data, uint8_t* spare, const char* step);
     PieceResult WriteBlock(const BlockLayout& layout, uint64_t address, const uint8_t* data, const uint8_t* spare);
-    bool SendBlockFields(const BlockLayout& layout, uint64_t pieceAddress, bool sizeHigh);
-    bool LoadImageBlock(const BlockLayout& layout, uint64_t dataBlock, bool generateSpare, uint8_t* data,
-                        uint8_t* spare, uint8_t spareFill);
+    bool SendBlockFields(const BlockLayout& layout, uint64_t pieceAddress, bool sizeHigh, const char* step);
+    IoResult LoadImageBlock(const BlockLayout& layout, uint64_t dataBlock, bool generateSpare, uint8_t* data,
+                            uint8_t* spare, uint8_t spareFill);
     void Working(const char* step);
     void Failed(const char* step);
-    void FailedStep(const char* step);  // Failed, or FAIL alone when no step is named
+    void FailedWith(const char* step, const std::string& message);
     void Passed(const char* step);
     void UnitStepFailed(const char* step);
     void SetUpFailed(const char* step);
@@ -87,7 +90,7 @@ private:
     bool RefusedForWrappedSize(const char* step);
     uint8_t ConfirmFirstArea(const ReadBackPlan& plan, bool prepare);
     uint8_t ExtraReadBack(CompareKind kind);
-    bool BlockAddressFor(const BlockLayout& layout, uint64_t chipBlock, uint64_t& address);
+    bool BlockAddressFor(const BlockLayout& layout, uint64_t chipBlock, uint64_t& address, const char* step);
     void Show(const char* step, const char* state, bool visible);
     SparePolicy Policy() const;
     void Refresh() { chip_ = ReadChipFacts(record_); }

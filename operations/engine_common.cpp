@@ -19,14 +19,23 @@ void DeviceEngines::Working(const char* step) {
 }
 
 void ShowStepFailed(EngineView& view, std::string_view step) {
-    for (const char* s : {"_n", "_h", "_w", "_p"}) view.SetVisible(std::string(step) + s, false);
+    if (!step.empty()) {
+        for (const char* s : {"_n", "_h", "_w", "_p"}) view.SetVisible(std::string(step) + s, false);
+        view.SetVisible(std::string(step) + "_f", true);
+    }
     view.SetVisible("Pass", false);
     view.SetVisible("Wait", false);
-    view.SetVisible(std::string(step) + "_f", true);
     view.SetVisible("Fail", true);
 }
 
-void DeviceEngines::Failed(const char* step) { ShowStepFailed(view_, step); }
+void DeviceEngines::Failed(const char* step) { ShowStepFailed(view_, step ? step : ""); }
+
+// The operator reads why a step failed over its fail picture and FAIL: never over its working picture
+// or the PASS of an earlier step.
+void DeviceEngines::FailedWith(const char* step, const std::string& message) {
+    Failed(step);
+    if (!message.empty()) ShowMessage(message);
+}
 
 void DeviceEngines::Passed(const char* step) {
     for (const char* s : {"n", "h", "w"}) Show(step, s, false);
@@ -81,18 +90,9 @@ bool DeviceEngines::BeginUnitStep(const char* step, const Voltages& voltages, ui
 // no step puts up FAIL alone.
 bool DeviceEngines::RefusedForWrappedSize(const char* step) {
     if (!chip_.IcSizeWraps) return false;
-    FailedStep(step);
+    Failed(step);
     view_.OperationFailed();
     ShowMessage(text::kSizeWraps);
     return true;
 }
 
-void DeviceEngines::FailedStep(const char* step) {
-    if (step) {
-        Failed(step);
-        return;
-    }
-    view_.SetVisible("Pass", false);
-    view_.SetVisible("Wait", false);
-    view_.SetVisible("Fail", true);
-}

@@ -8,6 +8,7 @@
 #include <string>
 #include <string_view>
 
+#include "buffer/chunk_series.h"
 #include "chiplib/param_block.h"
 #include "link/programmer_requests.h"
 
@@ -26,8 +27,9 @@ public:
     // The whole set-up, with its own messages and fail tail; `step` (the picture stack of the step that
     // asks, or empty) shows its fail picture while a message of the set-up is up.
     virtual bool PrepareProgrammer(std::string_view step) = 0;
-    virtual bool SendDriverImage() = 0;
-    virtual bool SendChipParameters() = 0;  // the chip record's parameter block as patched
+    // The two pieces an operation sends again, each with its own fail tail; `step` as above.
+    virtual bool SendDriverImage(std::string_view step) = 0;
+    virtual bool SendChipParameters(std::string_view step) = 0;  // the chip record's parameter block as patched
     virtual bool CheckProgrammerStatus() = 0;  // explains a failed status itself
     virtual void WaitStep() = 0;               // pumps the window once before the first unit
     virtual bool BulkWrite(const uint8_t* data, uint32_t length) = 0;
@@ -56,26 +58,28 @@ public:
     virtual void SetSumText(const std::string& text, bool red) = 0;
 };
 
-// A step that failed, or never began: its fail picture and FAIL on top, whatever it showed before.
+// A step that failed, or never began: its fail picture and FAIL on top, whatever it showed before. An
+// empty step (one without pictures of its own, or none known) shows FAIL alone.
 void ShowStepFailed(EngineView& view, std::string_view step);
 
 // A new image being written; it replaces the old one only on Commit, so a failed read keeps the old image.
+// A failure carries the operator's message: the engine shows it once the step shows FAIL.
 class ImageWriter {
 public:
     virtual ~ImageWriter() = default;
-    virtual bool Write(uint64_t address, const uint8_t* data, size_t length) = 0;
-    virtual bool Commit() = 0;
+    virtual IoResult Write(uint64_t address, const uint8_t* data, size_t length) = 0;
+    virtual IoResult Commit() = 0;
 };
 
 // The image in the chunk files, by 64-bit address; missing data reads as 0xFF. A failed file operation
-// has told the operator before it returns false.
+// returns the operator's message without showing it: the step that reads shows its FAIL first.
 class ImageStore {
 public:
     virtual ~ImageStore() = default;
     // How blocks lie in the files for the operation that follows: bytes per stored block (spare included
     // when the image carries it) and blocks per chunk file.
     virtual void UseLayout(uint64_t blockBytes, uint64_t blocksPerFile) = 0;
-    virtual bool Read(uint64_t address, uint8_t* data, size_t length) = 0;
+    virtual IoResult Read(uint64_t address, uint8_t* data, size_t length) = 0;
     virtual bool ChunkFileExistsAt(uint64_t address) const = 0;  // the file holding this address
     virtual std::unique_ptr<ImageWriter> BeginReplace() = 0;
 };

@@ -7,8 +7,12 @@
 bool ProgrammerLink::PrepareProgrammer(std::string_view step) {
     return ::PrepareProgrammer(chip_, state_, StepOfStack(step)) == 1;
 }
-bool ProgrammerLink::SendDriverImage() { return ::SendDriverImage(chip_, state_) == 1; }
-bool ProgrammerLink::SendChipParameters() { return ::SendChipParameters(chip_, state_) == 1; }
+bool ProgrammerLink::SendDriverImage(std::string_view step) {
+    return ::SendDriverImage(chip_, state_, StepOfStack(step)) == 1;
+}
+bool ProgrammerLink::SendChipParameters(std::string_view step) {
+    return ::SendChipParameters(chip_, state_, StepOfStack(step)) == 1;
+}
 bool ProgrammerLink::CheckProgrammerStatus() { return ::CheckProgrammerStatus(state_) == 1; }
 void ProgrammerLink::WaitStep() { ::WaitStep(state_); }
 

@@ -17,8 +17,8 @@ class ProgrammerLink : public EngineLink {
 public:
     ProgrammerLink(ChipRecord& chip, MainWindowState& state) : chip_(chip), state_(state) {}
     bool PrepareProgrammer(std::string_view step) override;
-    bool SendDriverImage() override;
-    bool SendChipParameters() override;
+    bool SendDriverImage(std::string_view step) override;
+    bool SendChipParameters(std::string_view step) override;
     bool CheckProgrammerStatus() override;
     void WaitStep() override;
     bool Request(uint8_t request, uint16_t value, uint16_t index) override;

@@ -40,15 +40,17 @@ uint8_t DeviceEngines::ProtectDevice(int /*mode: every mode runs the set-up*/) {
     link_.Request(ReqSelectPage, 0, 0);  // the memory write below does not go through a page
     // Nothing in the program writes the security block: 256 zero bytes are what it has always sent.
     static constexpr std::array<uint8_t, kSecurityBytes> kSecurityBlock{};
+    // A failure shows the fail picture and FAIL before its tail and message: never the working picture
+    // nor what lay beneath it.
     if (!link_.Request(ReqWriteMemory, SecurityAddress, kSecurityBytes)) {
+        Failed("secur");
         view_.OperationFailed();
-        UnitStepFailed("secur");
         return 0;
     }
     if (!link_.BulkWrite(kSecurityBlock.data(), kSecurityBytes)) {
+        Failed("secur");
         view_.OperationFailed();
         if (chip_.Option_Fuse_Type == 1) ShowMessage(text::kSecurityBufferFail);
-        UnitStepFailed("secur");
         return 0;
     }
     view_.SetVisible("Pass", false);
@@ -56,14 +58,13 @@ uint8_t DeviceEngines::ProtectDevice(int /*mode: every mode runs the set-up*/) {
     view_.SetBarPosition(Bar::Small, 85);
     view_.Repaint();
     if (!link_.Request(ReqRunRoutine, DriverAddress, OpProtect)) {
-        ShowMessage(text::kProtectCommandFail);
-        UnitStepFailed("secur");
+        FailedWith("secur", text::kProtectCommandFail);
         view_.OperationFailed();
         return 0;
     }
     ProgrammerStatus status;
     if (!link_.ReadStatus(status) || !status.Passed()) {
-        UnitStepFailed("secur");
+        Failed("secur");
         view_.OperationFailed();
         return 0;
     }

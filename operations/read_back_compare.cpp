@@ -94,8 +94,10 @@ uint8_t DeviceEngines::VerifyExtraArea() { return ExtraReadBack(CompareKind::Ext
 uint8_t DeviceEngines::RunReadBack(const ReadBackPlan& plan) {
     const char* step = plan.step;
     const bool byReadBack = plan.kind == CompareKind::ByReadBack;
-    // Message and fail tail in the order each member has them; `again` adds the second tail.
+    // Message and fail tail in the order each member has them, `again` adding the second tail; the
+    // step's fail picture and FAIL before both, never its working picture under the message.
     auto fail = [&](const char* message, bool again) -> uint8_t {
+        Failed(step);
         if (byReadBack) {
             if (message) ShowMessage(message);
             view_.OperationFailed();
@@ -104,7 +106,6 @@ uint8_t DeviceEngines::RunReadBack(const ReadBackPlan& plan) {
             if (message) ShowMessage(message);
             if (message && again) view_.OperationFailed();
         }
-        UnitStepFailed(step);
         return 0;
     };
 
@@ -133,8 +134,8 @@ uint8_t DeviceEngines::RunReadBack(const ReadBackPlan& plan) {
             SetParam16(params_, param::UnitOffset, half ? 0x8000 : 0);
             SetParam16(params_, param::UnitIndex, n);
             SetParam16(params_, param::UnitCount, plan.unitCount);
-            if (!link_.SendChipParameters()) {
-                UnitStepFailed(step);
+            if (!link_.SendChipParameters(step)) {
+                Failed(step);
                 return 0;  // the send has run its own fail tail
             }
             if (!link_.Request(ReqRunRoutine, DriverAddress, plan.routine))
@@ -149,9 +150,8 @@ uint8_t DeviceEngines::RunReadBack(const ReadBackPlan& plan) {
                                       : isProtected ? (last ? text::kProtected : text::kProtectedCantRead)
                                                     : (last ? text::kIcErrorBang : text::kIcError);
                 if (plan.kind == CompareKind::Extra && !wide) {
-                    ShowMessage(message);
+                    FailedWith(step, message);
                     view_.OperationFailed();
-                    UnitStepFailed(step);
                 } else {
                     fail(message, true);
                 }
@@ -178,7 +178,8 @@ uint8_t DeviceEngines::RunReadBack(const ReadBackPlan& plan) {
                 if (!link_.BulkRead(into, kPiece)) return fail(text::kReadDataFail, false);
                 const auto length = static_cast<size_t>(std::min<uint64_t>(remaining, kPiece));
                 const uint64_t offset = plan.compareBytes - remaining;
-                if (!image_.Read(plan.imageStart + offset, expected.data(), length)) return fail(nullptr, false);
+                if (IoResult read = image_.Read(plan.imageStart + offset, expected.data(), length); !read)
+                    return fail(read.message.c_str(), false);
                 if (std::memcmp(into, expected.data(), length) != 0) mismatch = true;
                 remaining -= length;
             }

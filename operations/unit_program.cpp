@@ -24,7 +24,7 @@ struct DeviceEngines::UnitPlan {
     uint64_t imageStart = 0;        // where the area starts in the image
     uint64_t areaBytes = 0;         // bytes of the area; beyond them a unit carries 0xFF
     bool secondHalves = false;      // 16-bit units carry a second 64 KB transfer
-    const char* downloadStep = nullptr;  // a download's step, whose fail picture a failure shows
+    const char* step = "prog";      // the pictures a failure ends on (a download: its caller's)
 };
 
 namespace {
@@ -91,7 +91,7 @@ uint8_t DeviceEngines::DownloadBuffer(const char* step) {
     plan.units = UnitsFor(plan.areaBytes, plan.width);
     plan.unitCount = S < 0x10000 ? static_cast<uint32_t>(S) : 0;
     plan.secondHalves = S > 0x10000;
-    plan.downloadStep = step;
+    plan.step = step;
     if (ProgramStepBusy) return 0;
     if (RefusedForWrappedSize(step)) return 0;
     return RunUnits(plan);
@@ -103,9 +103,10 @@ uint8_t DeviceEngines::RunUnits(const UnitPlan& plan) {
                             : plan.kind == UnitKind::Extra ? FailOrder{false, true, true}
                                                            : FailOrder{false, true, false};
     enum class Stage { Buffer, Transfer, Routine, Status };
+    // The step's fail picture and FAIL come first: the message and the tails never show over its
+    // working picture or an earlier PASS.
     auto fail = [&](const char* message, Stage stage) -> uint8_t {
-        // The step that downloads stops here: its fail picture, not its working one, stays behind the message.
-        if (!steps) FailedStep(plan.downloadStep);
+        Failed(plan.step);
         if (message && order.messageFirst) ShowMessage(message);
         view_.OperationFailed();
         if (!order.messageFirst) {
@@ -114,7 +115,6 @@ uint8_t DeviceEngines::RunUnits(const UnitPlan& plan) {
                 ((stage == Stage::Routine || stage == Stage::Status) && order.secondTailAfterRoutine))
                 view_.OperationFailed();
         }
-        if (steps) UnitStepFailed("prog");
         return 0;
     };
 
@@ -150,15 +150,14 @@ uint8_t DeviceEngines::RunUnits(const UnitPlan& plan) {
             std::fill(unit.begin(), unit.end(), 0xFF);
             if (offset < plan.areaBytes) {
                 const auto length = static_cast<size_t>(std::min<uint64_t>(kUnitBytes, plan.areaBytes - offset));
-                if (!image_.Read(plan.imageStart + offset, unit.data(), length))
-                    return fail(nullptr, Stage::Transfer);  // the image store has told the operator
+                if (IoResult read = image_.Read(plan.imageStart + offset, unit.data(), length); !read)
+                    return fail(read.message.c_str(), Stage::Transfer);
             }
             SetParam16(params_, param::UnitOffset, half ? kSecondHalfOffset : 0);
             SetParam16(params_, param::UnitIndex, n);
             SetParam16(params_, param::UnitCount, plan.unitCount);
-            if (!link_.SendChipParameters()) {
-                if (steps) UnitStepFailed("prog");
-                else FailedStep(plan.downloadStep);
+            if (!link_.SendChipParameters(plan.step)) {
+                Failed(plan.step);
                 return 0;  // the send has run its own fail tail
             }
             if (!wide && steps) {

@@ -226,8 +226,8 @@ void TMainEdit::PaintDC() {
     RefreshDumpView();
 }
 
-bool TMainEdit::StoreBufferBlock() {
-    const bool settled = Model.SettlePendingEdits();
+bool TMainEdit::StoreBufferBlock(const std::function<void()>& failed) {
+    const bool settled = Model.SettlePendingEdits(failed);
     RefreshDumpView();
     return settled;
 }

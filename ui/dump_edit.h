@@ -51,8 +51,9 @@ public:
     // the block controls and scroll bars set, every cell drawn.
     void PaintDC();
     // Asks whether to store typed values (only when there are any): OK stores the held block, Cancel
-    // shows it again as the image holds it. False when the store failed; the values then stay.
-    bool StoreBufferBlock();
+    // shows it again as the image holds it. False when the store failed; the values then stay, and
+    // `failed` has run before the message said why.
+    bool StoreBufferBlock(const std::function<void()>& failed = {});
     // The buffer was resized or filled by someone else (chip selection, spare switch).
     void BufferReplaced();
     // The checksum tool's result: "Check Sum : <sum>H" and "Range :<start>~<end>".

@@ -275,8 +275,9 @@ public:
     void v_HintClick();
     void x_HintClick();
     // The editor's typed values are stored or dropped by the store question before something replaces
-    // the image or the buffer; false when the store failed (the caller stops, the values stay).
-    bool SettleDumpEdits();
+    // the image or the buffer; false when the store failed (the caller stops, the values stay; `failed`
+    // has run before the message said why).
+    bool SettleDumpEdits(const std::function<void()>& failed = {});
 
     // ---- developer panel ----
     // Image6 on the Copy page: a click hides Panel4, a double click shows it; the window grows to hold it.

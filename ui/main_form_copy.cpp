@@ -317,7 +317,7 @@ bool TMainForm::PinContactGate(const char* stack) {
 
 // Reloads the chip file, prepares the programmer and passes the gate: whether the step may touch the chip.
 bool TMainForm::ReadyForChip(bool reloadChip, const char* stack) {
-    if (reloadChip) LoadChipIni(Chip, State);
+    if (reloadChip) ReloadChipForStep(Chip, State, [this, stack] { EndedBeforeWork(stack); });
     if (copy_->link.PrepareProgrammer(stack ? stack : "") && PinContactGate(stack)) return true;
     EndedBeforeWork(stack);
     return false;
@@ -389,8 +389,8 @@ bool TMainForm::ProgrammerSideLoad() {
     // The whole set-up, not the three image sends alone: routines run only once the FPGA has started.
     if (!copy_->link.PrepareProgrammer("")) return false;
     StoreVoltages(Chip.DeviceParamBlock, ReadTriplet(Chip));
-    // A failed download leaves the programmer without the image: no sum of it to show.
-    if (!copy_->engines.DownloadBuffer()) return false;
+    // A sum over a buffer the programmer did not take whole would be shown as the file's.
+    if (copy_->engines.DownloadBuffer() != 1) return false;
     const LinkTransaction hold;
     MainFormEngineView& view = copy_->view;
     auto fail = [&](const char* message) {
@@ -511,8 +511,8 @@ int TMainForm::verify_nClick() {
 
 int TMainForm::ReadSteps() {
     // A read replaces the image the editor's values belong to; values that could not be stored end the
-    // step before it began.
-    if (!SettleDumpEdits()) {
+    // step before it began, FAIL up before the message that says why.
+    if (!SettleDumpEdits([this] { EndedBeforeWork("read"); })) {
         EndedBeforeWork("read");
         return 0;
     }
@@ -568,8 +568,8 @@ int TMainForm::ProgrammerSideVerify() {
     view.SetVisible("confirm_h", false);
     view.SetVisible("confirm_w", true);
     StoreVoltages(Chip.DeviceParamBlock, ReadTriplet(Chip));
-    // A failed download leaves the programmer without the image: nothing to compare with.
-    if (!copy_->engines.DownloadBuffer("confirm")) return 0;
+    // A compare against a buffer the programmer did not take whole would judge the chip by stale data.
+    if (copy_->engines.DownloadBuffer("confirm") != 1) return 0;
     const LinkTransaction hold;
     auto fail = [&](const char* message) {
         view.SetVisible("confirm_w", false);

@@ -117,4 +117,6 @@ void TMainForm::v_HintClick() {
 
 void TMainForm::x_HintClick() { CopyBtnClick(); }  // typed values stay in the editor, neither stored nor dropped
 
-bool TMainForm::SettleDumpEdits() { return !MainEdit || MainEdit->StoreBufferBlock(); }
+bool TMainForm::SettleDumpEdits(const std::function<void()>& failed) {
+    return !MainEdit || MainEdit->StoreBufferBlock(failed);
+}

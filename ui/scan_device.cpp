@@ -170,7 +170,7 @@ void TScanDeviceForm::StartButtonClick() {
 }
 
 bool TScanDeviceForm::StartScan() {
-    LoadChipIni(*s_.chip, *s_.state);
+    ReloadChipForStep(*s_.chip, *s_.state, [this] { ShowCheckFailed(); });
     // A scan that never began (no programmer, a refused set-up, the gate cancelled) is a failed Check,
     // whatever the step's refresh put up before it.
     if (!s_.link->PrepareProgrammer("check")) {
@@ -219,8 +219,8 @@ bool TScanDeviceForm::ScanChunkFrom(const ScanChunk& chunk, std::uint64_t blockB
     SetParam16(params, param::BlockAddressHi, std::uint32_t(address >> 16));
     SetParam16(params, param::BlockAddressLow, std::uint32_t(address));
     SetParam16(params, param::BlockCount, chunk.blocks);
-    if (!s_.link->SendChipParameters()) return false;
-    if (!s_.engines->CheckChipId(1)) return false;
+    if (!s_.link->SendChipParameters("check")) return false;
+    if (!s_.engines->CheckChipId(1, "check")) return false;
     const std::uint32_t bytes = chunk.blocks * kEntryBytes;
     if (!s_.link->Request(ReqRunRoutine, DriverAddress, OpBlockScan)) return false;
     if (!s_.link->Request(ReqReadWindow, DataWindow, std::uint16_t(bytes))) return false;
@@ -229,7 +229,7 @@ bool TScanDeviceForm::ScanChunkFrom(const ScanChunk& chunk, std::uint64_t blockB
 
 bool TScanDeviceForm::ScanInvalidBlocks() {
     const BusyScope busy(busy_);
-    if (!s_.link->PrepareProgrammer("check") || !s_.link->SendDriverImage()) {
+    if (!s_.link->PrepareProgrammer("check") || !s_.link->SendDriverImage("check")) {
         ShowCheckFailed();
         return false;
     }
@@ -243,8 +243,8 @@ bool TScanDeviceForm::ScanInvalidBlocks() {
     const std::uint64_t blockBytes = GeometryForChip(*s_.chip, *s_.state, false).DataBytes();
     const std::vector<ScanChunk> chunks = PlanScanChunks(blockCount);
     if (!chunks.empty() && std::uint64_t(chunks.back().firstBlock) * blockBytes >= kAddressLimit) {
+        ScanFailed();  // FAIL before the message, never the PASS the refresh put up
         ShowMessage(text::kAddressTooLarge);
-        ScanFailed();
         return false;
     }
     ShowPictures({"check_n", "check_h", "Pass"}, {"check_w", "Wait"});

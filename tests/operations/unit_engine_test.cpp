@@ -463,6 +463,9 @@ TEST_F(UnitEngine, ProtectSendsTheSecurityBlockAndJudgesTheStatus) {
         sim.Replug();
         sim.ClearFaults();
         chip.Option_Fuse_Type = static_cast<uint16_t>(c.fuseType);
+        // An earlier chip protected: its PASS lies under the working picture and must not show again.
+        ASSERT_EQ(Engines().ProtectDevice(0), 1);
+        ASSERT_EQ(view.Top("secur"), "p");
         c.inject(sim);
         messages.shown.clear();
         view.passSounds = 0;

@@ -20,12 +20,15 @@
 #include <csignal>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "link/programmer_requests.h"
+#include "platform/profile.h"
+#include "tests/ui/drawn_picture.h"
 #include "tests/ui/operator_fixture.h"
 #include "ui/application_look.h"
 #include "ui/qt_services.h"
@@ -239,6 +242,113 @@ TEST_F(BoxOnTopTest, DISABLED_Screenshot) {
     PumpUntil([&form] { return form.isActiveWindow(); });
     click(form.AutoRunPanel);
     EXPECT_TRUE(PumpUntil([&] { return shot == 2 && !form.AutoRunWaiting(); }));
+}
+
+// Three steps that fail with a message after an earlier PASS, as the operator sees them under a window
+// manager: Program on a block past 4 GiB, Erase with the socket emptied, Read whose chip file names a
+// driver image that is gone. The whole screen at each box into TOLVAREN_SCREENSHOT_DIR (wm_fail_*.png),
+// and once more after the first box, which lies over the Program button; FAIL and the step's fail
+// picture are drawn under each. Not part of the test run.
+TEST_F(BoxOnTopTest, DISABLED_ScreenshotFailUnderTheBoxes) {
+    const char* out = std::getenv("TOLVAREN_SCREENSHOT_DIR");
+    if (!out) GTEST_SKIP();
+    // The NAND chip with 8388608 blocks of 128 KB: block 32768 starts at 4 GiB.
+    {
+        std::ifstream in(dir / "INI" / "SAMSUNG" / "K9F1G08U0E.INI", std::ios::binary);
+        std::ofstream big(dir / "INI" / "SAMSUNG" / "BIG1.INI", std::ios::binary);
+        for (std::string line; std::getline(in, line);)
+            big << (line.rfind("BlockCount=", 0) == 0 ? std::string("BlockCount=8388608\r") : line) << "\n";
+        const fs::path index = dir / "Select.ini";
+        ASSERT_TRUE(WriteProfileString(index, "SAMSUNG", "0004", "BIG1") &&
+                    WriteProfileString(index, "SAMSUNG", "BIG1", "SAMSUNG\\BIG1.INI") &&
+                    WriteProfileString(index, "SAMSUNG", "Value", "4"));
+    }
+    Application application;
+    application.Show();
+    TMainForm& form = application.MainForm();
+    OperatorChoices choices{"SAMSUNG", "BIG1", dir / "image.bin", FileFormat::Binary, 0};
+    auto* sim = ChooseAndLoad(application, choices, RandomBytes(0x20000, 5));
+    ASSERT_NE(sim, nullptr);
+    auto click = [](QWidget* widget) {
+        const QPoint at = widget->mapToGlobal(widget->rect().center());
+        QProcess::execute("xdotool", {"mousemove", QString::number(at.x()), QString::number(at.y()), "click", "1"});
+    };
+    // A click reaches the program through the X server: it is done when `done` holds and no step runs.
+    auto clickUntil = [&](QWidget* widget, const std::function<bool()>& done) {
+        click(widget);
+        return PumpUntil([&] { return done() && !form.OperationRunning(); });
+    };
+    std::string shot;  // the name of the next box's picture; empty: the box is only answered
+    std::vector<std::string> shots;
+    QtMessageService programsBoxes;
+    SetMessageService(&programsBoxes);
+    SetModalRunner([&](QDialog& dialog) {
+        dialog.setWindowModality(Qt::ApplicationModal);
+        dialog.show();
+        if (auto* box = qobject_cast<QMessageBox*>(&dialog)) {
+            if (!shot.empty()) {
+                EXPECT_TRUE(PumpUntil([box] { return WholeOnTopWithTheFocus(*box); })) << box->text().toStdString();
+                EXPECT_TRUE(DrawnAs(form.StatusPanel, form.Fail)) << shot;
+                QProcess::execute("import", {"-window", "root", QString(out) + "/wm_fail_" + QString::fromStdString(shot) + ".png"});
+                shots.push_back(shot + ": " + box->text().replace(QChar(0x00A0), ' ').toStdString());
+                shot.clear();
+            }
+            box->button(QMessageBox::Ok)->click();
+        } else {
+            AnswerChipOrFile(application, choices, dialog);
+        }
+        dialog.hide();
+        return dialog.result();
+    });
+    PumpUntil([&form] { return form.isActiveWindow(); });
+
+    // Program passes on block 0, then is clicked again for block 32768.
+    form.StartBlockEdit->setText("0");
+    form.ProcessBlockEdit->setText("1");
+    ASSERT_TRUE(clickUntil(form.CopyProgramBtn, [&] { return form.CopyProgramBtn->Top() == form.prog_p; }));
+    ASSERT_TRUE(form.Pass->Visible());
+    form.StartBlockEdit->setText("32768");
+    shot = "4gib_program";
+    EXPECT_TRUE(clickUntil(form.CopyProgramBtn, [&] { return shots.size() == 1; }));
+    EXPECT_TRUE(DrawnAs(form.CopyProgramBtn, form.prog_f));
+    // The box lay over the step buttons: the Program button once it is answered and the screen shows it.
+    EXPECT_TRUE(PumpUntil([&] {
+        const QPoint at = form.CopyProgramBtn->mapToGlobal(QPoint(0, 0));
+        const QImage wanted = form.prog_f->Pixmap().toImage().convertToFormat(QImage::Format_ARGB32);
+        const QImage screen = QGuiApplication::primaryScreen()
+                                  ->grabWindow(0, at.x(), at.y(), wanted.width(), wanted.height())
+                                  .toImage()
+                                  .convertToFormat(QImage::Format_ARGB32);
+        for (int y = 0; y < wanted.height(); ++y)
+            for (int x = 0; x < wanted.width(); ++x)
+                if (qAlpha(wanted.pixel(x, y)) == 255 && screen.pixel(x, y) != wanted.pixel(x, y)) return false;
+        return true;
+    }));
+    QProcess::execute("import", {"-window", "root", QString(out) + "/wm_fail_4gib_program_answered.png"});
+
+    // Erase passes on the 1 Gbit chip; the chip is pulled out (the pin scan still saw it) and Erase is
+    // clicked again.
+    choices.type = "K9F1G08U0E";
+    ASSERT_TRUE(clickUntil(form.CopyTypeBtn, [&] { return form.Chip.IcFileName.find("K9F1G08U0E") != std::string::npos; }));
+    ASSERT_TRUE(clickUntil(form.CopyEraseBtn, [&] { return form.CopyEraseBtn->Top() == form.erace_p; }));
+    ASSERT_TRUE(form.Pass->Visible());
+    sim->ScriptSocket({SocketState::Seated});
+    sim->SetSocketEmpty(true);
+    shot = "id_code_erase";
+    EXPECT_TRUE(clickUntil(form.CopyEraseBtn, [&] { return shots.size() == 2; }));
+    EXPECT_TRUE(DrawnAs(form.CopyEraseBtn, form.erace_f));
+    sim->SetSocketEmpty(false);
+    sim->ScriptSocket({});
+
+    // Read passes; the driver image its chip file names is deleted and Read is clicked again.
+    ASSERT_TRUE(clickUntil(form.CopyReadBtn, [&] { return form.CopyReadBtn->Top() == form.read_p; }));
+    ASSERT_TRUE(form.Pass->Visible());
+    fs::remove(dir / "FPGA" / "NAND.DRV");
+    shot = "no_found_read";
+    EXPECT_TRUE(clickUntil(form.CopyReadBtn, [&] { return shots.size() == 3; }));
+    EXPECT_TRUE(DrawnAs(form.CopyReadBtn, form.read_f));
+    EXPECT_EQ(shots, (std::vector<std::string>{"4gib_program: Byte addresses of this chip go beyond 4 GiB: operation refused",
+                                               "id_code_erase: ID Code Error !", "no_found_read: No found NAND.DRV"}));
 }
 
 }  // namespace

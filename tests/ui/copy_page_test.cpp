@@ -9,17 +9,20 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <filesystem>
 #include <fstream>
 #include <algorithm>
 #include <functional>
 #include <numeric>
+#include <optional>
 
 #include "buffer/chunk_series.h"
 #include "buffer/data_buffer.h"
 #include "link/device_backend.h"
 #include "link/operation_feedback.h"
+#include "link/programmer_setup.h"
 #include "link/usb_transport.h"
 #include "operations/engine_texts.h"
 #include "platform/message_box.h"
@@ -54,6 +57,15 @@ constexpr Chip kProtectable{"AMD", "PROT1"};  // the linear chip with its Securi
 constexpr Chip kNand4G{"SAMSUNG", "NAND4G"};
 constexpr Chip kLinear4G{"AMD", "LIN4G"};
 constexpr Chip kFuseChip4G{"AMD", "FUSE4G"};
+constexpr Chip kBigNand{"SAMSUNG", "BIG1"};    // the NAND chip with 8388608 blocks: 1 TiB
+
+// The variant of a chip grown to 4 GiB.
+Chip GrownTo4GiB(const Chip& chip) {
+    const std::string_view type = chip.type;
+    if (type == kNand.type) return kNand4G;
+    if (type == kFuseChip.type) return kFuseChip4G;
+    return kLinear4G;
+}
 
 using Handler = int (TMainForm::*)();
 using Answer = QPushButton* TPin_Scan_Message::*;
@@ -114,6 +126,7 @@ protected:
             {"SAMSUNG", "K9F1G08U0E", "NAND4G", {"BlockCount=32768", big, bigLow}},
             {"AMD", "AM29F040B", "LIN4G", {big, bigLow, "ext_address_Low=0x0FFF"}},
             {"AMD", "AM29F040B", "FUSE4G", {"Option_Fuse_Type=0x01", big, bigLow}},
+            {"SAMSUNG", "K9F1G08U0E", "BIG1", {"BlockCount=8388608"}},  // 1 TiB of blocks
         };
         const fs::path index = dir / "Select.ini";
         for (const Variant& v : variants) {
@@ -394,41 +407,69 @@ TEST_F(CopyPageTest, GateEndsOnADeadLinkWithOneMessage) {
     }
 }
 
-// A step that ends before its work (no programmer, a set-up the programmer refuses, the pin-contact gate
-// cancelled or its link lost, a block step refused before the chip was scanned) shows FAIL and its fail picture: never the PASS the refresh before the set-up put up, never
-// the pass sound, never a counted pass. A message it shows comes up over FAIL and the step's fail picture
-// already: the window is looked at from inside the message service, at the moment the box shows.
-TEST_F(CopyPageTest, AStepEndedBeforeItsWorkNeverShowsAPass) {
+// A step, Run or AutoRun pass that does not pass shows FAIL and the step's fail picture: never the PASS
+// the refresh before the set-up put up, never a step picture left working, never the pass sound, never a
+// counted pass. It may end before its work (no programmer, a set-up the programmer refuses, the gate
+// cancelled or its link lost, a block step refused before the chip was scanned, a chip file that no
+// longer loads) or fail in it (a block past 4 GiB, another chip in the socket, a routine that never ran,
+// an image it cannot read). Every message it shows comes up over all that already: the window is looked
+// at, and grabbed, from inside the message service at the moment each box shows.
+TEST_F(CopyPageTest, AStepThatDoesNotPassShowsFailUnderEveryMessage) {
     struct Flow {
         const char* name;
         Chip chip;
         std::function<int(TMainForm&)> run;
-        const char* stack;  // the step's picture stack, or nullptr for AutoRun and Run
-        bool gated;         // passes the pin-contact gate
-        bool setUp = true;  // prepares the programmer first (a rerun of Confirm uses it as it is)
-        bool needsScan = false;  // refused while the valid-block count reads "0"
+        const char* stack = nullptr;  // the step's picture stack; none for AutoRun, Run and Load
+        bool gated = false;           // passes the pin-contact gate
+        bool setUp = true;            // prepares the programmer first (else it uses it as an earlier step left it)
+        bool needsScan = false;       // refused while the valid-block count reads "0"
+        bool reloads = false;         // loads its chip file again first
+        bool blocks = false;          // the block engine on the chip: its ID checked, its byte addresses 32-bit
+        bool programsBlocks = false;  // programs blocks, then runs the finishing routine
+        bool readsImage = false;      // takes data from the image's chunk files to the chip or to compare
+        bool selectsPage = false;     // sends the image through the programmer's page window
+        bool readsBack = false;       // Confirm reading the chip back: an unreadable chip hands the steps back
+        bool chipless = false;        // passes without a chip: the programmer sums its own buffer
+        bool sized = false;           // works in 64 KB units from the chip's size
     };
     auto step = [](Handler h) { return [h](TMainForm& f) { return (f.*h)(); }; };
     const Flow flows[] = {
-        {"erase", kNand, step(&TMainForm::erace_nClick), "erace", true},
-        {"erase again", kNand, step(&TMainForm::erace_pClick), "erace", false},
-        {"check", kNand, step(&TMainForm::check_nClick), "check", true},
-        {"check again", kNand, step(&TMainForm::check_pClick), "check", true},
-        {"program blocks", kNand, step(&TMainForm::prog_fClick), "prog", false, true, true},
-        {"program units", kLinear, step(&TMainForm::prog_fClick), "prog", false},
-        {"verify", kNand, step(&TMainForm::verify_nClick), "verify", true, true, true},
-        {"read", kNand, step(&TMainForm::read_nClick), "read", true, true, true},
-        {"read again", kNand, step(&TMainForm::read_pClick), "read", true, true, true},
-        {"confirm by read-back", kNand, step(&TMainForm::confirm_nClick), "confirm", false},
-        {"confirm units", kLinear, step(&TMainForm::confirm_nClick), "confirm", false},
-        {"confirm units again", kLinear, step(&TMainForm::confirm_pClick), "confirm", false, false},
-        {"security", kProtectable, step(&TMainForm::secur_nClick), "secur", false},
-        {"security again", kProtectable, step(&TMainForm::secur_pClick), "secur", false},
-        {"Run", kNand, step(&TMainForm::Run_HintClick), nullptr, true, true, true},
-        {"AutoRun", kNand, [](TMainForm& f) { return f.RunSelectedSteps() == TMainForm::PassOutcome::Passed ? 1 : 0; },
-         nullptr, false},
-        {"AutoRun button", kNand, [](TMainForm& f) { f.AutoRun_HintClick(); return 0; }, nullptr, false},
-        {"load summed by the programmer", kFuseChip, step(&TMainForm::load_hClick), nullptr, false},
+        {.name = "erase", .chip = kNand, .run = step(&TMainForm::erace_nClick), .stack = "erace", .gated = true,
+         .reloads = true, .blocks = true},
+        {.name = "erase again", .chip = kNand, .run = step(&TMainForm::erace_pClick), .stack = "erace", .blocks = true},
+        {.name = "check", .chip = kNand, .run = step(&TMainForm::check_nClick), .stack = "check", .gated = true,
+         .reloads = true, .blocks = true},
+        {.name = "check again", .chip = kNand, .run = step(&TMainForm::check_pClick), .stack = "check", .gated = true,
+         .reloads = true, .blocks = true},
+        {.name = "program blocks", .chip = kNand, .run = step(&TMainForm::prog_fClick), .stack = "prog",
+         .needsScan = true, .blocks = true, .programsBlocks = true, .readsImage = true},
+        {.name = "program units", .chip = kLinear, .run = step(&TMainForm::prog_fClick), .stack = "prog",
+         .readsImage = true, .selectsPage = true, .sized = true},
+        {.name = "verify", .chip = kNand, .run = step(&TMainForm::verify_nClick), .stack = "verify", .gated = true,
+         .needsScan = true, .blocks = true, .readsImage = true},
+        {.name = "read", .chip = kNand, .run = step(&TMainForm::read_nClick), .stack = "read", .gated = true,
+         .needsScan = true, .reloads = true, .blocks = true},
+        {.name = "read again", .chip = kNand, .run = step(&TMainForm::read_pClick), .stack = "read", .gated = true,
+         .needsScan = true, .reloads = true, .blocks = true},
+        {.name = "confirm by read-back", .chip = kNand, .run = step(&TMainForm::confirm_nClick), .stack = "confirm",
+         .readsImage = true, .readsBack = true, .sized = true},
+        {.name = "confirm units", .chip = kLinear, .run = step(&TMainForm::confirm_nClick), .stack = "confirm",
+         .readsImage = true, .readsBack = true, .sized = true},
+        {.name = "confirm units again", .chip = kLinear, .run = step(&TMainForm::confirm_pClick), .stack = "confirm",
+         .setUp = false, .readsImage = true, .readsBack = true, .sized = true},
+        {.name = "confirm by the programmer", .chip = kFuseChip, .run = step(&TMainForm::confirm_nClick),
+         .stack = "confirm", .setUp = false, .readsImage = true, .selectsPage = true, .sized = true},
+        {.name = "security", .chip = kProtectable, .run = step(&TMainForm::secur_nClick), .stack = "secur"},
+        {.name = "security again", .chip = kProtectable, .run = step(&TMainForm::secur_pClick), .stack = "secur"},
+        {.name = "Run", .chip = kNand, .run = step(&TMainForm::Run_HintClick), .gated = true, .needsScan = true,
+         .reloads = true, .blocks = true, .programsBlocks = true, .readsImage = true},
+        {.name = "AutoRun", .chip = kNand,
+         .run = [](TMainForm& f) { return f.RunSelectedSteps() == TMainForm::PassOutcome::Passed ? 1 : 0; },
+         .blocks = true, .programsBlocks = true, .readsImage = true},
+        {.name = "AutoRun button", .chip = kNand, .run = [](TMainForm& f) { f.AutoRun_HintClick(); return 0; },
+         .blocks = true, .programsBlocks = true, .readsImage = true},
+        {.name = "load summed by the programmer", .chip = kFuseChip, .run = step(&TMainForm::load_hClick),
+         .selectsPage = true, .chipless = true, .sized = true},
     };
     loadFile = dir / "image.bin";
     std::ofstream(loadFile, std::ios::binary) << std::string(3000, '\x5A');
@@ -436,15 +477,23 @@ TEST_F(CopyPageTest, AStepEndedBeforeItsWorkNeverShowsAPass) {
     struct AtMessage {
         std::string text;
         bool failOnTop, failDrawn, stepFailed;
+        std::string working;  // the step pictures on their working look
     };
     std::vector<AtMessage> atMessages;
     const char* stack = nullptr;
+    auto working = [this] {
+        std::string on;
+        for (const char* s : {"erace", "check", "prog", "verify", "read", "confirm", "secur"})
+            if (Top(s) == "w") on += std::string(on.empty() ? "" : " ") + s;
+        return on;
+    };
     messages.whileShown = [&](const RecordedMessage& m) {
         if (m.caption == "CheckSum") return;  // the loaded file's sum: the load itself did its work
         const bool failOnTop = form->Fail->Visible() && !form->Pass->Visible() && !form->Wait->Visible();
         atMessages.push_back({m.text, failOnTop, DrawnAs(form->StatusPanel, form->Fail),
                               !stack || (Top(stack) == "f" && DrawnAs(Picture(std::string(stack) + "_o")->Stack(),
-                                                                      Picture(std::string(stack) + "_f")))});
+                                                                      Picture(std::string(stack) + "_f"))),
+                              working()});
     };
     // The Insert Test window of the gate, left by the operator another way than its Cancel button.
     auto leaveInsertTest = [this](std::function<void()> leave) {
@@ -452,35 +501,154 @@ TEST_F(CopyPageTest, AStepEndedBeforeItsWorkNeverShowsAPass) {
             if (insertTest->isVisible()) leave();
         };
     };
+    // Files a cause changes, put back as they were after its row.
+    std::vector<fs::path> kept;
+    auto keep = [&](const fs::path& file) {
+        fs::copy_file(file, fs::path(file) += ".kept", fs::copy_options::overwrite_existing);
+        kept.push_back(file);
+    };
+    const fs::path driver = dir / "FPGA" / "NAND.DRV";  // the NAND chips' driver image
+    const fs::path chunkFile = TempFolder() / "temp0.bin";
+    // A machine without sound output: the first fail sound that cannot play puts up its own message.
+    auto silence = [this] {
+        form->State.SoundMode = 0;  // the error beep, whose failure is told
+        sounds.playable = false;
+        SetSoundService(&sounds);  // told again, once
+    };
+    auto all = [](const Flow&) { return true; };
+    auto gated = [](const Flow& f) { return f.gated; };
+    auto blocks = [](const Flow& f) { return f.blocks; };
+    auto reloads = [](const Flow& f) { return f.reloads; };
     struct Cause {
         const char* name;
-        bool atGate;  // the socket is empty, so the gate shows the Insert Test window
+        std::function<bool(const Flow&)> applies;
         std::function<void()> arrange;
-        bool unscanned = false;  // only for the steps that need a scanned chip
-        bool gateLink = false;   // the gate's own request fails: one message, no Insert Test window
+        const char* says = nullptr;  // (part of) a message every flow of the cause shows
+        bool atGate = false;         // the socket is empty, so the gate shows the Insert Test window
+        std::optional<Chip> chip = std::nullopt;  // in place of the flow's
+        bool unreadable = false;  // Confirm's read-backs then end on their normal picture, for the other steps
+        bool grown = false;       // the flow's chip grown to 4 GiB, its size wrapped to 32 bits
     } const causes[] = {
-        {"no programmer", false, [this] { sim.Unplug(); }},
-        {"set-up refused", false, [this] { sim.FailRequest(ReqStartFpga); }},
-        {"gate cancelled", true, [this] { answers = {&TPin_Scan_Message::P_Close}; }},
-        {"gate left with Escape", true,
-         [&] {
-             leaveInsertTest([this] {
-                 QKeyEvent escape(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
-                 QApplication::sendEvent(insertTest.get(), &escape);
-             });
-         }},
-        {"gate window closed (Alt+F4)", true, [&] { leaveInsertTest([this] { insertTest->close(); }); }},
-        {"no valid blocks scanned", false, [this] { form->ValidBlockEdit->setText("0"); }, true},
-        {"gate's link lost", false,
-         [this] { sim.UnplugAtRequest(ReqStartFpga, FpgaStartAddress, kPinScanFpgaIndex); }, false, true},
+        {.name = "no programmer", .applies = all, .arrange = [this] { sim.Unplug(); }},
+        {.name = "set-up refused", .applies = [](const Flow& f) { return f.setUp; },
+         .arrange = [this] { sim.FailRequest(ReqStartFpga); }},
+        {.name = "gate cancelled", .applies = gated, .arrange = [this] { answers = {&TPin_Scan_Message::P_Close}; },
+         .atGate = true},
+        {.name = "gate left with Escape", .applies = gated,
+         .arrange =
+             [&] {
+                 leaveInsertTest([this] {
+                     QKeyEvent escape(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+                     QApplication::sendEvent(insertTest.get(), &escape);
+                 });
+             },
+         .atGate = true},
+        {.name = "gate window closed (Alt+F4)", .applies = gated,
+         .arrange = [&] { leaveInsertTest([this] { insertTest->close(); }); }, .atGate = true},
+        {.name = "gate's link lost", .applies = gated,
+         .arrange = [this] { sim.UnplugAtRequest(ReqStartFpga, FpgaStartAddress, kPinScanFpgaIndex); }},
+        {.name = "no valid blocks scanned", .applies = [](const Flow& f) { return f.needsScan; },
+         .arrange = [this] { form->ValidBlockEdit->setText("0"); }, .says = "Please Use \"Scan Device\" First !"},
+        // 8388608 blocks of 128 KB: block 32768 starts at 4 GiB.
+        {.name = "range past 4 GiB", .applies = blocks,
+         .arrange =
+             [this] {
+                 form->ProcessBlockEdit->setText("1");
+                 form->StartBlockEdit->setText("32768");
+             },
+         .says = "Byte addresses of this chip go beyond 4 GiB: operation refused", .chip = kBigNand},
+        {.name = "chip of 4 GiB", .applies = [](const Flow& f) { return f.sized; }, .arrange = [] {},
+         .says = text::kSizeWraps, .grown = true},
+        {.name = "chip taken out after the gate", .applies = blocks,
+         .arrange =
+             [this] {
+                 sim.ScriptSocket({SocketState::Seated});  // the gate still saw it
+                 sim.SetSocketEmpty(true);
+             },
+         .says = "ID Code Error !"},
+        {.name = "chip taken out", .applies = [](const Flow& f) { return !f.blocks && !f.chipless; },
+         .arrange = [this] { sim.SetSocketEmpty(true); }, .unreadable = true},
+        {.name = "another device in the socket", .applies = blocks,
+         .arrange = [this] { sim.OverrideIdCodes(0xEC, 0x00); }, .says = "Device_Code  Error !  "},
+        {.name = "chip file gone before the reload", .applies = reloads,
+         .arrange =
+             [&] {
+                 keep(HostPath(form->Chip.IcFileName));
+                 fs::remove(HostPath(form->Chip.IcFileName));
+             },
+         .says = "IFile is not existence !!"},
+        {.name = "driver image gone before the reload", .applies = reloads,
+         .arrange =
+             [&] {
+                 keep(driver);
+                 fs::remove(driver);
+             },
+         .says = "No found NAND.DRV"},
+        {.name = "driver image grown past its room before the reload", .applies = reloads,
+         .arrange =
+             [&] {
+                 keep(driver);
+                 std::ofstream(driver, std::ios::binary | std::ios::app) << std::string(kDriverImageSize, '\0');
+             },
+         .says = "Image file too large !!"},
+        {.name = "set-up's security block lost",
+         .applies = [](const Flow& f) { return std::string_view(f.chip.type) == kNand.type; },
+         .arrange = [this] { sim.UnplugAtRequest(ReqWriteMemory, SecurityAddress); },
+         .says = "Error 47! Write Command Fail"},
+        {.name = "security block lost", .applies = [](const Flow& f) { return f.stack && std::string_view(f.stack) == "secur"; },
+         .arrange = [this] { sim.UnplugAtRequest(ReqWriteMemory, SecurityAddress); }},
+        {.name = "programmer pulled out at a routine", .applies = all,
+         .arrange = [this] { sim.UnplugAtRequest(ReqRunRoutine, DriverAddress); }},
+        {.name = "programmer pulled out at a routine, no sound output", .applies = all,
+         .arrange =
+             [&] {
+                 sim.UnplugAtRequest(ReqRunRoutine, DriverAddress);
+                 silence();
+             },
+         .says = "Sound Command Fail !!"},
+        {.name = "set-up refused, no sound output", .applies = [](const Flow& f) { return f.setUp; },
+         .arrange =
+             [&] {
+                 sim.FailRequest(ReqStartFpga);
+                 silence();
+             },
+         .says = "Sound Command Fail !!"},
+        // Every step but Security sends the parameter block again after its set-up.
+        {.name = "parameter block lost after the set-up, no sound output",
+         .applies = [](const Flow& f) { return f.setUp && !(f.stack && std::string_view(f.stack) == "secur"); },
+         .arrange =
+             [&] {
+                 sim.SetTransferObserver([this](const SimTransfer& t) {
+                     if (t.request == ReqStartFpga && t.index == kFpgaPage) sim.UnplugAtRequest(ReqWriteMemory, ParamAddress);
+                 });
+                 silence();
+             },
+         .says = "Sound Command Fail !!"},
+        {.name = "parameter block lost, no sound output", .applies = [](const Flow& f) { return !f.setUp; },
+         .arrange =
+             [&] {
+                 sim.UnplugAtRequest(ReqWriteMemory, ParamAddress);
+                 silence();
+             },
+         .says = "Sound Command Fail !!"},
+        {.name = "finishing routine lost", .applies = [](const Flow& f) { return f.programsBlocks; },
+         .arrange = [this] { sim.UnplugAtRequest(ReqRunRoutine, DriverAddress, OpProgramEnd); },
+         .says = "Error 49! USB Program Command Fail !"},
+        {.name = "page window lost", .applies = [](const Flow& f) { return f.selectsPage; },
+         .arrange = [this] { sim.UnplugAtRequest(ReqSelectPage, 0, 0); }, .says = "Error 43! Change 0x0000 Page Fail !!"},
+        {.name = "chunk file not a file", .applies = [](const Flow& f) { return f.readsImage; },
+         .arrange = [&] { ASSERT_EQ(::mkfifo(chunkFile.c_str(), 0600), 0); }, .says = "not a regular file"},
     };
     for (const Flow& flow : flows) {
         for (const Cause& cause : causes) {
-            if (((cause.atGate || cause.gateLink) && !flow.gated) || (cause.unscanned && !flow.needsScan)) continue;
+            if (!cause.applies(flow)) continue;
             SCOPED_TRACE(std::string(flow.name) + ", " + cause.name);
             sim.Replug();
             sim.ClearFaults();
-            UseChip(flow.chip);
+            UseChip(cause.grown ? GrownTo4GiB(flow.chip) : cause.chip.value_or(flow.chip));
+            if (!flow.setUp) {
+                ASSERT_EQ(PrepareProgrammer(form->Chip, form->State), 1u);  // as an earlier step left it
+            }
             form->SetStepBoxStates({true, false, true, true, false, false});
             form->State.SoundOn = 1;
             form->CountLabel->setText("0");
@@ -492,21 +660,30 @@ TEST_F(CopyPageTest, AStepEndedBeforeItsWorkNeverShowsAPass) {
             stack = flow.stack;
 
             EXPECT_EQ(flow.run(*form), 0);
+            // A pass that failed with the programmer there waits for the next chip; the operator closes it.
+            if (insertTest->Waiting()) insertTest->hide();
 
             if (std::string(cause.name) == "no programmer" && flow.setUp) {
                 ASSERT_FALSE(atMessages.empty());
                 EXPECT_EQ(atMessages[0].text, form->State.DemoMessage);
+            }
+            if (cause.says) {
+                EXPECT_TRUE(std::any_of(atMessages.begin(), atMessages.end(), [&](const AtMessage& m) {
+                    return m.text.find(cause.says) != std::string::npos;
+                })) << "no message says \"" << cause.says << "\"";
             }
             for (const AtMessage& m : atMessages) {
                 SCOPED_TRACE("while \"" + m.text + "\" is up");
                 EXPECT_TRUE(m.failOnTop) << "Fail shown, Pass and Wait hidden";
                 EXPECT_TRUE(m.failDrawn) << "the window draws FAIL";
                 EXPECT_TRUE(m.stepFailed) << "the step's fail picture";
+                EXPECT_EQ(m.working, "") << "step pictures left working";
             }
             EXPECT_EQ(form->StatusPanel->Top(), form->Fail) << form->StatusPanel->Top()->Name();
             if (flow.stack) {
-                EXPECT_EQ(Top(flow.stack), "f");
+                EXPECT_EQ(Top(flow.stack), cause.unreadable && flow.readsBack ? "n" : "f");
             }
+            EXPECT_EQ(working(), "");
             EXPECT_EQ(std::count(sounds.played.begin(), sounds.played.end(), Beep::Pass), 0);
             EXPECT_EQ(form->CountLabel->text(), "0");
             EXPECT_TRUE(answers.empty());
@@ -515,7 +692,13 @@ TEST_F(CopyPageTest, AStepEndedBeforeItsWorkNeverShowsAPass) {
             EXPECT_FALSE(form->OperationRunning());
             answers.clear();
             duringModal = nullptr;
+            sim.ScriptSocket({});
             sim.SetSocketEmpty(false);
+            sim.SetTransferObserver({});
+            sounds.playable = true;
+            fs::remove(chunkFile);
+            for (const fs::path& file : kept) fs::rename(fs::path(file) += ".kept", file);
+            kept.clear();
         }
     }
 }
@@ -560,6 +743,8 @@ TEST_F(CopyPageTest, StepsTheChipDoesNotOfferDoNothing) {
 
 // Chips the programmer verifies itself: Confirm runs the compare routine twice, stopping at the first
 // failure; Load has the programmer sum the image and shows that sum.
+// The programmer compares the chip with the buffer it was sent, twice; a buffer it did not take whole
+// is compared with nothing.
 TEST_F(CopyPageTest, ProgrammerSideConfirmRunsTheCompareTwice) {
     struct Case {
         const char* name;
@@ -605,6 +790,7 @@ TEST_F(CopyPageTest, ProgrammerSideLoadShowsTheProgrammersSum) {
     EXPECT_EQ(Count("46 (0E00, 0100)"), 1);
     EXPECT_EQ(form->FileBlockEdit->text(), "1");
     EXPECT_EQ(form->LoadPathEdit->text().toStdString(), loadFile.string());
+
 }
 
 // A download that fails leaves the programmer's memory as it was: its sum would not be the loaded file's.

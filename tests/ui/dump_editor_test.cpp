@@ -19,6 +19,7 @@
 #include "platform/profile.h"
 #include "ui/dump_edit.h"
 #include "ui/dump_grid.h"
+#include "tests/ui/drawn_picture.h"
 #include "tests/ui/operator_fixture.h"
 
 namespace {
@@ -409,7 +410,8 @@ TEST_F(DumpEditorTest, ALoadAReadOrASpareSwitchSettlesTheValuesFirst) {
 }
 
 // A store that fails before a Read (here its chunk file became a link, which the program never writes
-// through) ends the Read before it began: the image stays, and the status says the step did not pass.
+// through) ends the Read before it began: the image stays, and the status says the step did not pass,
+// already while the message of the failed store is up.
 TEST_F(DumpEditorTest, AReadWhoseStoreFailsShowsItsFailPictureNotAPass) {
     Start();
     OpenEditPage();
@@ -418,9 +420,17 @@ TEST_F(DumpEditorTest, AReadWhoseStoreFailsShowsItsFailPictureNotAPass) {
     const std::filesystem::path chunk = TempFolder() / "temp0.bin", aside = TempFolder() / "aside.bin";
     std::filesystem::rename(chunk, aside);
     std::filesystem::create_symlink(aside, chunk);
+    std::vector<bool> failUnderError;  // FAIL and the Read's fail picture, on top and drawn
+    messages.whileShown = [&](const RecordedMessage& m) {
+        if (m.caption != "ERROR") return;
+        failUnderError.push_back(form->StatusPanel->Top() == form->Fail && DrawnAs(form->StatusPanel, form->Fail) &&
+                                 form->CopyReadBtn->Top() == form->read_f);
+    };
     messages.answers = {MsgAnswer::Ok};
     Press(form->CopyReadBtn);
+    messages.whileShown = nullptr;
     EXPECT_TRUE(Asked(kStoreQuestion));
+    EXPECT_EQ(failUnderError, std::vector<bool>{true});
     EXPECT_TRUE(form->read_f->Visible());
     EXPECT_TRUE(form->Fail->Visible());
     EXPECT_FALSE(form->Pass->Visible());

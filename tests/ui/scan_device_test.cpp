@@ -51,7 +51,7 @@ public:
 class NoImage : public ImageStore {
 public:
     void UseLayout(uint64_t, uint64_t) override {}
-    bool Read(uint64_t, uint8_t*, size_t) override { return false; }
+    IoResult Read(uint64_t, uint8_t*, size_t) override { return IoResult::Fail("no image"); }
     bool ChunkFileExistsAt(uint64_t) const override { return false; }
     std::unique_ptr<ImageWriter> BeginReplace() override { return nullptr; }
 };
