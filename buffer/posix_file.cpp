@@ -8,6 +8,7 @@
 #include <cerrno>
 #include <cstring>
 
+#include "platform/file_owner.h"
 #include "platform/replace_file.h"
 
 PosixFile::~PosixFile() {
@@ -82,6 +83,7 @@ bool PosixFile::Open(const std::filesystem::path& path, Mode mode) {
         errno = EINVAL;
         return false;
     }
+    if (mode == Mode::Update) GiveToFolderOwner(fd, path.parent_path());  // made by a run as root
     fd_ = fd;
     return true;
 }

@@ -6,11 +6,14 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
 #include <functional>
 #include <optional>
 #include <span>
 #include <system_error>
+#include <thread>
 
+#include "platform/file_owner.h"
 #include "platform/replace_file.h"
 #include "platform/unique_fd.h"
 
@@ -59,7 +62,7 @@ std::optional<std::string> ReadAll(int fd) {
     std::string text;
     char piece[64 * 1024];
     for (;;) {
-        const ssize_t n = ::read(fd, piece, sizeof piece);
+        const ssize_t n = ProfileReadCall()(fd, piece, sizeof piece);
         if (n < 0 && errno == EINTR) continue;
         if (n < 0) return std::nullopt;
         if (n == 0) return text;
@@ -91,6 +94,24 @@ std::optional<std::vector<std::string>> ReadLines(const fs::path& file) {
     return SplitLines(*text);
 }
 
+// How long a write waits for another process to let go of the file: a process that keeps its lock
+// (an editor, a stuck copy) fails the write with the caller's message instead of freezing the window.
+constexpr auto kLockPatience = std::chrono::seconds(3);
+constexpr auto kLockRetry = std::chrono::milliseconds(10);
+
+// The exclusive lock on fd, tried until deadline; false when another holder kept it that long. Only a
+// regular file is waited for: a link to the program folder, which this copy holds, would wait on itself.
+bool LockBefore(int fd, std::chrono::steady_clock::time_point deadline) {
+    struct stat st {};
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) return false;
+    for (;;) {
+        if (::flock(fd, LOCK_EX | LOCK_NB) == 0) return true;
+        if (errno == EINTR) continue;
+        if (errno != EWOULDBLOCK || std::chrono::steady_clock::now() >= deadline) return false;
+        std::this_thread::sleep_for(kLockRetry);
+    }
+}
+
 // The target file opened and locked for one read-modify-write, so two writers never lose each other's
 // keys. The lock sits on the file itself; a writer that locked a file just replaced by another writer
 // sees that the path names a new file and locks that one instead.
@@ -98,6 +119,7 @@ class LockedFile {
 public:
     // createIfMissing: make an empty file to lock (removed again when the update fails).
     bool Lock(const fs::path& file, bool createIfMissing) {
+        const auto deadline = std::chrono::steady_clock::now() + kLockPatience;
         for (;;) {
             int fd = ::open(file.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
             created_ = false;
@@ -108,8 +130,7 @@ public:
             }
             fd_.Reset(fd);
             if (fd < 0) return false;
-            while (::flock(fd_.get(), LOCK_EX) != 0)
-                if (errno != EINTR) return false;
+            if (!LockBefore(fd_.get(), deadline)) return false;
             struct stat held {}, named {};
             if (::fstat(fd_.get(), &held) != 0) return false;
             if (::stat(file.c_str(), &named) == 0 && named.st_dev == held.st_dev && named.st_ino == held.st_ino)
@@ -143,6 +164,7 @@ bool UpdateLines(const fs::path& path, bool createIfMissing,
     const bool throughLink = file != path;
     LockedFile locked;
     if (!locked.Lock(file, createIfMissing && !throughLink)) return false;
+    if (locked.Created()) GiveToFolderOwner(locked.fd(), file.parent_path());
     auto text = ReadAll(locked.fd());
     std::vector<std::string> lines;
     if (text) lines = SplitLines(*text);
@@ -158,6 +180,11 @@ std::string KeyLine(std::string_view key, std::string_view value) {
     return std::string(key).append(1, '=').append(value);
 }
 }  // namespace
+
+ReadCall& ProfileReadCall() {
+    static ReadCall call = ::read;
+    return call;
+}
 
 bool SameName(std::string_view a, std::string_view b) {
     if (a.size() != b.size()) return false;

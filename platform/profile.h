@@ -3,9 +3,14 @@
 // the first match wins, values are trimmed and lose one pair of surrounding quotes, a present but empty
 // value is "" (not the default), a missing file reads as empty, CR-only line ends read like CR LF. Writes
 // keep every other line as it was, comments and blank lines included, and end lines with CR LF; each is
-// one locked read-modify-write through symbolic links, flushed to disk before it replaces the file. A file
-// without its owner's write bit is read-only: writes to it fail and leave it as it is; so do writes to
-// another owner's file and through a link whose target does not exist (nothing is created there).
+// one locked read-modify-write through symbolic links, flushed to disk before it replaces the file (reads
+// take no lock: they see the old file or the new one whole). A write waits a few seconds at most for a
+// lock another process holds, then fails. A file without its owner's write bit is read-only: writes to it
+// fail and leave it as it is; so do writes, not as root, to another owner's file and writes through a link
+// whose target does not exist (nothing is created there). A replacement keeps the file's owner, group and
+// mode; a new file run as root is the folder owner's.
+#include <sys/types.h>
+
 #include <cstddef>
 #include <filesystem>
 #include <string>
@@ -54,6 +59,11 @@ bool WriteProfileString(const std::filesystem::path& file, std::string_view sect
                         std::string_view value);
 // Removes every section of that name with its lines. True also when there was nothing to remove.
 bool EraseProfileSection(const std::filesystem::path& file, std::string_view section);
+
+// The read every settings file is read with. A disk may fail a read part-way; tests put in one that does,
+// to show that a file read only in part is never taken for the whole file nor written back cut.
+using ReadCall = ssize_t (*)(int fd, void* buffer, std::size_t count);
+ReadCall& ProfileReadCall();
 
 // ASCII case-insensitive equality, the profile files' rule for names.
 bool SameName(std::string_view a, std::string_view b);
