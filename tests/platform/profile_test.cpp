@@ -12,6 +12,7 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <chrono>
 #include <csignal>
 #include <fstream>
 #include <functional>
@@ -355,36 +356,33 @@ TEST(Profile, AFileMadeAsRootIsTheFolderOwners) {
 }
 
 // A settings file another process keeps locked (an editor, a stuck copy) fails the write after a few
-// seconds, leaving the file as it was; the lock let go, the next write goes through.
+// seconds, leaving the file as it was; reads take no lock. The lock let go, the next write goes through.
 TEST(Profile, AFileLockedByAnotherProcessFailsTheWriteInsteadOfWaiting) {
     TempDir dir;
     const auto file = dir.Write("History_1.ini", "[A]\r\nx=1\r\n");
-    int ready[2], done[2];
-    ASSERT_EQ(::pipe(ready), 0);
-    ASSERT_EQ(::pipe(done), 0);
-    const pid_t holder = ::fork();
-    ASSERT_GE(holder, 0);
-    if (holder == 0) {
-        ::close(ready[0]);
-        ::close(done[1]);
-        const int fd = ::open(file.c_str(), O_RDONLY);
-        char c = 0;
-        if (fd < 0 || ::flock(fd, LOCK_EX) != 0 || ::write(ready[1], "r", 1) != 1 || ::read(done[0], &c, 1) < 0)
-            ::_exit(1);
-        ::_exit(0);
-    }
-    ::close(ready[1]);
-    ::close(done[0]);
-    char c = 0;
-    ASSERT_EQ(::read(ready[0], &c, 1), 1);
+    const int held = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
+    ASSERT_GE(held, 0);
+    ASSERT_EQ(::flock(held, LOCK_EX), 0);
     const auto before = Contents(dir.path());
-    EXPECT_FALSE(WriteProfileString(file, "A", "x", "2"));
-    EXPECT_FALSE(EraseProfileSection(file, "A"));
+    // The writer in a process of its own, so that one that waits on is seen and ended.
+    const pid_t writer = ::fork();
+    ASSERT_GE(writer, 0);
+    if (writer == 0) ::_exit(WriteProfileString(file, "A", "x", "2") || EraseProfileSection(file, "A") ? 1 : 0);
+    int status = 0;
+    for (const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+         ::waitpid(writer, &status, WNOHANG) == 0;) {
+        if (std::chrono::steady_clock::now() >= end) {
+            ::kill(writer, SIGKILL);
+            ::waitpid(writer, &status, 0);
+            ADD_FAILURE() << "the write waited on for the lock";
+            break;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "the write went through the lock: " << status;
     EXPECT_EQ(Contents(dir.path()), before);
-    EXPECT_EQ(ReadProfileString(file, "A", "x", ""), "1") << "a read takes no lock";
-    ::close(done[1]);
-    ASSERT_EQ(::waitpid(holder, nullptr, 0), holder);
-    ::close(ready[0]);
+    EXPECT_EQ(ReadProfileString(file, "A", "x", ""), "1");
+    ::close(held);
     EXPECT_TRUE(WriteProfileString(file, "A", "x", "2"));
     EXPECT_EQ(TempDir::Read(file), "[A]\r\nx=2\r\n");
 }
