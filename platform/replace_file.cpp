@@ -137,9 +137,9 @@ bool ReplacementFile::Begin(const fs::path& file) {
     // may give a file away; anyone may try the group. Refused only where the replacement would take the
     // file from its owner: a group not kept, or an owner on a file system that shows every file as one
     // user's, is no reason to refuse.
+    const bool given = ::fchown(fd_, root ? old.st_uid : static_cast<uid_t>(-1), old.st_gid) == 0 && root;
     struct stat made {};
-    const bool owned = ::fchown(fd_, root ? old.st_uid : static_cast<uid_t>(-1), old.st_gid) == 0 ||
-                       (::fstat(fd_, &made) == 0 && made.st_uid == old.st_uid);
+    const bool owned = given || (::fstat(fd_, &made) == 0 && made.st_uid == old.st_uid);
     if (!owned || ::fchmod(fd_, old.st_mode & 07777) != 0) {
         const int error = owned ? errno : EACCES;
         Discard();
