@@ -227,9 +227,13 @@ TEST_F(StartupTest, ExitLeavesASettingsFileItCannotWriteAndSaysSo) {
         form->GetLoadFileHistory = [] { return std::vector<std::string>{"/data/a.bin"}; };
         messages.shown.clear();
         messages.answers.push_back(MsgAnswer::Yes);
-        if (c.asAnotherUser) ASSERT_EQ(::seteuid(65534), 0);
+        if (c.asAnotherUser) {
+            ASSERT_EQ(::seteuid(65534), 0);
+        }
         form->ExitClick();
-        if (c.asAnotherUser) ASSERT_EQ(::seteuid(0), 0);
+        if (c.asAnotherUser) {
+            ASSERT_EQ(::seteuid(0), 0);
+        }
         std::vector<std::string> texts;
         for (const RecordedMessage& m : messages.shown) texts.push_back(m.text);
         EXPECT_EQ(texts, (std::vector<std::string>{"Do you want to exit ?", "Can't Write File", "Can't Write File"}));
