@@ -119,7 +119,6 @@ class LockedFile {
 public:
     // createIfMissing: make an empty file to lock (removed again when the update fails).
     bool Lock(const fs::path& file, bool createIfMissing) {
-        const auto deadline = std::chrono::steady_clock::now() + kLockPatience;
         for (;;) {
             int fd = ::open(file.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
             created_ = false;
@@ -130,7 +129,7 @@ public:
             }
             fd_.Reset(fd);
             if (fd < 0) return false;
-            if (!LockBefore(fd_.get(), deadline)) return false;
+            if (!LockBefore(fd_.get(), deadline_)) return false;
             struct stat held {}, named {};
             if (::fstat(fd_.get(), &held) != 0) return false;
             if (::stat(file.c_str(), &named) == 0 && named.st_dev == held.st_dev && named.st_ino == held.st_ino)
@@ -143,6 +142,8 @@ public:
 private:
     UniqueFd fd_;
     bool created_ = false;
+    // One patience for the whole write, however often the file is replaced under it.
+    const std::chrono::steady_clock::time_point deadline_ = std::chrono::steady_clock::now() + kLockPatience;
 };
 
 // Replaces the file whole (see ReplacementFile): a failed write never leaves half a file.

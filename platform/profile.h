@@ -8,7 +8,7 @@
 // lock another process holds, then fails. A file without its owner's write bit is read-only: writes to it
 // fail and leave it as it is; so do writes, not as root, to another owner's file and writes through a link
 // whose target does not exist (nothing is created there). A replacement keeps the file's owner, group and
-// mode; a new file run as root is the folder owner's.
+// mode; a file made by a run as root is its folder owner's.
 #include <sys/types.h>
 
 #include <cstddef>

@@ -191,8 +191,8 @@ TEST_F(OneCopyTest, AKilledCopyLeavesTheFolderToTheNext) {
 }
 
 // The first copy holds the folder itself: an operator who cannot find its window and deletes what looks
-// like a lock (the lock file of an older version), or anything else in the folder, or replaces every file
-// there with a copy of its own, lets no second copy in. It ends before it touches the first one's image.
+// like a lock (a Tolvaren.lock), or anything else in the folder, or replaces every file there with a copy
+// of its own, lets no second copy in. It ends before it touches the first one's image.
 TEST_F(OneCopyTest, NothingDeletedOrReplacedInTheFolderLetsASecondCopyIn) {
     WriteFile(folder / "Tolvaren.lock", "");
     const auto first = StartOwner();

@@ -61,10 +61,10 @@ pid_t HolderProcess(const fs::path& folder) {
 }  // namespace
 
 // A copy that holds the folder keeps every other process out until it dies, even by SIGKILL; nothing is
-// made in the folder for it, and what an older copy left there (its lock file) plays no part.
+// made in the folder for it, and a file named like a lock there plays no part.
 TEST(FolderLock, OneHolderAtATimeAndAKilledHolderFreesTheFolder) {
     TempDir dir;
-    const fs::path file = dir.Write("Tolvaren.lock", "left by an older copy");
+    const fs::path file = dir.Write("Tolvaren.lock", "left by another program");
     const pid_t holder = HolderProcess(dir.path());
     ASSERT_GT(holder, 0) << "the first process could not take the folder";
 
@@ -84,7 +84,7 @@ TEST(FolderLock, OneHolderAtATimeAndAKilledHolderFreesTheFolder) {
         EXPECT_EQ(StateInAnotherProcess(dir.path()), FolderLock::State::HeldElsewhere);
     }
     EXPECT_EQ(StateInAnotherProcess(dir.path()), FolderLock::State::Held) << "released when the holder goes";
-    EXPECT_EQ(TempDir::Read(file), "left by an older copy");
+    EXPECT_EQ(TempDir::Read(file), "left by another program");
     EXPECT_EQ(std::distance(fs::directory_iterator(dir.path()), fs::directory_iterator()), 1);
 }
 
