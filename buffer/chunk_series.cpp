@@ -1,5 +1,7 @@
 #include "buffer/chunk_series.h"
 
+#include <fcntl.h>
+
 #include <algorithm>
 #include <atomic>
 #include <cinttypes>
@@ -12,7 +14,9 @@
 #include "buffer/byte_sum.h"
 #include "buffer/posix_file.h"
 #include "buffer/worker_threads.h"
+#include "platform/file_owner.h"
 #include "platform/paths.h"
+#include "platform/unique_fd.h"
 
 namespace {
 
@@ -62,7 +66,10 @@ void SetTempFolder(const std::filesystem::path& folder) { TempFolderOverride() =
 IoResult EnsureTempFolder() {
     std::error_code ec;
     const auto folder = TempFolder();
-    std::filesystem::create_directories(folder, ec);
+    if (std::filesystem::create_directories(folder, ec)) {
+        const UniqueFd made(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+        if (made.get() >= 0) GiveToFolderOwner(made.get(), folder.parent_path());
+    }
     if (ec || !std::filesystem::is_directory(folder))
         return IoResult::Fail("Cannot create the folder " + folder.string() + " : " + ec.message() + " !");
     return {};

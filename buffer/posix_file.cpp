@@ -8,6 +8,7 @@
 #include <cerrno>
 #include <cstring>
 
+#include "platform/file_owner.h"
 #include "platform/replace_file.h"
 
 PosixFile::~PosixFile() {
@@ -43,6 +44,7 @@ bool PosixFile::Open(const std::filesystem::path& path, Mode mode) {
     failure_ = opened.failure;
     error_ = opened.error;
     kind_ = opened.kind;
+    if (fd_ >= 0 && mode == Mode::Update) GiveToFolderOwner(fd_, path.parent_path());  // made by a run as root
     return fd_ >= 0;
 }
 

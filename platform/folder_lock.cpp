@@ -2,33 +2,25 @@
 
 #include <fcntl.h>
 #include <sys/file.h>
-#include <sys/stat.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <cstring>
 
 namespace {
 
-std::string LockErrorText(const std::filesystem::path& file, const char* reason) {
-    return "Cannot lock the file " + file.string() + " : " + reason + " !";
+std::string LockErrorText(const char* what, const std::filesystem::path& folder, int error) {
+    return std::string(what) + " the folder " + folder.string() + " : " + std::strerror(error) + " !";
 }
 
 }  // namespace
 
-FolderLock::FolderLock(const std::filesystem::path& folder) {
-    const std::filesystem::path file = folder / kFolderLockName;
-    // A link planted under the name must not make us create or lock a file elsewhere, and a FIFO must not
-    // hold up the start. Read-only is enough for the lock, so a file another user made serves as well.
+FolderLock::FolderLock(const std::filesystem::path& folder) : folder_(folder) {
+    // Reading is all a lock needs, so a folder the user may not write is locked all the same.
     // Close-on-exec: a program started from here (a document viewer) must not keep the folder after us.
-    fd_.Reset(::open(file.c_str(), O_RDONLY | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0644));
+    fd_.Reset(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
     if (fd_.get() < 0) {
-        error_ = LockErrorText(file, errno == ELOOP ? "a symbolic link stands in its place" : std::strerror(errno));
-        return;
-    }
-    struct stat held {};
-    if (::fstat(fd_.get(), &held) != 0 || !S_ISREG(held.st_mode)) {
-        error_ = LockErrorText(file, "not a regular file");
-        fd_.Reset();
+        error_ = LockErrorText("Cannot open", folder, errno);
         return;
     }
     int locked = ::flock(fd_.get(), LOCK_EX | LOCK_NB);
@@ -40,7 +32,14 @@ FolderLock::FolderLock(const std::filesystem::path& folder) {
     if (errno == EWOULDBLOCK) {
         state_ = State::HeldElsewhere;
     } else {
-        error_ = LockErrorText(file, std::strerror(errno));
+        error_ = LockErrorText("Cannot lock", folder, errno);
     }
     fd_.Reset();
+}
+
+bool FolderLock::MakeCurrent() {
+    if (state_ != State::Held) return false;
+    if (::fchdir(fd_.get()) == 0) return true;
+    error_ = LockErrorText("Cannot enter", folder_, errno);
+    return false;
 }

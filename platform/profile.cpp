@@ -6,11 +6,14 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
 #include <functional>
 #include <optional>
 #include <span>
 #include <system_error>
+#include <thread>
 
+#include "platform/file_owner.h"
 #include "platform/regular_file.h"
 #include "platform/replace_file.h"
 #include "platform/unique_fd.h"
@@ -69,9 +72,27 @@ std::vector<std::string> SplitLines(std::string_view text) {
 
 // The lines of the file; nothing when the file cannot be read (a FIFO or device is not even opened).
 std::optional<std::vector<std::string>> ReadLines(const fs::path& file) {
-    auto text = ReadRegularFile(file, FileOpenMode::Read);
+    auto text = ReadRegularFile(file, FileOpenMode::Read, SIZE_MAX, ProfileReadCall());
     if (!text) return std::nullopt;
     return SplitLines(*text);
+}
+
+// How long a write waits for another process to let go of the file: a process that keeps its lock
+// (an editor, a stuck copy) fails the write with the caller's message instead of freezing the window.
+constexpr auto kLockPatience = std::chrono::seconds(3);
+constexpr auto kLockRetry = std::chrono::milliseconds(10);
+
+// The exclusive lock on fd, tried until deadline; false when another holder kept it that long. Only a
+// regular file is waited for: a link to the program folder, which this copy holds, would wait on itself.
+bool LockBefore(int fd, std::chrono::steady_clock::time_point deadline) {
+    struct stat st {};
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) return false;
+    for (;;) {
+        if (::flock(fd, LOCK_EX | LOCK_NB) == 0) return true;
+        if (errno == EINTR) continue;
+        if (errno != EWOULDBLOCK || std::chrono::steady_clock::now() >= deadline) return false;
+        std::this_thread::sleep_for(kLockRetry);
+    }
 }
 
 // The target file opened and locked for one read-modify-write, so two writers never lose each other's
@@ -91,8 +112,7 @@ public:
             }
             fd_.Reset(fd);
             if (fd < 0) return false;
-            while (::flock(fd_.get(), LOCK_EX) != 0)
-                if (errno != EINTR) return false;
+            if (!LockBefore(fd_.get(), deadline_)) return false;
             struct stat held {}, named {};
             if (::fstat(fd_.get(), &held) != 0) return false;
             if (::stat(file.c_str(), &named) == 0 && named.st_dev == held.st_dev && named.st_ino == held.st_ino)
@@ -105,6 +125,8 @@ public:
 private:
     UniqueFd fd_;
     bool created_ = false;
+    // One patience for the whole write, however often the file is replaced under it.
+    const std::chrono::steady_clock::time_point deadline_ = std::chrono::steady_clock::now() + kLockPatience;
 };
 
 // Replaces the file whole (see ReplacementFile): a failed write never leaves half a file.
@@ -126,7 +148,8 @@ bool UpdateLines(const fs::path& path, bool createIfMissing,
     const bool throughLink = file != path;
     LockedFile locked;
     if (!locked.Lock(file, createIfMissing && !throughLink)) return false;
-    auto text = ReadToEnd(locked.fd());
+    if (locked.Created()) GiveToFolderOwner(locked.fd(), file.parent_path());
+    auto text = ReadToEnd(locked.fd(), SIZE_MAX, ProfileReadCall());
     std::vector<std::string> lines;
     if (text) lines = SplitLines(*text);
     bool ok = text.has_value();  // never replace a file we could not read
@@ -141,6 +164,11 @@ std::string KeyLine(std::string_view key, std::string_view value) {
     return std::string(key).append(1, '=').append(value);
 }
 }  // namespace
+
+ReadCall& ProfileReadCall() {
+    static ReadCall call = ::read;
+    return call;
+}
 
 bool SameName(std::string_view a, std::string_view b) {
     if (a.size() != b.size()) return false;

@@ -1,16 +1,23 @@
 #pragma once
-// Profile (INI) files with the Windows rules: section and key names match without regard to ASCII case,
+// Profile (INI) files: section and key names match without regard to ASCII case,
 // the first match wins, values are trimmed and lose one pair of surrounding quotes, a present but empty
 // value is "" (not the default), a missing file reads as empty, CR-only line ends read like CR LF. Writes
 // keep every other line as it was, comments and blank lines included, and end lines with CR LF; each is
-// one locked read-modify-write through symbolic links, flushed to disk before it replaces the file. A file
-// without its owner's write bit is read-only: writes to it fail and leave it as it is; so do writes to
-// another owner's file and through a link whose target does not exist (nothing is created there).
+// one locked read-modify-write through symbolic links, flushed to disk before it replaces the file (reads
+// take no lock: they see the old file or the new one whole). A write waits a few seconds at most for a
+// lock another process holds, then fails. A file without its owner's write bit is read-only: writes to it
+// fail and leave it as it is; so do writes, not as root, to another owner's file and writes through a link
+// whose target does not exist (nothing is created there). A replacement keeps the file's owner, group and
+// mode; a file made by a run as root is its folder owner's.
+#include <sys/types.h>
+
 #include <cstddef>
 #include <filesystem>
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include "platform/regular_file.h"
 
 inline constexpr std::size_t kNoLengthLimit = static_cast<std::size_t>(-1);
 
@@ -54,6 +61,10 @@ bool WriteProfileString(const std::filesystem::path& file, std::string_view sect
                         std::string_view value);
 // Removes every section of that name with its lines. True also when there was nothing to remove.
 bool EraseProfileSection(const std::filesystem::path& file, std::string_view section);
+
+// The read every settings file is read with. A disk may fail a read part-way; tests put in one that does,
+// to show that a file read only in part is never taken for the whole file nor written back cut.
+ReadCall& ProfileReadCall();
 
 // ASCII case-insensitive equality, the profile files' rule for names.
 bool SameName(std::string_view a, std::string_view b);

@@ -64,11 +64,11 @@ RegularFileOpen OpenRegularFile(const std::filesystem::path& path, FileOpenMode 
     }
 }
 
-std::optional<std::string> ReadToEnd(int fd, std::size_t limit) {
+std::optional<std::string> ReadToEnd(int fd, std::size_t limit, ReadCall read) {
     std::string text;
     char piece[64 * 1024];
     while (text.size() < limit) {
-        const ssize_t n = ::read(fd, piece, std::min(sizeof piece, limit - text.size()));
+        const ssize_t n = read(fd, piece, std::min(sizeof piece, limit - text.size()));
         if (n < 0 && errno == EINTR) continue;
         if (n < 0) return std::nullopt;
         if (n == 0) break;
@@ -78,8 +78,8 @@ std::optional<std::string> ReadToEnd(int fd, std::size_t limit) {
 }
 
 std::optional<std::string> ReadRegularFile(const std::filesystem::path& path, FileOpenMode mode,
-                                           std::size_t limit) {
+                                           std::size_t limit, ReadCall read) {
     const UniqueFd file(OpenRegularFile(path, mode).fd);
     if (file.get() < 0) return std::nullopt;
-    return ReadToEnd(file.get(), limit);
+    return ReadToEnd(file.get(), limit, read);
 }

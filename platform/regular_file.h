@@ -4,6 +4,7 @@
 // the name first, since opening one has effects of its own (a tape rewinds, a serial port raises its
 // lines, a FIFO lets a waiting writer go on).
 #include <sys/types.h>
+#include <unistd.h>
 
 #include <cstddef>
 #include <cstdint>
@@ -29,9 +30,12 @@ struct RegularFileOpen {
 // a regular file is refused. errno is set on failure (ENOENT for a missing file).
 RegularFileOpen OpenRegularFile(const std::filesystem::path& path, FileOpenMode mode);
 
+// A read as ::read does it; a caller may put in its own (tests show a read failing part-way).
+using ReadCall = ssize_t (*)(int fd, void* buffer, std::size_t count);
+
 // At most limit bytes of an open file from where it stands; nothing when a read fails (a file read
 // part-way must never be taken for the whole file).
-std::optional<std::string> ReadToEnd(int fd, std::size_t limit = SIZE_MAX);
+std::optional<std::string> ReadToEnd(int fd, std::size_t limit = SIZE_MAX, ReadCall read = ::read);
 // The first limit bytes of a regular file, opened as OpenRegularFile opens it; nothing when it cannot be.
 std::optional<std::string> ReadRegularFile(const std::filesystem::path& path, FileOpenMode mode,
-                                           std::size_t limit = SIZE_MAX);
+                                           std::size_t limit = SIZE_MAX, ReadCall read = ::read);

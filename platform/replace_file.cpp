@@ -13,6 +13,8 @@
 #include <string_view>
 #include <system_error>
 
+#include "platform/file_owner.h"
+
 namespace fs = std::filesystem;
 
 namespace {
@@ -107,9 +109,10 @@ bool ReplacementFile::Begin(const fs::path& file) {
         errno = S_ISDIR(old.st_mode) ? EISDIR : EINVAL;
         return false;
     }
-    // Read-only as its owner set it, or another owner's: a file we could not write in place is not
-    // replaced by one of ours either.
-    if (exists && ((old.st_mode & S_IWUSR) == 0 || old.st_uid != ::geteuid())) {
+    // Read-only as its owner set it: not replaced either. Another owner's file is replaced only where
+    // the replacement can be given to that owner (as root); otherwise the rename would take it over.
+    const bool root = ::geteuid() == 0;
+    if (exists && ((old.st_mode & S_IWUSR) == 0 || (!root && old.st_uid != ::geteuid()))) {
         errno = EACCES;
         return false;
     }
@@ -126,8 +129,19 @@ bool ReplacementFile::Begin(const fs::path& file) {
             return false;
         }
     }
-    if (exists && ::fchmod(fd_, old.st_mode & 07777) != 0) {
-        const int error = errno;
+    if (!exists) {
+        GiveToFolderOwner(fd_, folder);
+        return true;
+    }
+    // The old file's owner and group, then its mode (a change of owner clears the set-id bits). Only root
+    // may give a file away; anyone may try the group. Refused only where the replacement would take the
+    // file from its owner: a group not kept, or an owner on a file system that shows every file as one
+    // user's, is no reason to refuse.
+    const bool given = ::fchown(fd_, root ? old.st_uid : static_cast<uid_t>(-1), old.st_gid) == 0 && root;
+    struct stat made {};
+    const bool owned = given || (::fstat(fd_, &made) == 0 && made.st_uid == old.st_uid);
+    if (!owned || ::fchmod(fd_, old.st_mode & 07777) != 0) {
+        const int error = owned ? errno : EACCES;
         Discard();
         errno = error;
         return false;

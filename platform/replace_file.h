@@ -29,11 +29,11 @@ public:
     ReplacementFile(const ReplacementFile&) = delete;
     ReplacementFile& operator=(const ReplacementFile&) = delete;
 
-    // Creates the new file beside the file `file` finally names, with the old file's mode, or a new
-    // file's usual one; first clears what a writer of that file killed part-way left beside it. False,
-    // with errno, when the old file is read-only (no write bit for its owner), belongs to another owner
-    // (we could not write it in place, and the rename would take it over), is no regular file, or
-    // nothing can be created beside it.
+    // Creates the new file beside the file `file` finally names, with the old file's owner, group and
+    // mode, or as a new file in that folder (see GiveToFolderOwner); first clears what a writer of that
+    // file killed part-way left beside it. False, with errno, when the old file is read-only (no write bit
+    // for its owner), belongs to another owner we cannot give the new file to (not running as root: the
+    // rename would take the file over), is no regular file, or nothing can be created beside it.
     bool Begin(const std::filesystem::path& file);
     int Descriptor() const { return fd_; }
     bool WriteAt(uint64_t offset, std::span<const uint8_t> data) const { return WriteAllAt(fd_, offset, data); }

@@ -13,6 +13,7 @@
 #include <optional>
 #include <vector>
 
+#include "platform/file_owner.h"
 #include "platform/int_text.h"
 #include "platform/message_box.h"
 #include "platform/profile.h"
@@ -50,6 +51,7 @@ bool RestoreCueBitmap(const std::filesystem::path& folder, const std::string& cu
         ShowMessage("Can't Write File");
         return false;
     }
+    GiveToFolderOwner(out, folder);
     const auto* data = reinterpret_cast<const uint8_t*>(bytes.data());
     const std::size_t body = bytes.size() - kBmpHeaderBytes;
     const bool written = WriteAllAt(out, 0, std::span(data + body, kBmpHeaderBytes)) &&

@@ -51,17 +51,14 @@ void DeleteTempFiles() {
 }
 
 // The program's folder is this run's alone, or the program says why not and ends: a second copy would
-// delete the first one's image and overwrite its settings.
-bool OwnsProgramFolder(const FolderLock& lock) {
-    switch (lock.state()) {
-    case FolderLock::State::Held: return true;
-    case FolderLock::State::HeldElsewhere:
+// delete the first one's image and overwrite its settings. The folder it owns becomes the current one.
+bool OwnsProgramFolder(FolderLock& lock) {
+    if (lock.state() == FolderLock::State::HeldElsewhere) {
         ShowMessage("Tolvaren is already running from this folder.", "ERROR", MsgIcon::Error);
         return false;
-    case FolderLock::State::Unavailable:
-        ShowMessage("Tolvaren cannot run from this folder.\n\n" + lock.error(), "ERROR", MsgIcon::Error);
-        return false;
     }
+    if (lock.state() == FolderLock::State::Held && lock.MakeCurrent()) return true;
+    ShowMessage("Tolvaren cannot run from this folder.\n\n" + lock.error(), "ERROR", MsgIcon::Error);
     return false;
 }
 
@@ -183,16 +180,13 @@ Application::~Application() {
 }
 
 int WinMain(int argc, char** argv) {
-    // The program's own folder is the current one, so the paths built from either agree.
-    std::error_code ignored;
-    std::filesystem::current_path(GetAppDir(), ignored);
     QApplication app(argc, argv);
     QApplication::setApplicationName("Tolvaren");
     ApplyApplicationLook();
     QtMessageService messages;
     SetDesktopMessageService(&messages);
     // Held until the program ends; taken before anything reads or writes the folder.
-    const FolderLock folderLock(GetAppDir());
+    FolderLock folderLock(GetAppDir());
     if (!OwnsProgramFolder(folderLock)) {
         SetMessageService(nullptr);
         return kFolderNotOwnedExit;

@@ -1,6 +1,8 @@
 #include "buffer/chunk_series.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <functional>
 #include <random>
@@ -125,6 +127,37 @@ TEST(ChunkSeries, WriteIntoAFolderThatCannotHoldFilesReportsTheFile) {
     const IoResult r = series.Write(0, std::vector<uint8_t>(3, 1));
     EXPECT_FALSE(r);
     EXPECT_NE(r.message.find("temp0.bin"), std::string::npos) << r.message;
+}
+
+// Run as root (sudo, for the programmer) in a user's program folder, the temp folder and the chunk files
+// it makes are the folder owner's: that user's next run must write and clear them. A file of root's put
+// under a chunk file's name by a hard link is never given away with them.
+TEST(ChunkSeries, AsRootWhatItMakesIsTheProgramFolderOwners) {
+    if (::geteuid() != 0) GTEST_SKIP() << "only root makes files for others";
+    constexpr uid_t kNobody = 65534;
+    TempDir dir;
+    const std::filesystem::path app = dir / "app", temp = app / "temp", roots = dir / "roots.bin";
+    std::filesystem::create_directory(app);
+    ASSERT_EQ(::chown(app.c_str(), kNobody, kNobody), 0);
+    SetTempFolder(temp);
+    EXPECT_TRUE(EnsureTempFolder());
+    SetTempFolder({});
+    ChunkSeries series(temp, kImagePrefix, kSmall);
+    EXPECT_TRUE(series.Write(0, std::vector<uint8_t>(3, 1)));
+    WriteText(roots, "root's");
+    std::filesystem::create_hard_link(roots, series.FilePath(1));
+    series.Write(21, std::vector<uint8_t>(3, 1));  // refused or not: the file stays root's
+    const struct {
+        std::filesystem::path made;
+        uid_t owner;
+    } cases[] = {{temp, kNobody}, {series.FilePath(0), kNobody}, {roots, 0}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.made.string());
+        struct stat st {};
+        ASSERT_EQ(::lstat(c.made.c_str(), &st), 0);
+        EXPECT_EQ(st.st_uid, c.owner);
+        EXPECT_EQ(st.st_gid, c.owner);
+    }
 }
 
 // The program's own files in temp are never written through a symbolic link planted in their place,

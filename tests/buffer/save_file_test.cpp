@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <csignal>
 #include <cstdlib>
@@ -295,6 +297,41 @@ TEST(SaveFile, ALinkedOutputStaysALinkAndItsTargetIsReplaced) {
     for (const auto& entry : fs::directory_iterator(dir / "real")) names.push_back(entry.path().filename().string());
     std::sort(names.begin(), names.end());
     EXPECT_EQ(names, (std::vector<std::string>{"kept.hex", "new.hex"}));
+}
+
+// Run as root (sudo, for the programmer), Save writes over a user's output as that user's file, with its
+// group and mode, and makes a new output in a user's folder as the folder owner's: the user can still
+// write and remove both.
+TEST(SaveFile, AsRootOutputsStayTheirOwnersOrBecomeTheFolderOwners) {
+    if (::geteuid() != 0) GTEST_SKIP() << "only root can give files to other users";
+    constexpr uid_t kNobody = 65534;
+    constexpr gid_t kUsers = 100;
+    TempDir dir;
+    ChunkSeries image(dir / "temp", kImagePrefix, kMiB);
+    ASSERT_TRUE(image.Write(0, std::vector<uint8_t>(0x20, 0x11)));
+    const fs::path user = dir / "user";
+    fs::create_directory(user);
+    ASSERT_EQ(::chown(user.c_str(), kNobody, kNobody), 0);
+    WriteText(user / "kept.hex", "old");
+    ASSERT_EQ(::chown((user / "kept.hex").c_str(), kNobody, kUsers), 0);
+    ASSERT_EQ(::chmod((user / "kept.hex").c_str(), 0640), 0);
+    const struct {
+        const char* name;
+        gid_t group;
+        mode_t mode;  // 0: a new file's, whatever the mask makes it
+    } cases[] = {{"kept.hex", kUsers, 0640}, {"new.hex", kNobody, 0}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(SaveImage(image, SaveFormat::IntelHex, (user / c.name).string(), {0, 0x1F}));
+        struct stat st {};
+        ASSERT_EQ(::stat((user / c.name).c_str(), &st), 0);
+        EXPECT_EQ(st.st_uid, kNobody);
+        EXPECT_EQ(st.st_gid, c.group);
+        if (c.mode != 0) {
+            EXPECT_EQ(st.st_mode & 07777, c.mode);
+        }
+        EXPECT_NE(ReadAll(user / c.name).size(), 3u);
+    }
 }
 
 }  // namespace

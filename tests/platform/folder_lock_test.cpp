@@ -60,11 +60,11 @@ pid_t HolderProcess(const fs::path& folder) {
 
 }  // namespace
 
-// A copy that holds the folder keeps every other process out until it dies, even by SIGKILL; the lock
-// file is left as it was, content and all, so the next copy locks the same file.
+// A copy that holds the folder keeps every other process out until it dies, even by SIGKILL; nothing is
+// made in the folder for it, and a file named like a lock there plays no part.
 TEST(FolderLock, OneHolderAtATimeAndAKilledHolderFreesTheFolder) {
     TempDir dir;
-    const fs::path file = dir.Write(kFolderLockName, "left by an older copy");
+    const fs::path file = dir.Write("Tolvaren.lock", "left by another program");
     const pid_t holder = HolderProcess(dir.path());
     ASSERT_GT(holder, 0) << "the first process could not take the folder";
 
@@ -79,12 +79,64 @@ TEST(FolderLock, OneHolderAtATimeAndAKilledHolderFreesTheFolder) {
     ::kill(holder, SIGKILL);
     ASSERT_EQ(::waitpid(holder, nullptr, 0), holder);
     {
-        const FolderLock next(dir.path());
+        FolderLock next(dir.path());
         EXPECT_EQ(next.state(), FolderLock::State::Held);
         EXPECT_EQ(StateInAnotherProcess(dir.path()), FolderLock::State::HeldElsewhere);
     }
     EXPECT_EQ(StateInAnotherProcess(dir.path()), FolderLock::State::Held) << "released when the holder goes";
-    EXPECT_EQ(TempDir::Read(file), "left by an older copy");
+    EXPECT_EQ(TempDir::Read(file), "left by another program");
+    EXPECT_EQ(std::distance(fs::directory_iterator(dir.path()), fs::directory_iterator()), 1);
+}
+
+// Whatever happens to the folder's entries while a copy holds it (the operator deletes a file that looks
+// like a lock, every file is replaced by another), a second copy is still kept out.
+TEST(FolderLock, NothingInTheFolderCanLoseTheLock) {
+    TempDir dir;
+    dir.Write("Tolvaren.lock", "");
+    dir.Write("History_1.ini", "[System]\r\n");
+    dir.Write("temp/temp0.bin", "image");
+    const pid_t holder = HolderProcess(dir.path());
+    ASSERT_GT(holder, 0);
+    fs::remove(dir / "Tolvaren.lock");
+    fs::remove_all(dir / "temp");
+    fs::rename(dir / "History_1.ini", dir / "old.ini");
+    fs::copy_file(dir / "old.ini", dir / "History_1.ini");
+    fs::remove(dir / "old.ini");
+    fs::create_symlink("elsewhere", dir / "Tolvaren.lock");
+    EXPECT_EQ(StateInAnotherProcess(dir.path()), FolderLock::State::HeldElsewhere);
+    ::kill(holder, SIGKILL);
+    ::waitpid(holder, nullptr, 0);
+    EXPECT_EQ(StateInAnotherProcess(dir.path()), FolderLock::State::Held) << "nor can it keep the next copy out";
+}
+
+// The current folder a copy makes of its folder is the one it holds, even when the name has come to name
+// another folder since it was locked: the files it uses there are the ones it owns.
+TEST(FolderLock, TheFolderMadeCurrentIsTheOneHeld) {
+    TempDir dir;
+    const fs::path folder = dir / "app", moved = dir / "moved";
+    fs::create_directory(folder);
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {  // a process of its own: the test's current folder stays
+        FolderLock lock(folder);
+        std::error_code ec;
+        fs::rename(folder, moved, ec);
+        fs::create_directory(folder, ec);
+        struct stat current {}, held {};
+        const bool same = lock.MakeCurrent() && ::stat(".", &current) == 0 && ::stat(moved.c_str(), &held) == 0 &&
+                          current.st_ino == held.st_ino && current.st_dev == held.st_dev;
+        ::_exit(same ? 0 : 1);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+    // A lock not held makes nothing current.
+    const pid_t holder = HolderProcess(folder);
+    ASSERT_GT(holder, 0);
+    FolderLock refused(folder);
+    EXPECT_FALSE(refused.MakeCurrent());
+    ::kill(holder, SIGKILL);
+    ::waitpid(holder, nullptr, 0);
 }
 
 // A program the holder starts (a document viewer for a web link) may outlive it; it must not keep the
@@ -114,53 +166,30 @@ TEST(FolderLock, AProgramTheHolderStartedDoesNotKeepTheFolder) {
     ::waitpid(viewer, nullptr, 0);
 }
 
-// A folder where the lock file cannot be had is reported with the file's name, and nothing is made or
-// changed anywhere: not through a link planted under the name, not in a folder that is not writable.
-TEST(FolderLock, ALockFileThatCannotBeHadIsReportedAndNothingIsMade) {
-    const struct Case {
-        const char* what;
-        void (*plant)(const TempDir& dir);
-        const char* reason;
-    } cases[] = {
-        {"a link to a file that does not exist",
-         [](const TempDir& dir) { fs::create_symlink(dir / "elsewhere/made.lock", dir / kFolderLockName); },
-         "a symbolic link stands in its place"},
-        {"a link to another file",
-         [](const TempDir& dir) {
-             dir.Write("elsewhere/settings.ini", "[System]\r\n");
-             fs::create_symlink(dir / "elsewhere/settings.ini", dir / kFolderLockName);
-         },
-         "a symbolic link stands in its place"},
-        {"a FIFO", [](const TempDir& dir) { ::mkfifo((dir / kFolderLockName).c_str(), 0600); }, "not a regular file"},
-        {"a folder", [](const TempDir& dir) { fs::create_directory(dir / kFolderLockName); }, "Is a directory"},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.what);
-        TempDir dir;
-        fs::create_directories(dir / "elsewhere");
-        c.plant(dir);
-        const auto before = fs::symlink_status(dir / kFolderLockName).type();
-        const FolderLock lock(dir.path());
-        EXPECT_EQ(lock.state(), FolderLock::State::Unavailable);
-        EXPECT_EQ(lock.error(), "Cannot lock the file " + (dir / kFolderLockName).string() + " : " + c.reason + " !");
-        EXPECT_EQ(fs::symlink_status(dir / kFolderLockName).type(), before);
-        EXPECT_FALSE(fs::exists(dir / "elsewhere/made.lock"));
-        if (fs::exists(dir / "elsewhere/settings.ini")) {
-            EXPECT_EQ(TempDir::Read(dir / "elsewhere/settings.ini"), "[System]\r\n");
-        }
-    }
-
-    // A folder its user cannot write (root writes anywhere, so the try runs as nobody then).
+// A folder its user may not write is locked all the same (the program then starts as it would there, and
+// its writes fail with their own messages); root writes anywhere, so that try runs as nobody. A folder
+// that cannot be opened is reported with its name and the reason.
+TEST(FolderLock, AReadOnlyFolderIsHeldAndOneThatCannotBeOpenedIsReported) {
     TempDir dir;
-    const fs::path folder = dir / "readonly";
-    fs::create_directory(folder);
-    fs::permissions(folder, fs::perms::owner_read | fs::perms::owner_exec | fs::perms::group_read |
-                                fs::perms::group_exec | fs::perms::others_read | fs::perms::others_exec);
+    const fs::path readOnly = dir / "readonly";
+    fs::create_directory(readOnly);
+    fs::permissions(readOnly, fs::perms::owner_read | fs::perms::owner_exec | fs::perms::group_read |
+                                  fs::perms::group_exec | fs::perms::others_read | fs::perms::others_exec);
     constexpr uid_t kNobody = 65534;
-    EXPECT_EQ(StateInAnotherProcess(folder, ::geteuid() == 0 ? kNobody : 0), FolderLock::State::Unavailable);
-    EXPECT_TRUE(fs::is_empty(folder));
-    fs::permissions(folder, fs::perms::owner_all);
-    const FolderLock missing(dir / "no such folder");
-    EXPECT_EQ(missing.state(), FolderLock::State::Unavailable);
-    EXPECT_NE(missing.error().find("No such file or directory"), std::string::npos) << missing.error();
+    EXPECT_EQ(StateInAnotherProcess(readOnly, ::geteuid() == 0 ? kNobody : 0), FolderLock::State::Held);
+    EXPECT_TRUE(fs::is_empty(readOnly));
+    fs::permissions(readOnly, fs::perms::owner_all);
+
+    dir.Write("file", "");
+    const struct {
+        const char* name;
+        const char* reason;
+    } cases[] = {{"no such folder", "No such file or directory"}, {"file", "Not a directory"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        FolderLock lock(dir / c.name);
+        EXPECT_EQ(lock.state(), FolderLock::State::Unavailable);
+        EXPECT_EQ(lock.error(), "Cannot open the folder " + (dir / c.name).string() + " : " + c.reason + " !");
+        EXPECT_FALSE(lock.MakeCurrent());
+    }
 }

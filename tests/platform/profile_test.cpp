@@ -2,15 +2,20 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <grp.h>
 #include <signal.h>
+#include <sys/file.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <atomic>
+#include <chrono>
 #include <csignal>
 #include <fstream>
+#include <functional>
 #include <map>
 #include <optional>
 #include <span>
@@ -284,27 +289,159 @@ TEST(Profile, ASymbolicLinkIsWrittenThroughAndKeepsTheTargetsMode) {
               std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
 }
 
-// Another owner's file we could not write in place (root could, but the rename would still make the
-// file ours): read-only to us, though its owner may write it. Owners can only be given away as root.
-TEST(Profile, AnotherOwnersFileIsNotTakenOver) {
+constexpr uid_t kNobody = 65534;  // and its group, nogroup
+constexpr gid_t kUsers = 100;     // a second group of nobody's in a test
+
+// A user, or root, in a process of its own: what a body (writes of a file) returned, as its exit code.
+bool AsUser(uid_t user, const std::vector<gid_t>& groups, const std::function<bool()>& body) {
+    const pid_t child = ::fork();
+    if (child == 0) {
+        if (user != 0 && (::setgroups(groups.size(), groups.data()) != 0 || ::setgid(groups.front()) != 0 ||
+                          ::setuid(user) != 0))
+            ::_exit(2);
+        ::_exit(body() ? 1 : 0);
+    }
+    int status = 0;
+    if (child < 0 || ::waitpid(child, &status, 0) != child || !WIFEXITED(status) || WEXITSTATUS(status) > 1) {
+        ADD_FAILURE() << "the writer failed: " << status;
+        return false;
+    }
+    return WEXITSTATUS(status) == 1;
+}
+
+// A settings file keeps its owner, group and mode when a write replaces it, whoever writes it: root (run
+// with sudo) writes a user's file as that user's, a user keeps a group of theirs that is not their first.
+// Only where the new file could not be given to the file's owner (a user writing another's file, in a
+// folder that lets them rename over it) is the write refused and the file left as it was.
+TEST(Profile, AReplacementKeepsTheOwnerGroupAndModeOrIsRefused) {
     if (::geteuid() != 0) GTEST_SKIP() << "only root can make a file that another user owns";
-    constexpr uid_t kOther = 65534;  // nobody
-    for (const char* name : {"History_1.ini", "linked.ini"}) {
-        SCOPED_TRACE(name);
+    const struct {
+        const char* what;
+        uid_t writer;
+        std::vector<gid_t> groups;  // the writer's, its first one first
+        uid_t owner;
+        gid_t group;
+        mode_t mode;
+        bool written;
+    } cases[] = {
+        {"root writes a user's file", 0, {0}, kNobody, kNobody, 0640, true},
+        {"root writes a user's file open to all", 0, {0}, kNobody, kUsers, 0666, true},
+        {"a user writes a file of another of its groups", kNobody, {kNobody, kUsers}, kNobody, kUsers, 0660, true},
+        {"a user writes root's file", kNobody, {kNobody}, 0, 0, 0666, false},
+    };
+    for (const auto& c : cases) {
+        for (const char* name : {"History_1.ini", "linked.ini"}) {
+            SCOPED_TRACE(std::string(c.what) + ", " + name);
+            TempDir dir;
+            std::filesystem::permissions(dir.path(), std::filesystem::perms::all);  // anyone may rename here
+            const auto file = dir.Write("History_1.ini", "[A]\r\nx=1\r\n[B]\r\ny=2\r\n");
+            ASSERT_EQ(::chown(file.c_str(), c.owner, c.group), 0);
+            ASSERT_EQ(::chmod(file.c_str(), c.mode), 0);
+            std::filesystem::create_symlink("History_1.ini", dir / "linked.ini");
+            const auto before = Contents(dir.path());
+
+            const bool written = AsUser(c.writer, c.groups, [&] {
+                return WriteProfileString(dir / name, "A", "x", "3") && EraseProfileSection(dir / name, "B");
+            });
+            EXPECT_EQ(written, c.written);
+            if (c.written) {
+                EXPECT_EQ(TempDir::Read(file), "[A]\r\nx=3\r\n");
+            } else {
+                EXPECT_EQ(Contents(dir.path()), before);
+            }
+            struct stat st {};
+            ASSERT_EQ(::stat(file.c_str(), &st), 0);
+            EXPECT_EQ(st.st_uid, c.owner);
+            EXPECT_EQ(st.st_gid, c.group);
+            EXPECT_EQ(st.st_mode & 07777, c.mode);
+        }
+    }
+}
+
+// Run as root, a settings file the write makes belongs to the owner and group of its folder (a user's
+// next run, not as root, could not write it otherwise); in root's own folder it stays root's.
+TEST(Profile, AFileMadeAsRootIsTheFolderOwners) {
+    if (::geteuid() != 0) GTEST_SKIP() << "only root makes files for others";
+    for (const uid_t folderOwner : {kNobody, uid_t{0}}) {
+        SCOPED_TRACE(folderOwner);
         TempDir dir;
-        const auto file = dir.Write("History_1.ini", "[A]\r\nx=1\r\n[B]\r\ny=2\r\n");
-        std::filesystem::permissions(file, std::filesystem::perms::owner_read | std::filesystem::perms::owner_write |
-                                               std::filesystem::perms::group_read | std::filesystem::perms::others_read);
-        ASSERT_EQ(::chown(file.c_str(), kOther, kOther), 0);
-        std::filesystem::create_symlink("History_1.ini", dir / "linked.ini");
-        const auto before = Contents(dir.path());
-        EXPECT_FALSE(WriteProfileString(dir / name, "A", "x", "3"));
-        EXPECT_FALSE(EraseProfileSection(dir / name, "B"));
-        EXPECT_EQ(Contents(dir.path()), before);
+        ASSERT_EQ(::chown(dir.path().c_str(), folderOwner, folderOwner), 0);
+        const auto file = dir / "History_1.ini";
+        ASSERT_TRUE(WriteProfileString(file, "SelectDlg", "Manufacturer", "HYNIX"));
         struct stat st {};
         ASSERT_EQ(::stat(file.c_str(), &st), 0);
-        EXPECT_EQ(st.st_uid, kOther);
+        EXPECT_EQ(st.st_uid, folderOwner);
+        EXPECT_EQ(st.st_gid, folderOwner);
+        EXPECT_EQ(TempDir::Read(file), "[SelectDlg]\r\nManufacturer=HYNIX\r\n");
     }
+}
+
+// A settings file another process keeps locked (an editor, a stuck copy) fails the write after a few
+// seconds, leaving the file as it was; reads take no lock. The lock let go, the next write goes through.
+TEST(Profile, AFileLockedByAnotherProcessFailsTheWriteInsteadOfWaiting) {
+    TempDir dir;
+    const auto file = dir.Write("History_1.ini", "[A]\r\nx=1\r\n");
+    const int held = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
+    ASSERT_GE(held, 0);
+    ASSERT_EQ(::flock(held, LOCK_EX), 0);
+    const auto before = Contents(dir.path());
+    // The writer in a process of its own, so that one that waits on is seen and ended.
+    const pid_t writer = ::fork();
+    ASSERT_GE(writer, 0);
+    if (writer == 0) ::_exit(WriteProfileString(file, "A", "x", "2") || EraseProfileSection(file, "A") ? 1 : 0);
+    int status = 0;
+    for (const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+         ::waitpid(writer, &status, WNOHANG) == 0;) {
+        if (std::chrono::steady_clock::now() >= end) {
+            ::kill(writer, SIGKILL);
+            ::waitpid(writer, &status, 0);
+            ADD_FAILURE() << "the write waited on for the lock";
+            break;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "the write went through the lock: " << status;
+    EXPECT_EQ(Contents(dir.path()), before);
+    EXPECT_EQ(ReadProfileString(file, "A", "x", ""), "1");
+    ::close(held);
+    EXPECT_TRUE(WriteProfileString(file, "A", "x", "2"));
+    EXPECT_EQ(TempDir::Read(file), "[A]\r\nx=2\r\n");
+}
+
+// A disk may fail a read part-way: the part read is never taken for the whole file, neither by a read
+// (the file reads as missing) nor by a write, which would save the file cut.
+TEST(Profile, AReadThatFailsPartWayNeverReplacesTheFile) {
+    static int reads = 0;
+    const ReadCall failingSecondRead = [](int fd, void* buffer, std::size_t count) -> ssize_t {
+        if (++reads == 1) return ::read(fd, buffer, count);
+        errno = EIO;
+        return -1;
+    };
+    TempDir dir;
+    std::string text = "[A]\r\nx=1\r\n[History]\r\n";
+    for (int i = 0; text.size() < 200 * 1024; ++i) text += "H" + std::to_string(i) + "=/data/images/file.bin\r\n";
+    text += "[B]\r\ny=2\r\n";
+    const auto file = dir.Write("History_1.ini", text);
+    const auto before = Contents(dir.path());
+    const struct {
+        const char* what;
+        std::function<bool()> write;
+    } cases[] = {
+        {"write", [&] { return WriteProfileString(file, "A", "x", "3"); }},
+        {"erase", [&] { return EraseProfileSection(file, "History"); }},
+    };
+    const ReadCall saved = ProfileReadCall();
+    ProfileReadCall() = failingSecondRead;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        reads = 0;
+        EXPECT_FALSE(c.write());
+        EXPECT_EQ(Contents(dir.path()), before);
+    }
+    reads = 0;
+    EXPECT_FALSE(ProfileFile(file).Exists());
+    ProfileReadCall() = saved;
+    EXPECT_EQ(ReadProfileString(file, "B", "y", ""), "2");
 }
 
 // A disk may report a failed write only when the new file is flushed or closed: the old file stays

@@ -201,12 +201,12 @@ TEST_F(StartupTest, ExitLeavesASettingsFileItCannotWriteAndSaysSo) {
     const struct {
         const char* what;
         std::function<void()> make;
-        bool needsRoot;  // to give the file to another owner
+        bool asAnotherUser;  // root's file, written as nobody, in a folder where nobody could replace it
     } cases[] = {
         {"made read-only by the operator",
          [&] { fs::permissions(settings, fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read); },
          false},
-        {"another owner's", [&] { ASSERT_EQ(::chown(settings.c_str(), 65534, 65534), 0); }, true},
+        {"another owner's", [&] { fs::permissions(dir, fs::perms::all); }, true},
         {"a link whose target does not exist",
          [&] {
              fs::remove(settings);
@@ -217,7 +217,7 @@ TEST_F(StartupTest, ExitLeavesASettingsFileItCannotWriteAndSaysSo) {
     bool skipped = false;
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
-        if (c.needsRoot && ::geteuid() != 0) {
+        if (c.asAnotherUser && ::geteuid() != 0) {
             skipped = true;
             continue;
         }
@@ -228,7 +228,13 @@ TEST_F(StartupTest, ExitLeavesASettingsFileItCannotWriteAndSaysSo) {
         form->GetLoadFileHistory = [] { return std::vector<std::string>{"/data/a.bin"}; };
         messages.shown.clear();
         messages.answers.push_back(MsgAnswer::Yes);
+        if (c.asAnotherUser) {
+            ASSERT_EQ(::seteuid(65534), 0);
+        }
         form->ExitClick();
+        if (c.asAnotherUser) {
+            ASSERT_EQ(::seteuid(0), 0);
+        }
         std::vector<std::string> texts;
         for (const RecordedMessage& m : messages.shown) texts.push_back(m.text);
         EXPECT_EQ(texts, (std::vector<std::string>{"Do you want to exit ?", "Can't Write File", "Can't Write File"}));
