@@ -2,7 +2,7 @@
 # Installs the Debian packages Tolvaren builds, runs and tests with; does nothing when all are there.
 set -euo pipefail
 pkgs=(cmake ninja-build g++ pkg-config qt6-base-dev qt6-multimedia-dev libusb-1.0-0-dev libgtest-dev libgmock-dev
-      libbenchmark-dev srecord binutils xvfb xauth x11-utils imagemagick openbox fonts-wqy-microhei)
+      libbenchmark-dev srecord binutils xvfb xauth x11-utils imagemagick openbox xdotool fonts-wqy-microhei)
 missing=()
 for p in "${pkgs[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")
