@@ -282,6 +282,7 @@ void TSelectICDialog::reject() { CancelBtnClick(); }
 
 void TSelectICDialog::showEvent(QShowEvent* event) {
     Cancelled = 1;
+    ShowHistoryFromItsStart();
     QDialog::showEvent(event);
 }
 
@@ -299,6 +300,7 @@ bool TSelectICDialog::eventFilter(QObject* watched, QEvent* event) {
     if (event->type() == QEvent::FocusOut) {
         if (watched == ManuEdit) ManuEditExit();
         if (watched == IcTypeEdit) IcTypeEditExit();
+        if (watched == HistCBox || watched == HistCBox->lineEdit()) ShowHistoryFromItsStart();
     }
     return QDialog::eventFilter(watched, event);
 }
