@@ -64,34 +64,33 @@ protected:
     }
 };
 
-// The widest texts the block range fields show: a count or a block size of ten digits (a chip file's
-// counts are 32-bit), and an address or size of "0x" and eleven hexadecimal digits (an image of 1 TiB
-// with its spare bytes), each in the widest digit of the font.
-QStringList WidestRangeTexts() { return {"2147483647", "0x" + QString(11, 'F')}; }
+// The most digits the block range fields show: a count or a block size of ten decimal digits (a chip
+// file's counts are 32-bit), an address or a size of "0x" and eleven hexadecimal digits (an image of 1 TiB
+// with its spare bytes).
+constexpr int kCountDigits = 10, kAddressDigits = 11;
 
-// The width at which `edit` shows each of `texts` whole: the widest text in the widest digit of the
-// edit's font, and the frame, padding and margins the style draws around the text.
-int WidthToShow(QLineEdit& edit, const QStringList& texts) {
+// How wide `prefix` and `count` of the widest of `digits` are in `metrics`.
+int WidestNumber(const QFontMetrics& metrics, const QString& prefix, const QString& digits, int count) {
+    int digit = 0;
+    for (QChar c : digits) digit = std::max(digit, metrics.horizontalAdvance(c));
+    return metrics.horizontalAdvance(prefix) + count * digit;
+}
+
+// The width at which `edit` shows every count and address whole: the widest of them in the edit's font,
+// and what the style draws around the text.
+int RangeEditWidth(QLineEdit& edit) {
     edit.ensurePolished();
     const QFontMetrics metrics(edit.font());
-    int widest = 0;
-    for (const QString& text : texts) {
-        const bool hex = text.startsWith("0x");
-        const QString digits = hex ? "0123456789ABCDEF" : "0123456789";
-        int digit = 0;
-        for (QChar c : digits) digit = std::max(digit, metrics.horizontalAdvance(c));
-        const qsizetype count = text.size() - (hex ? 2 : 0);
-        widest = std::max(widest, (hex ? metrics.horizontalAdvance("0x") : 0) + int(count) * digit);
-    }
-    // What the style leaves of a probe's width for the text: its frame and padding, then the edit's own
-    // margin of 2 pixels on each side and a pixel for the caret.
+    const int text = std::max(WidestNumber(metrics, "", "0123456789", kCountDigits),
+                              WidestNumber(metrics, "0x", "0123456789ABCDEF", kAddressDigits));
+    // What the style takes of a probe's width (frame and padding), then the edit's own margin of 2 pixels
+    // on each side and a pixel for the caret.
     QStyleOptionFrame option;
     option.initFrom(&edit);
     option.rect = QRect(0, 0, 200, 18);
     option.lineWidth = edit.style()->pixelMetric(QStyle::PM_DefaultFrameWidth, &option, &edit);
-    const int around = option.rect.width() -
-                       edit.style()->subElementRect(QStyle::SE_LineEditContents, &option, &edit).width() + 2 * 2 + 1;
-    return widest + around;
+    const QRect contents = edit.style()->subElementRect(QStyle::SE_LineEditContents, &option, &edit);
+    return text + option.rect.width() - contents.width() + 2 * 2 + 1;
 }
 
 }  // namespace
@@ -346,7 +345,7 @@ void TMainForm::CreateComponents() {
         caption->ensurePolished();
         captionWidth = std::max(captionWidth, QFontMetrics(caption->font()).horizontalAdvance(caption->text()));
     }
-    const int editWidth = WidthToShow(*TotalBlockEdit, WidestRangeTexts());
+    const int editWidth = RangeEditWidth(*TotalBlockEdit);
     constexpr int kLeft = 12, kTop = 188, kRow = 18, kEditHeight = 17, kGroupGap = 6, kCaptionGap = 6;
     int y = kTop;
     for (std::size_t i = 0; i < std::size(fields); ++i) {
