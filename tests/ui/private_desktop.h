@@ -28,13 +28,13 @@
 
 #include "ui/application_look.h"
 
-// Runs the event loop until `done`, for at most 20 s (a window manager maps and draws in its own time);
-// whether it was done.
-inline bool PumpUntil(const std::function<bool()>& done) {
+// Runs the event loop until `done`, for at most `patience` ms (a window manager maps and draws in its own
+// time); whether it was done.
+inline bool PumpUntil(const std::function<bool()>& done, int patience = 20000) {
     QElapsedTimer waited;
     waited.start();
     while (!done()) {
-        if (waited.elapsed() > 20000) return false;
+        if (waited.elapsed() > patience) return false;
         QApplication::processEvents();
         QThread::msleep(10);
     }
