@@ -84,6 +84,13 @@ TSelectICDialog::TSelectICDialog(TMainForm& form, QWidget* parent)
     FormCreate();
 }
 
+TSelectICDialog::~TSelectICDialog() {
+    // A text typed into the History box that names an entry is chosen when the box loses the keyboard,
+    // which it does as the dialog's children go: that choice must not reach the dialog being torn down.
+    HistCBox->disconnect(this);
+    HistCBox->lineEdit()->disconnect(this);
+}
+
 void TSelectICDialog::FormCreate() {
     settingsFile_ = HostPath(appDir_ + "\\History_1.ini");
     TypeGroupIndex = LenientInt(ReadProfileString(settingsFile_, "SelectDlg", "Type", "0"), 0);
@@ -300,7 +307,7 @@ bool TSelectICDialog::eventFilter(QObject* watched, QEvent* event) {
     if (event->type() == QEvent::FocusOut) {
         if (watched == ManuEdit) ManuEditExit();
         if (watched == IcTypeEdit) IcTypeEditExit();
-        if (watched == HistCBox || watched == HistCBox->lineEdit()) ShowHistoryFromItsStart();
+        if (HistCBox && (watched == HistCBox || watched == HistCBox->lineEdit())) ShowHistoryFromItsStart();
     }
     return QDialog::eventFilter(watched, event);
 }

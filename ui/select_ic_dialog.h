@@ -44,6 +44,7 @@ public:
     static constexpr int kHeight = 368;
 
     explicit TSelectICDialog(TMainForm& form, QWidget* parent = nullptr);
+    ~TSelectICDialog() override;
 
     void LoadManufacturerList();
     void LoadTypeList();
