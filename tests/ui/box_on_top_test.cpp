@@ -295,7 +295,7 @@ TEST_F(BoxOnTopTest, DISABLED_Screenshot) {
         dialog.hide();
         return dialog.result();
     });
-    PumpUntil([&form] { return form.isActiveWindow(); });
+    PumpUntil([&form] { return form.windowHandle()->isExposed() && Managed(form); });
     ClickOn(form.AutoRunPanel);
     EXPECT_TRUE(PumpUntil([&] { return shot == 2 && !form.AutoRunWaiting(); }));
 }
