@@ -3,8 +3,9 @@
 # the chip selection dialog and the splash under Xvfb alone; the same windows and the load dialog, the
 # file browser, the Scan Device window and the exit question under Xvfb with a window manager (wm_*.png,
 # the whole screen); every window drawn offscreen by the window tests (offscreen_*.png, the Copy page's
-# windows, the developer panel and the about box). Runs the staged program (from build/, or $BUILD_DIR)
-# on a copy of its folder with the simulated programmer. Nothing it writes is meant to be committed.
+# windows, the developer panel and the about box); the tests that run on an X server of their own add
+# theirs (wm_*.png). Runs the staged program (from build/, or $BUILD_DIR) on a copy of its folder with the
+# simulated programmer. Nothing it writes is meant to be committed.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 out=${1:?usage: tools/screenshots.sh <output folder>}
@@ -157,6 +158,13 @@ wm_pid=""
 BUILD_DIR=$build tools/screenshots_copy.sh "$out" >/dev/null
 for test in end_to_end window_legibility dump_editor; do
     QT_QPA_PLATFORM=offscreen ASAN_OPTIONS=detect_leaks=0 TOLVAREN_SCREENSHOT_DIR="$out" "$build/tests/ui/ui_${test}_test" \
+        --gtest_also_run_disabled_tests --gtest_filter='*DISABLED_Screenshot*' >/dev/null
+done
+
+# The tests that bring their own X server and window manager: the boxes on top, and the main window worked
+# with the X server's pointer (History box, long names, large chips, hover looks, Save after a box).
+for test in box_on_top desktop_mouse; do
+    ASAN_OPTIONS=detect_leaks=0 TOLVAREN_SCREENSHOT_DIR="$out" "$build/tests/ui/ui_${test}_test" \
         --gtest_also_run_disabled_tests --gtest_filter='*DISABLED_Screenshot*' >/dev/null
 done
 

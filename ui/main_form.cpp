@@ -122,6 +122,7 @@ void TMainForm::BindSkin() {
             top->Hide();
             hint->Show();
         };
+        LeaveTakesHoverLook(top, hint);
     }
 
     // Copy page steps: Erase, Check and Read on every picture, Program on all but its hover picture,
@@ -139,6 +140,7 @@ void TMainForm::BindSkin() {
         {{verify_n}, verify_n, verify_h, param::verify_mode},
     };
     for (const StepHover& s : stepHovers) {
+        LeaveTakesHoverLook(s.normal, s.hint);
         for (TImage* picture : s.bound) {
             picture->OnMouseMove = [this, normal = s.normal, hint = s.hint, field = s.capability](Qt::MouseButtons,
                                                                                                QPoint) {
@@ -159,6 +161,17 @@ void TMainForm::BindSkin() {
         };
     }
 
+    // The buttons the engine lights: their top picture, and the hover picture beneath it that shows
+    // while the top one is hidden (none for the single pictures, which simply hide).
+    const std::pair<TImage*, TImage*> engineButtons[] = {
+        {Setup, Setup_Hint},       {Multi, Multi_Hint}, {Help, Help_Hint},   {Exit, Exit_Hint},
+        {AutoRun, AutoRun_Hint},   {CheckSum, CheckSum_Hint}, {Find, Find_Hint}, {FindNext, FindNext_Hint},
+        {Block, Block_Hint},       {Fill, Fill_Hint},   {v, v_Hint},         {x, x_Hint},
+        {type_n, type_h},          {load_n, load_h},    {save_n, save_h},    {edit_n, edit_h},
+        {EditOk_Image, nullptr},   {EditCancel_Image, nullptr},
+    };
+    for (const auto& [top, hover] : engineButtons) LeaveTakesHoverLook(top, hover, true);
+
     // Clicks of the frame.
     Setup_Hint->OnClick = [this] { Setup_HintClick(); };
     Help_Hint->OnClick = [this] { Help_HintClick(); };
@@ -178,6 +191,21 @@ void TMainForm::BindSkin() {
     CheckSumBtn->setToolTip("Check Sum");
     BlockBtn->setToolTip("Block Process");
     FillBtn->setToolTip("Fill Data");
+}
+
+// Whichever way the mouse leaves a button (onto the next one without crossing the background, out of the
+// window, or under a window that comes up over it), the button loses its hover look: a hover look means
+// "the mouse is here". Only the hover look goes; a pressed, working, pass or fail look stays.
+void TMainForm::LeaveTakesHoverLook(TImage* top, TImage* hover, bool litByEngine) {
+    TPictureStack* stack = top->Stack();
+    stack->OnMouseLeave = [this, stack, top, hover, litByEngine] {
+        const bool hoverLook = hover ? stack->Top() == hover && !top->Visible() : !top->Visible();
+        if (hoverLook) top->Show();
+        // Coming back lights the button again, whatever showed on it meanwhile (the step refresh shows
+        // the normal pictures): the engine must not take it for the button still under the mouse.
+        if (litByEngine)
+            for (const auto& picture : stack->Pictures()) skin_.LeaveImage(picture.get());
+    };
 }
 
 void TMainForm::MainMouseDown(QPoint at) { dragOrigin_ = at; }

@@ -331,6 +331,9 @@ private:
     int RunPanelButton(const std::function<int()>& work);  // one at a time, as the steps
     DataBufferStore* PanelBuffer();  // the data buffer, or nothing after the fail tail and its message
     void BindSkin();          // hover, press and release bindings of the pictures
+    // Binds the leave of the button whose top picture is `top`: its hover look (`hover` on top; `top`
+    // hidden when it has no hover picture) goes back to `top`.
+    void LeaveTakesHoverLook(TImage* top, TImage* hover, bool litByEngine = false);
     void SaveExitSettings(const std::string& processMode);
     void ReadStartSettings();  // the construction's settings and chip values
     QProgressBar* Bar(ProgressBarId bar) const;

@@ -7,6 +7,11 @@
 #include <QPainter>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QStyle>
+#include <QStyleOptionFrame>
+
+#include <algorithm>
+#include <vector>
 
 #include "ui/aled.h"
 #include "ui/main_form.h"
@@ -58,6 +63,35 @@ protected:
         painter.fillRect(pages.intersected(rect()), QColor(0x10, 0x14, 0x1A, 0x90));
     }
 };
+
+// The most digits the block range fields show: a count or a block size of ten decimal digits (a chip
+// file's counts are 32-bit), an address or a size of "0x" and eleven hexadecimal digits (an image of 1 TiB
+// with its spare bytes).
+constexpr int kCountDigits = 10, kAddressDigits = 11;
+
+// How wide `prefix` and `count` of the widest of `digits` are in `metrics`.
+int WidestNumber(const QFontMetrics& metrics, const QString& prefix, const QString& digits, int count) {
+    int digit = 0;
+    for (QChar c : digits) digit = std::max(digit, metrics.horizontalAdvance(c));
+    return metrics.horizontalAdvance(prefix) + count * digit;
+}
+
+// The width at which `edit` shows every count and address whole: the widest of them in the edit's font,
+// and what the style draws around the text.
+int RangeEditWidth(QLineEdit& edit) {
+    edit.ensurePolished();
+    const QFontMetrics metrics(edit.font());
+    const int text = std::max(WidestNumber(metrics, "", "0123456789", kCountDigits),
+                              WidestNumber(metrics, "0x", "0123456789ABCDEF", kAddressDigits));
+    // What the style takes of a probe's width (frame and padding), then the edit's own margin of 2 pixels
+    // on each side and a pixel for the caret.
+    QStyleOptionFrame option;
+    option.initFrom(&edit);
+    option.rect = QRect(0, 0, 200, 18);
+    option.lineWidth = edit.style()->pixelMetric(QStyle::PM_DefaultFrameWidth, &option, &edit);
+    const QRect contents = edit.style()->subElementRect(QStyle::SE_LineEditContents, &option, &edit);
+    return text + option.rect.width() - contents.width() + 2 * 2 + 1;
+}
 
 }  // namespace
 
@@ -273,11 +307,11 @@ void TMainForm::CreateComponents() {
     ALed4 = lamp(utility, "ALed4", {70, 10}, false);
     ALed5 = lamp(utility, "ALed5", {90, 10}, false);
 
-    // Block range (left lower area).
-    auto edit = [](QWidget* parent, const char* name, QRect at, const char* text, bool readOnly) {
+    // Block range (left lower area): a column of captions and a column of edits, the block counts first,
+    // then the byte range. Every edit is as wide as the widest text the fields show, from the fonts.
+    auto edit = [](QWidget* parent, const char* name, const char* text, bool readOnly) {
         auto* e = new QLineEdit(text, parent);
         e->setObjectName(name);
-        e->setGeometry(at);
         e->setReadOnly(readOnly);
         e->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
         if (readOnly) e->setFocusPolicy(Qt::NoFocus);
@@ -289,22 +323,36 @@ void TMainForm::CreateComponents() {
         const char* caption;
         const char* text;
         bool readOnly;
-        QRect captionAt, editAt;
     } fields[] = {
-        {&TotalBlockEdit, "TotalBlockEdit", "Total Blocks", "", true, {12, 190, 80, 18}, {94, 190, 54, 18}},
-        {&ValidBlockEdit, "ValidBlockEdit", "Valid Block", "", true, {12, 212, 80, 18}, {94, 212, 54, 18}},
-        {&BadBlockEdit, "BadBlockEdit", "Invalid Blocks", "", true, {12, 234, 80, 18}, {94, 234, 54, 18}},
-        {&BlockSizeEdit, "BlockSizeEdit", "Block Size", "", true, {12, 256, 80, 18}, {94, 256, 54, 18}},
-        {&StartBlockEdit, "StartBlockEdit", "IC Start Block", "0", false, {154, 190, 104, 18}, {260, 190, 40, 18}},
-        {&ProcessBlockEdit, "ProcessBlockEdit", "Process Blocks", "1", false, {154, 212, 104, 18}, {260, 212, 40, 18}},
-        {&FileBlockEdit, "FileBlockEdit", "File Needed Blocks", "", true, {154, 234, 104, 18}, {260, 234, 40, 18}},
-        {&ProcessSizeEdit, "ProcessSizeEdit", "Process Size", "0x0000000000", true, {12, 286, 80, 18}, {94, 286, 110, 18}},
-        {&StartAddressEdit, "StartAddressEdit", "Start Address", "0x0000000000", true, {12, 308, 80, 18}, {94, 308, 110, 18}},
-        {&EndAddressEdit, "EndAddressEdit", "End Address", "0x0000000000", true, {12, 330, 80, 18}, {94, 330, 110, 18}},
+        {&TotalBlockEdit, "TotalBlockEdit", "Total Blocks", "", true},
+        {&ValidBlockEdit, "ValidBlockEdit", "Valid Block", "", true},
+        {&BadBlockEdit, "BadBlockEdit", "Invalid Blocks", "", true},
+        {&BlockSizeEdit, "BlockSizeEdit", "Block Size", "", true},
+        {&StartBlockEdit, "StartBlockEdit", "IC Start Block", "0", false},
+        {&ProcessBlockEdit, "ProcessBlockEdit", "Process Blocks", "1", false},
+        {&FileBlockEdit, "FileBlockEdit", "File Needed Blocks", "", true},
+        {&ProcessSizeEdit, "ProcessSizeEdit", "Process Size", "0x0000000000", true},
+        {&StartAddressEdit, "StartAddressEdit", "Start Address", "0x0000000000", true},
+        {&EndAddressEdit, "EndAddressEdit", "End Address", "0x0000000000", true},
     };
+    std::vector<QLabel*> captions;
     for (const Field& f : fields) {
-        label(Copy_Panel, "", f.caption, f.captionAt, Qt::AlignLeft | Qt::AlignVCenter);
-        *f.edit = edit(Copy_Panel, f.name, f.editAt, f.text, f.readOnly);
+        captions.push_back(label(Copy_Panel, "", f.caption, {}, Qt::AlignLeft | Qt::AlignVCenter));
+        *f.edit = edit(Copy_Panel, f.name, f.text, f.readOnly);
+    }
+    int captionWidth = 0;
+    for (QLabel* caption : captions) {
+        caption->ensurePolished();
+        captionWidth = std::max(captionWidth, QFontMetrics(caption->font()).horizontalAdvance(caption->text()));
+    }
+    const int editWidth = RangeEditWidth(*TotalBlockEdit);
+    constexpr int kLeft = 12, kTop = 188, kRow = 18, kEditHeight = 17, kGroupGap = 6, kCaptionGap = 6;
+    int y = kTop;
+    for (std::size_t i = 0; i < std::size(fields); ++i) {
+        if (fields[i].edit == &ProcessSizeEdit) y += kGroupGap;  // the byte range apart from the counts
+        captions[i]->setGeometry(kLeft, y, captionWidth, kEditHeight);
+        (*fields[i].edit)->setGeometry(kLeft + captionWidth + kCaptionGap, y, editWidth, kEditHeight);
+        y += kRow;
     }
     auto check = [](QWidget* parent, const char* name, const char* text, QRect at) {
         auto* c = new QCheckBox(text, parent);

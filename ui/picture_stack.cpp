@@ -1,5 +1,6 @@
 #include "ui/picture_stack.h"
 
+#include <QApplication>
 #include <QMouseEvent>
 #include <QPainter>
 #include <utility>
@@ -121,4 +122,20 @@ void TPictureStack::mouseDoubleClickEvent(QMouseEvent* event) {
         return;
     }
     mousePressEvent(event);  // a picture without a double click sees a second press
+}
+
+// The mouse comes onto a panel without moving when a window over it goes away (a box answered from the
+// keyboard or closed under the mouse): the panel takes it as a move there, so it shows the look a move
+// would give, the one that takes the click. It goes through the window's event filters, as a move does.
+void TPictureStack::enterEvent(QEnterEvent* event) {
+    QWidget::enterEvent(event);
+    if (QApplication::mouseButtons() != Qt::NoButton) return;
+    QMouseEvent move(QEvent::MouseMove, event->position(), event->globalPosition(), Qt::NoButton, Qt::NoButton,
+                     QApplication::keyboardModifiers());
+    QApplication::sendEvent(this, &move);
+}
+
+void TPictureStack::leaveEvent(QEvent* event) {
+    QWidget::leaveEvent(event);
+    if (OnMouseLeave) OnMouseLeave();
 }

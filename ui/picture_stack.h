@@ -69,6 +69,9 @@ public:
 
     // The panel's own click: a press where no picture takes the mouse (its frame), released over the panel.
     std::function<void()> OnClick;
+    // The mouse left the panel, onto another control or out of the window (a window that came up over it
+    // took the mouse away too).
+    std::function<void()> OnMouseLeave;
 
 protected:
     void paintEvent(QPaintEvent* event) override;
@@ -76,6 +79,8 @@ protected:
     void mouseMoveEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
     void mouseDoubleClickEvent(QMouseEvent* event) override;
+    void enterEvent(QEnterEvent* event) override;
+    void leaveEvent(QEvent* event) override;
 
 private:
     std::vector<std::unique_ptr<TImage>> pictures_;

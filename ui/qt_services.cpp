@@ -22,7 +22,12 @@ namespace {
 // What a window manager draws beside the title: the window's icon, the minimise, maximise and close
 // buttons and their margins (Openbox, Xfwm and Metacity themes all stay inside it).
 constexpr int kTitleBarFrameWidth = 120;
+// What a window manager draws on the left and right of a window (its borders), with room to spare.
+constexpr int kSideFramesWidth = 16;
+// The widest a line of a box's text grows before its box wraps it: half the screen, at most this.
+constexpr int kWidestLine = 500;
 constexpr QChar kNoBreakSpace(0x00A0);
+constexpr QChar kZeroWidthSpace(0x200B);
 
 // The spaces before a closing "!" or "?" made unbreakable: the mark stays with the word it ends.
 QString KeepMarksWithTheirWord(QString text) {
@@ -31,6 +36,33 @@ QString KeepMarksWithTheirWord(QString text) {
         for (qsizetype j = i - 1; j >= 0 && text[j] == ' '; --j) text[j] = kNoBreakSpace;
     }
     return text;
+}
+
+// A word wider than `widest` (a path or a file's name) may break between any two of its characters, so
+// that it wraps within the box like the words around it instead of running past the box's edge. No break
+// comes beside a no-break space, before a closing mark, or inside a character of two code units.
+QString LetLongWordsBreak(const QString& text, const QFontMetrics& metrics, int widest) {
+    QString out;
+    out.reserve(text.size() * 2);
+    qsizetype start = 0;
+    while (start < text.size()) {
+        qsizetype end = start;
+        while (end < text.size() && text[end] != ' ' && text[end] != '\n') ++end;
+        const QString word = text.mid(start, end - start);
+        if (metrics.horizontalAdvance(word) <= widest) {
+            out += word;
+        } else {
+            for (qsizetype i = 0; i < word.size(); ++i) {
+                out += word[i];
+                if (i + 1 == word.size() || word[i].isHighSurrogate() || word[i] == kNoBreakSpace) continue;
+                const QChar next = word[i + 1];
+                if (next != kNoBreakSpace && next != '!' && next != '?') out += kZeroWidthSpace;
+            }
+        }
+        if (end < text.size()) out += text[end];
+        start = end + 1;
+    }
+    return out;
 }
 
 QMessageBox::Icon IconOf(MsgIcon icon) {
@@ -76,8 +108,18 @@ public:
 protected:
     void showEvent(QShowEvent* event) override {
         QMessageBox::showEvent(event);
+        KeepWithinTheScreen();
         raise();
         activateWindow();
+    }
+
+private:
+    // The box widens itself for a long caption up to the whole screen; its borders would then run past
+    // the screen's edges. It keeps within them, its text wrapped to the narrower width.
+    void KeepWithinTheScreen() {
+        const int widest = screen()->availableGeometry().width() - kSideFramesWidth;
+        if (width() <= widest) return;
+        setFixedSize(widest, layout()->hasHeightForWidth() ? layout()->totalHeightForWidth(widest) : height());
     }
 };
 
@@ -104,15 +146,19 @@ int TitleBarWidth(const QString& title) {
 
 std::unique_ptr<QMessageBox> MakeMessageBox(const std::string& text, const std::string& caption, MsgIcon icon,
                                             MsgButtons buttons, QWidget* parent) {
-    // An empty caption takes the application's title, as the platform's plain message did.
+    // A box without a caption of its own bears the program's name, so the operator knows who asks.
     const QString title = caption.empty() ? QApplication::applicationName() : QString::fromStdString(caption);
     auto box = std::make_unique<ProgramMessageBox>(IconOf(icon), title, ButtonsOf(buttons), parent);
     box->setTextFormat(Qt::PlainText);
-    box->setText(KeepMarksWithTheirWord(QString::fromStdString(text)));
+    const QScreen* screen = parent != nullptr ? parent->screen() : QApplication::primaryScreen();
+    const int screenWidth = screen != nullptr ? screen->availableGeometry().width() : 0;
+    const int widestLine = screenWidth > 0 ? std::min(screenWidth / 2, kWidestLine) : kWidestLine;
+    box->setText(LetLongWordsBreak(KeepMarksWithTheirWord(QString::fromStdString(text)),
+                                   QFontMetrics(box->font()), widestLine));
     // The box sizes itself to its text alone; the row of buttons spans it, so a floor on the row's width
-    // is a floor on the box's, which the title bar needs (never wider than the screen).
+    // is a floor on the box's, which the title bar needs (never wider than the screen and its borders).
     int width = TitleBarWidth(title);
-    if (const QScreen* screen = QApplication::primaryScreen()) width = std::min(width, screen->availableGeometry().width());
+    if (screenWidth > 0) width = std::min(width, screenWidth - kSideFramesWidth);
     const QMargins margins = box->layout()->contentsMargins();
     if (auto* row = box->findChild<QDialogButtonBox*>()) row->setMinimumWidth(width - margins.left() - margins.right());
     return box;

@@ -85,6 +85,13 @@ TSelectICDialog::TSelectICDialog(TMainForm& form, QWidget* parent)
     FormCreate();
 }
 
+TSelectICDialog::~TSelectICDialog() {
+    // A text typed into the History box that names an entry is chosen when the box loses the keyboard,
+    // which it does as the dialog's children go: that choice must not reach the dialog being torn down.
+    HistCBox->disconnect(this);
+    HistCBox->lineEdit()->disconnect(this);
+}
+
 void TSelectICDialog::FormCreate() {
     settingsFile_ = HostPath(appDir_ + "\\History_1.ini");
     TypeGroupIndex = LenientInt(ReadProfileString(settingsFile_, "SelectDlg", "Type", "0"), 0);
@@ -283,6 +290,7 @@ void TSelectICDialog::reject() { CancelBtnClick(); }
 
 void TSelectICDialog::showEvent(QShowEvent* event) {
     Cancelled = 1;
+    ShowHistoryFromItsStart();
     QDialog::showEvent(event);
 }
 
@@ -300,6 +308,7 @@ bool TSelectICDialog::eventFilter(QObject* watched, QEvent* event) {
     if (event->type() == QEvent::FocusOut) {
         if (watched == ManuEdit) ManuEditExit();
         if (watched == IcTypeEdit) IcTypeEditExit();
+        if (HistCBox && (watched == HistCBox || watched == HistCBox->lineEdit())) ShowHistoryFromItsStart();
     }
     return QDialog::eventFilter(watched, event);
 }

@@ -44,6 +44,7 @@ public:
     static constexpr int kHeight = 368;
 
     explicit TSelectICDialog(TMainForm& form, QWidget* parent = nullptr);
+    ~TSelectICDialog() override;
 
     void LoadManufacturerList();
     void LoadTypeList();
@@ -106,6 +107,9 @@ private:
     void FormCreate();
     void BindHistoryAndWeb();
     bool HistoryKeyFilter(QObject* watched, QEvent* event);  // true when the key was taken
+    // The closed history box shows its entry from the first character: at each showing, after each
+    // choice and when the box loses the keyboard (while the operator types, the caret stays).
+    void ShowHistoryFromItsStart();
     std::filesystem::path HistoryFile() const;
     std::string ChipFileOf(const std::string& maker, const std::string& type);
     // Selects the first item of `list` that starts with `typed`; returns its row or -1.

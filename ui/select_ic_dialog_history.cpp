@@ -30,7 +30,10 @@ void TSelectICDialog::BindHistoryAndWeb() {
     HistCBox->installEventFilter(this);
     HistCBox->lineEdit()->installEventFilter(this);
     // The operator's choice of an entry (the one shown too) and text typed or pasted into the box.
-    connect(HistCBox, &QComboBox::textActivated, this, [this] { HistCBoxChange(); });
+    connect(HistCBox, &QComboBox::textActivated, this, [this] {
+        HistCBoxChange();
+        ShowHistoryFromItsStart();
+    });
     connect(HistCBox->lineEdit(), &QLineEdit::textEdited, this, [this] { HistCBoxChange(); });
     connect(ConnetWEBBitBtn, &QPushButton::clicked, this, [this] { ConnetWEBBitBtnClick(); });
 }
@@ -49,11 +52,16 @@ void TSelectICDialog::LoadHistoryList() {
     if (history.last != kEmptyHistory && SplitHistoryEntry(history.last)) {
         HistCBox->setCurrentIndex(HistCBox->findText(Q(history.last)));  // the list marks the entry shown
         HistCBox->setEditText(Q(history.last));
-        return;
+    } else {
+        HistCBox->addItem(kNoHistory);
+        HistCBox->setEditText(kNoHistory);
     }
-    HistCBox->addItem(kNoHistory);
-    HistCBox->setEditText(kNoHistory);
+    ShowHistoryFromItsStart();
 }
+
+// An entry wider than the box shows its maker, not the end of its type name: the caret, which the view
+// of the text follows, goes before the first character (a text set into the box puts it after the last).
+void TSelectICDialog::ShowHistoryFromItsStart() { HistCBox->lineEdit()->home(false); }
 
 void TSelectICDialog::RestoreLastSelection() {
     const std::string last = ReadSelectionHistory(HistoryFile()).last;

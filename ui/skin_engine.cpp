@@ -39,3 +39,7 @@ void SkinEngine::ReleaseImage(SkinPicture* picture, std::string_view tag) {
     }
     lit_ = picture;
 }
+
+void SkinEngine::LeaveImage(SkinPicture* picture) {
+    if (picture == lit_) lit_ = nullptr;
+}

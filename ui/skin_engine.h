@@ -18,6 +18,9 @@ public:
     void HoverImage(SkinPicture* picture, std::string_view tag);
     void PressImage(SkinPicture* picture, std::string_view tag);
     void ReleaseImage(SkinPicture* picture, std::string_view tag);
+    // The mouse left the button `picture` belongs to. When it is LitImage the engine lets it go: coming
+    // back to the button lights it again, whatever was shown on the button meanwhile.
+    void LeaveImage(SkinPicture* picture);
 
     SkinPicture* LitImage() const { return lit_; }
 

@@ -1,21 +1,16 @@
 // Message boxes under a real window manager: a box comes up whole above every window of the program, the
-// ones that stay on top included, and takes the keyboard, whichever window the window manager had given
-// the focus to when the box was asked for. The test runs on an X server and an Openbox of its own, as an
-// offscreen platform stacks nothing.
+// ones that stay on top included, within the screen, and takes the keyboard itself, whichever window had
+// the focus when the box was asked for (the window manager gives a new window none). The test runs on an
+// X server and an Openbox of its own, as an offscreen platform stacks nothing and focuses nothing.
 #include <QAbstractButton>
 #include <QApplication>
-#include <QElapsedTimer>
 #include <QMessageBox>
 #include <QProcess>
 #include <QScreen>
-#include <QThread>
+#include <QWindow>
 #include <gtest/gtest.h>
 
-#include <fcntl.h>
-#include <sys/prctl.h>
 #include <sys/resource.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <csignal>
 #include <cstdlib>
@@ -30,6 +25,7 @@
 #include "platform/profile.h"
 #include "tests/ui/drawn_picture.h"
 #include "tests/ui/operator_fixture.h"
+#include "tests/ui/private_desktop.h"
 #include "ui/application_look.h"
 #include "ui/qt_services.h"
 #include "ui/save_dialog.h"
@@ -37,19 +33,6 @@
 namespace {
 
 namespace fs = std::filesystem;
-
-// Runs the event loop until `done`, for at most 20 s (a window manager maps and draws in its own time);
-// whether it was done.
-bool PumpUntil(const std::function<bool()>& done) {
-    QElapsedTimer waited;
-    waited.start();
-    while (!done()) {
-        if (waited.elapsed() > 20000) return false;
-        QApplication::processEvents();
-        QThread::msleep(10);
-    }
-    return true;
-}
 
 // Whether the screen shows the whole box as it draws itself (nothing lies over any part of it) and the
 // box has the keyboard.
@@ -107,8 +90,9 @@ protected:
             dialog.setWindowModality(Qt::ApplicationModal);  // as a modal showing has it
             if (auto* box = qobject_cast<QMessageBox*>(&dialog)) {
                 dialog.show();
-                // The text as written (the box keeps a closing mark with its word by a no-break space).
-                const std::string text = box->text().replace(QChar(0x00A0), ' ').toStdString();
+                // The text as written (the box keeps a closing mark with its word by a no-break space, and
+                // lets a long name break by zero-width spaces).
+                const std::string text = box->text().replace(QChar(0x00A0), ' ').remove(QChar(0x200B)).toStdString();
                 seen.push_back({text, PumpUntil([box] { return WholeOnTopWithTheFocus(*box); }),
                                 box->parentWidget() ? box->parentWidget()->window() : nullptr});
                 QAbstractButton* ok = box->button(QMessageBox::Ok);
@@ -205,6 +189,85 @@ TEST_F(BoxOnTopTest, TheSaveErrorComesUpOverTheSaveDialog) {
     EXPECT_EQ(fs::file_size(output), 3u) << "the old file stays";
 }
 
+// The operator types a block number out of range: the "Out of Range !" box comes up, takes the keyboard
+// itself (the window manager gives a new window no focus), and Enter answers it. The box is shown as a
+// plain window here: a modal window is also activated by Qt on its own, which would hide a box that
+// never asks.
+TEST_F(BoxOnTopTest, ABoxTakesTheKeyboardItselfSoEnterAnswersIt) {
+    Application application;
+    application.Show();
+    TMainForm& form = application.MainForm();
+    QtMessageService programsBoxes;
+    SetMessageService(&programsBoxes);
+    struct Answered {
+        std::string text;
+        bool hadTheKeyboard, byEnter;
+    };
+    std::vector<Answered> answered;
+    SetModalRunner([&answered](QDialog& dialog) {
+        dialog.setWindowModality(Qt::NonModal);  // a message box is modal unless told otherwise
+        dialog.show();
+        if (auto* box = qobject_cast<QMessageBox*>(&dialog)) {
+            const bool keyboard = PumpUntil([box] { return QApplication::activeWindow() == box; });
+            PressKey("Return");
+            const bool byEnter = PumpUntil([box] { return !box->isVisible(); });
+            answered.push_back({box->text().replace(QChar(0x00A0), ' ').toStdString(), keyboard, byEnter});
+        }
+        dialog.hide();
+        return dialog.result();
+    });
+    ASSERT_TRUE(PumpUntil([&form] { return form.windowHandle()->isExposed() && Managed(form); }));
+    // The window has the keyboard, as the operator's click on it gives it, and the edit has it.
+    form.activateWindow();
+    ASSERT_TRUE(PumpUntil([&form] { return form.isActiveWindow(); }));
+    form.StartBlockEdit->setFocus();
+    ASSERT_TRUE(PumpUntil([&form] { return form.StartBlockEdit->hasFocus(); }));
+    TypeText("9999");  // past the chip's 8192 blocks
+
+    ASSERT_TRUE(PumpUntil([&answered] { return !answered.empty(); })) << "no box";
+    EXPECT_EQ(answered[0].text, "Out of Range !");
+    EXPECT_TRUE(answered[0].hadTheKeyboard) << "the box did not take the keyboard";
+    EXPECT_TRUE(answered[0].byEnter) << "Enter did not answer the box";
+}
+
+// A box whose text holds a long name of a file comes up within the screen, whole and on top, and shows the
+// name to its last character: the screen shows another box for a name with another last character.
+TEST_F(BoxOnTopTest, ABoxWithALongNameComesUpWithinTheScreenAndShowsItWhole) {
+    Application application;
+    application.Show();
+    ASSERT_TRUE(PumpUntil([&application] { return application.MainForm().windowHandle()->isExposed(); }));
+    const std::string name =
+        QString("K9F1G08U0E_FPGA_production_image_for_the_second_line_of_the_bench_").repeated(3).left(151).toStdString();
+    QtMessageService programsBoxes;
+    SetMessageService(&programsBoxes);
+    struct Seen {
+        QRect framed;
+        bool wholeOnTop;
+        QImage screen;  // what the screen shows where the box lies
+    };
+    std::vector<Seen> seen;
+    SetModalRunner([&seen](QDialog& dialog) {
+        dialog.setWindowModality(Qt::ApplicationModal);
+        dialog.show();
+        const bool wholeOnTop = PumpUntil([&dialog] { return WholeOnTopWithTheFocus(dialog); });
+        const QRect at = dialog.geometry();
+        seen.push_back({dialog.frameGeometry(), wholeOnTop,
+                        QGuiApplication::primaryScreen()->grabWindow(0, at.x(), at.y(), at.width(), at.height()).toImage()});
+        dialog.hide();
+        return dialog.result();
+    });
+    for (const char* last : {"1.FPG", "8.FPG"}) ShowMessage("No found " + name + last);
+    ASSERT_EQ(seen.size(), 2u);
+    const QRect screen = QGuiApplication::primaryScreen()->geometry();
+    for (const Seen& box : seen) {
+        EXPECT_TRUE(box.wholeOnTop);
+        EXPECT_TRUE(screen.contains(box.framed))
+            << box.framed.x() << "," << box.framed.y() << " " << box.framed.width() << "x" << box.framed.height();
+    }
+    ASSERT_EQ(seen[0].screen.size(), seen[1].screen.size());
+    EXPECT_NE(seen[0].screen, seen[1].screen) << "the name's last characters are not on the screen";
+}
+
 // The no-programmer box over the waiting Insert Test window as the operator sees it, for a look: the whole
 // screen at each box, the clicks given through the X server by xdotool; not part of the test run.
 TEST_F(BoxOnTopTest, DISABLED_Screenshot) {
@@ -219,10 +282,6 @@ TEST_F(BoxOnTopTest, DISABLED_Screenshot) {
     form.SetStepBoxStates({true, false, true, true, false, false});
     sim->SetTransferRate(8e6, std::chrono::microseconds(100));  // a Program that takes its time
     sim->UnplugAtRequest(ReqRunRoutine, DriverAddress, OpProgram);
-    auto click = [](QWidget* widget) {
-        const QPoint at = widget->mapToGlobal(widget->rect().center());
-        QProcess::execute("xdotool", {"mousemove", QString::number(at.x()), QString::number(at.y()), "click", "1"});
-    };
     int shot = 0;
     QtMessageService programsBoxes;
     SetMessageService(&programsBoxes);
@@ -233,14 +292,14 @@ TEST_F(BoxOnTopTest, DISABLED_Screenshot) {
             EXPECT_TRUE(PumpUntil([box] { return WholeOnTopWithTheFocus(*box); })) << box->text().toStdString();
             const QString file = QString(out) + "/wm_box_on_top_" + QString::number(++shot) + ".png";
             QProcess::execute("import", {"-window", "root", file});
-            click(box->button(QMessageBox::Ok));
+            ClickOn(box->button(QMessageBox::Ok));
             PumpUntil([box] { return !box->isVisible(); });
         }
         dialog.hide();
         return dialog.result();
     });
-    PumpUntil([&form] { return form.isActiveWindow(); });
-    click(form.AutoRunPanel);
+    PumpUntil([&form] { return form.windowHandle()->isExposed() && Managed(form); });
+    ClickOn(form.AutoRunPanel);
     EXPECT_TRUE(PumpUntil([&] { return shot == 2 && !form.AutoRunWaiting(); }));
 }
 
@@ -353,72 +412,4 @@ TEST_F(BoxOnTopTest, DISABLED_ScreenshotFailUnderTheBoxes) {
 
 }  // namespace
 
-// An X server and a window manager of the test's own for the whole run (listing the tests needs none).
-class PrivateDesktop {
-public:
-    PrivateDesktop() {
-        int fds[2];
-        if (pipe(fds) != 0) return;
-        const std::string displayFd = std::to_string(fds[1]);
-        server_ = Spawn({"Xvfb", "-displayfd", displayFd.c_str(), "-screen", "0", "1024x768x24", "-nolisten", "tcp"});
-        close(fds[1]);
-        std::string number;
-        char c;
-        while (read(fds[0], &c, 1) == 1 && c != '\n') number += c;
-        close(fds[0]);
-        if (server_ <= 0 || number.empty()) return;
-        setenv("DISPLAY", (":" + number).c_str(), 1);
-        // Openbox runs its start-up command once it manages the screen.
-        const fs::path ready = fs::temp_directory_path() / ("tolvaren_openbox_" + std::to_string(getpid()));
-        fs::remove(ready);
-        const std::string startup = "touch " + ready.string();
-        manager_ = Spawn({"openbox", "--startup", startup.c_str()});
-        for (int i = 0; i < 2000 && manager_ > 0 && !fs::exists(ready); ++i) usleep(10000);
-        ready_ = fs::exists(ready);
-        fs::remove(ready);
-    }
-    ~PrivateDesktop() {
-        for (pid_t pid : {manager_, server_}) {
-            if (pid <= 0) continue;
-            kill(pid, SIGTERM);
-            waitpid(pid, nullptr, 0);
-        }
-    }
-    bool Ready() const { return ready_; }
-
-private:
-    // Started before any thread of the test; it ends with the test, however the test ends.
-    static pid_t Spawn(std::vector<const char*> argv) {
-        argv.push_back(nullptr);
-        const pid_t pid = fork();
-        if (pid != 0) return pid;
-        prctl(PR_SET_PDEATHSIG, SIGTERM);
-        const int quiet = open("/dev/null", O_WRONLY);
-        dup2(quiet, 1);
-        dup2(quiet, 2);
-        execvp(argv[0], const_cast<char* const*>(argv.data()));
-        _exit(127);
-    }
-
-    pid_t server_ = -1, manager_ = -1;
-    bool ready_ = false;
-};
-
-int main(int argc, char** argv) {
-    ::testing::InitGoogleTest(&argc, argv);
-    std::optional<PrivateDesktop> desktop;
-    if (!::testing::GTEST_FLAG(list_tests)) {
-        desktop.emplace();
-        if (!desktop->Ready()) {
-            std::fprintf(stderr, "no X server with a window manager: Xvfb and openbox are needed\n");
-            return 1;
-        }
-        qputenv("QT_QPA_PLATFORM", "xcb");
-    } else {
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    }
-    QApplication app(argc, argv);
-    QApplication::setApplicationName("Tolvaren");  // the boxes' title, as the program has it
-    ApplyApplicationLook();
-    return RUN_ALL_TESTS();
-}
+int main(int argc, char** argv) { return RunTestsOnPrivateDesktop(argc, argv); }

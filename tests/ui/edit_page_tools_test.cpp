@@ -3,7 +3,9 @@
 // again as the tool left the image.
 #include <QLabel>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QPushButton>
+#include <QTest>
 #include <gtest/gtest.h>
 
 #include <fstream>
@@ -16,6 +18,7 @@
 #include "ui/dump_edit.h"
 #include "ui/fill_data_dialog.h"
 #include "ui/get_sum_dialog.h"
+#include "ui/qt_services.h"
 #include "ui/save_dialog.h"
 
 namespace {
@@ -109,6 +112,47 @@ TEST_F(EditPageToolsTest, SumFillBlockAndSaveFromTheEditPage) {
     form.save_h->Show();
     Press(form.Panel8);
     EXPECT_EQ(ReadBytesOf(saved), ImageBytes(0, 4 * kBlock));
+}
+
+// The operator looks at Save, goes to Erase, whose step fails with a box (the programmer is gone), answers
+// the box with a click and clicks Save once: the Save File dialog opens. The mouse moves as a person's,
+// straight from button to button.
+TEST_F(EditPageToolsTest, OneClickOnSaveAfterABoxOpensTheSaveDialog) {
+    Application application;
+    application.Show();
+    TMainForm& form = application.MainForm();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&form));
+    OperatorChoices choices{"SAMSUNG", "K9F1G08U0E", dir / "image.bin", FileFormat::Binary, 0};
+    SimProgrammer* sim = ChooseAndLoad(application, choices, RandomBytes(2 * kBlock, 5));
+    ASSERT_NE(sim, nullptr);
+    QtMessageService boxes;
+    SetMessageService(&boxes);
+    std::vector<std::string> shown;
+    SetModalRunner([&shown](QDialog& dialog) {
+        dialog.show();
+        if (auto* box = qobject_cast<QMessageBox*>(&dialog)) {
+            shown.push_back("box");
+            QTest::mouseClick(box->button(QMessageBox::Ok), Qt::LeftButton);
+        } else if (qobject_cast<TLoadSaveDlg*>(&dialog)) {
+            shown.push_back("Save File");
+            dialog.reject();
+        }
+        dialog.hide();
+        return dialog.result();
+    });
+    auto moveOnto = [](QWidget* button) { QTest::mouseMove(button, button->rect().center()); };
+    auto click = [&](QWidget* button) {
+        moveOnto(button);
+        QTest::mouseClick(button, Qt::LeftButton, {}, button->rect().center());
+    };
+    moveOnto(form.Panel8);
+    sim->Unplug();
+    click(form.CopyEraseBtn);
+    ASSERT_EQ(shown, std::vector<std::string>{"box"});
+
+    click(form.Panel8);
+    SetMessageService(&messages);
+    EXPECT_EQ(shown, (std::vector<std::string>{"box", "Save File"}));
 }
 
 }  // namespace

@@ -10,6 +10,7 @@
 #include <QProgressBar>
 #include <QCloseEvent>
 #include <QMouseEvent>
+#include <QTest>
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -149,6 +150,52 @@ TEST_F(MainFormTest, MovingFromButtonToButtonOrBackgroundRestoresTheFirst) {
     form->State.Busy = 1;
     Mouse(form->ExitBtn, QEvent::MouseMove, {5, 5});
     EXPECT_TRUE(form->Exit->Visible());
+}
+
+// Real mouse moves as quick as an operator's: each lands straight on the next button without crossing the
+// background, and the last one leaves the window. A button the mouse has left keeps no hover look.
+TEST_F(MainFormTest, EveryHoverLookGoesWhenTheMouseLeavesItsButtonOrTheWindow) {
+    OfferEveryStep();
+    form->move(100, 100);
+    form->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(form.get()));
+    const struct {
+        TPictureStack* button;
+        TImage* normal;
+    } buttons[] = {
+        {form->AutoRunPanel, form->AutoRun}, {form->RunPanel, form->Run},       {form->StopPanel, form->Stop},
+        {form->ExitBtn, form->Exit},         {form->HelpBtn, form->Help},       {form->CopyReadBtn, form->read_n},
+        {form->CopyEraseBtn, form->erace_n}, {form->CopyTypeBtn, form->type_n}, {form->Panel8, form->save_n},
+    };
+    const TPictureStack* left = nullptr;
+    const TImage* leftNormal = nullptr;
+    for (const auto& [button, normal] : buttons) {
+        QTest::mouseMove(button, button->rect().center());
+        EXPECT_NE(button->Top(), normal) << button->objectName().toStdString() << " shows no hover look";
+        if (left) {
+            EXPECT_EQ(left->Top(), leftNormal) << left->objectName().toStdString() << " keeps its hover look";
+        }
+        left = button;
+        leftNormal = normal;
+    }
+    QTest::mouseMove(form.get(), QPoint(-40, 200));  // out of the window
+    for (const auto& [button, normal] : buttons)
+        EXPECT_EQ(button->Top(), normal) << button->objectName().toStdString() << " keeps its hover look";
+}
+
+// The step refresh shows the normal pictures again while the mouse is elsewhere; back on Save, the mouse
+// brings up Save's second look at once, the one whose click saves.
+TEST_F(MainFormTest, BackOnAButtonAfterTheStepRefreshItsHoverLookComesAtOnce) {
+    OfferEveryStep();
+    form->move(100, 100);
+    form->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(form.get()));
+    QTest::mouseMove(form->Panel8, form->Panel8->rect().center());
+    QTest::mouseMove(form->CopyEraseBtn, form->CopyEraseBtn->rect().center());
+    form->RefreshOperationButtons(2);  // as the Erase step does
+    QTest::mouseMove(form->Panel8, form->Panel8->rect().center());
+    EXPECT_EQ(form->Panel8->Top(), form->save_h);
+    QTest::mouseMove(form.get(), QPoint(-40, 200));
 }
 
 TEST_F(MainFormTest, CopyPageBackgroundPutsTheStepPicturesBackOnTop) {

@@ -129,6 +129,48 @@ TEST_F(MessageBoxTest, AMarkNeverStandsAloneOnALine) {
     }
 }
 
+// A long text, a name of a file without a space in it included, wraps within the screen and is drawn
+// whole: its last character shows (a box with another last character looks different) and the box is no
+// wider than the screen.
+TEST_F(MessageBoxTest, ALongTextWrapsWithinTheScreenAndShowsWhole) {
+    const QString name = QString("K9F1G08U0E_FPGA_production_image_for_the_second_line_of_the_bench_")
+                             .repeated(3)
+                             .left(152) + ".FPG";
+    ASSERT_EQ(name.size(), 156);
+    const QString words = QString("The chip file names an image that the program folder does not hold, ").repeated(6);
+    const struct {
+        QString text, caption;
+    } cases[] = {
+        {"No found " + name, "ERROR"},
+        {"Cannot open file /home/op/images/" + name + " : No such file or directory !", "ERROR"},
+        {words + "Error !", "ERROR"},
+        {"Range Error!!", "A caption wider than the screen: " + name},  // the title bar shows what fits
+    };
+    const QRect screen = QApplication::primaryScreen()->availableGeometry();
+    for (const auto& [text, caption] : cases) {
+        SCOPED_TRACE(text.toStdString());
+        // The text, and the same text with another last character (the mark's word for a closing mark).
+        QString other = text;
+        const qsizetype last = text.endsWith('!') ? text.size() - 3 : text.size() - 1;
+        other[last] = text[last] == 'G' ? QChar('Q') : QChar('G');
+        QImage drawn[2];
+        for (int i = 0; i < 2; ++i) {
+            const auto box = MakeMessageBox((i == 0 ? text : other).toStdString(), caption.toStdString(),
+                                            MsgIcon::Error, MsgButtons::Ok, nullptr);
+            box->show();
+            QApplication::processEvents();
+            EXPECT_LE(box->frameGeometry().width(), screen.width()) << "the box fits the screen";
+            EXPECT_EQ(QString(TextOf(*box)->text()).remove(QChar(0x200B)).replace(QChar(0x00A0), ' '),
+                      i == 0 ? text : other)
+                << "the message's own characters";
+            drawn[i] = box->grab().toImage();
+            box->hide();
+        }
+        ASSERT_EQ(drawn[0].size(), drawn[1].size());
+        EXPECT_NE(drawn[0], drawn[1]) << "the last character is not drawn inside the box";
+    }
+}
+
 // A text that looks like markup (a name read from a file) is drawn as it stands.
 TEST_F(MessageBoxTest, TheTextIsDrawnAsItStands) {
     const std::string text = "No found <b>MAIN</b><img src=x.png>.FPG";
@@ -182,12 +224,17 @@ TEST_F(MessageBoxTest, DISABLED_Screenshot) {
     owner.setWindowTitle("Tolvaren");
     owner.resize(640, 400);
     owner.show();
+    const std::string longName =
+        "No found " + QString("K9F1G08U0E_FPGA_production_image_for_the_second_line_of_the_bench_").repeated(3).left(152).toStdString() +
+        ".FPG";
     const struct {
-        const char *text, *caption, *file;
+        std::string text;
+        const char *caption, *file;
     } boxes[] = {
         {"Range Error!!", "", "wm_range_error.png"},
         {"No File Name!!", "", "wm_no_file_name.png"},
         {"Cannot delete file /tmp/tolvaren/temp/temp0.bin : Permission denied !", "ERROR !", "wm_wrapped_mark.png"},
+        {longName, "", "wm_long_name.png"},
     };
     QtMessageService service;
     for (const auto& b : boxes) {

@@ -80,6 +80,37 @@ TEST(PictureStack, RoutesTheMouseToTheTopmostVisibleAndEnabledPicture) {
     }
 }
 
+// The mouse comes onto a panel without moving when a window over it goes: the panel takes that as a move
+// there, filtered like one; the mouse leaving the panel is reported.
+TEST(PictureStack, ComingOntoThePanelActsAsAMoveAndLeavingItIsReported) {
+    // Drops every move, as the window's input guard does while an operation runs.
+    struct DropMoves : QObject {
+        bool eventFilter(QObject*, QEvent* event) override { return event->type() == QEvent::MouseMove; }
+    };
+    struct Case {
+        const char* what;
+        bool top_shown, moves_dropped;
+        std::vector<std::string> log;
+    } cases[] = {
+        {"normal look", true, false, {"X:move", "leave"}},
+        {"top hidden", false, false, {"X_Hint:move", "leave"}},
+        {"moves dropped", true, true, {"leave"}},
+    };
+    for (const Case& c : cases) {
+        Button b;
+        b.stack->OnMouseLeave = [&b] { b.log.push_back("leave"); };
+        b.top->SetShown(c.top_shown);
+        DropMoves filter;
+        if (c.moves_dropped) QApplication::instance()->installEventFilter(&filter);
+        QEnterEvent enter(QPointF(3, 3), QPointF(3, 3), b.stack->mapToGlobal(QPointF(3, 3)));
+        QApplication::sendEvent(b.stack, &enter);
+        QEvent leave(QEvent::Leave);
+        QApplication::sendEvent(b.stack, &leave);
+        QApplication::instance()->removeEventFilter(&filter);
+        EXPECT_EQ(b.log, c.log) << c.what;
+    }
+}
+
 TEST(PictureStack, PressedPictureKeepsTheMouseUntilReleaseEvenWhenItHides) {
     Button b;
     b.top->Hide();  // the hover look shows

@@ -272,3 +272,55 @@ TEST_F(RangeControlsTest, TheByteRangeFollowsARestoredChipWhenTheCountStaysOne) 
     EXPECT_EQ(form->ProcessSizeEdit->text(), "0x0000004000");
     EXPECT_EQ(form->EndAddressEdit->text(), "0x0000003FFF");
 }
+
+// Whether `edit` draws its whole text: it draws the same whichever end of the text it keeps in view (a
+// text wider than the field shows its end after a change, its start once the view goes home).
+static bool DrawnWhole(QLineEdit* edit) {
+    edit->end(false);
+    const QImage end = edit->grab().toImage();
+    edit->home(false);
+    const QImage start = edit->grab().toImage();
+    edit->end(false);
+    return !edit->text().isEmpty() && start == end;
+}
+
+// Chips of many blocks: the operator's of 8388608 blocks of 128 KB, and the most a chip file can give, 2^31
+// - 1 blocks of one 512-byte page, with spare data in the buffer. Every block and address field shows its
+// number whole.
+TEST_F(RangeControlsTest, TheFieldsShowTheLargestNumbersWhole) {
+    const struct {
+        const char* blocks;
+        const char* pageSize;
+        const char* pagesOfBlock;
+        bool spare;
+        const char* processSize;
+    } chips[] = {
+        {"8388608", "2048", "64", false, "0x10000000000"},
+        {"2147483647", "512", "1", true, "0x107FFFFFDF0"},
+    };
+    form->show();
+    for (const auto& chip : chips) {
+        SCOPED_TRACE(chip.blocks);
+        const fs::path file = dir / "INI" / "SAMSUNG" / "BIG.INI";
+        fs::copy_file(dir / "INI" / "SAMSUNG" / "K9F1G08U0E.INI", file, fs::copy_options::overwrite_existing);
+        for (auto [key, value] : {std::pair{"BlockCount", chip.blocks}, std::pair{"page_size", chip.pageSize},
+                                  std::pair{"PageOfBlock", chip.pagesOfBlock}})
+            ASSERT_TRUE(WriteProfileString(file, "QX_37ExternValue", key, value));
+        form->Chip.SelectedIcFile = AppDirText() + "\\INI\\SAMSUNG\\BIG.INI";
+        ASSERT_EQ(LoadChipIni(form->Chip, form->State), 1);
+        form->ShowChipBlocks(form->Chip.IcFileName);
+        form->ReadWithEccCheckBox->setChecked(chip.spare);
+        for (QLineEdit* count : {form->BadBlockEdit, form->FileBlockEdit, form->ProcessBlockEdit})
+            count->setText(chip.blocks);
+        form->StartBlockEdit->setText("0");
+        ASSERT_EQ(form->ProcessSizeEdit->text(), chip.processSize);
+        ASSERT_EQ(form->TotalBlockEdit->text(), chip.blocks);
+        for (QLineEdit* field : {form->TotalBlockEdit, form->ValidBlockEdit, form->BadBlockEdit, form->BlockSizeEdit,
+                                 form->StartBlockEdit, form->ProcessBlockEdit, form->FileBlockEdit,
+                                 form->ProcessSizeEdit, form->StartAddressEdit, form->EndAddressEdit})
+            EXPECT_TRUE(DrawnWhole(field)) << field->objectName().toStdString() << " cuts " << field->text().toStdString();
+        form->StartBlockEdit->setText(QString::number(QString(chip.blocks).toLongLong() - 1));  // the last block
+        EXPECT_TRUE(DrawnWhole(form->StartBlockEdit)) << form->StartBlockEdit->text().toStdString();
+        EXPECT_TRUE(DrawnWhole(form->StartAddressEdit)) << form->StartAddressEdit->text().toStdString();
+    }
+}

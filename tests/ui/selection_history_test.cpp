@@ -259,14 +259,71 @@ TEST_F(HistoryDialogTest, TypingAnEntryChoosesItsChipAndAnythingElseShowsTheFirs
         EXPECT_EQ(d.CurrentType, s.type);
         EXPECT_EQ(d.IcTypeEdit->text(), s.type);
     }
-    // What is drawn: the box shows the entry typed last (grabbed without the focus, so no caret blinks).
+    // What is drawn while typing: the box shows the entry typed last, its end, where the caret is (kept
+    // from blinking, so that two drawings compare).
+    const int flash = QApplication::cursorFlashTime();
+    QApplication::setCursorFlashTime(0);
     Type(Qt::Key_1, "1");
-    d.OKBtn->setFocus();
     const QImage typed = d.HistCBox->grab().toImage();
     d.HistCBox->setEditText("SAMSUNG_IC_K9F");
     EXPECT_NE(d.HistCBox->grab().toImage(), typed) << "the typed entry is drawn, not the first one";
     d.HistCBox->setEditText("SAMSUNG_IC_K9F1");
     EXPECT_EQ(d.HistCBox->grab().toImage(), typed);
+    QApplication::setCursorFlashTime(flash);
+}
+
+// Whether the closed box draws its entry from the first character: its first characters lie where the
+// box draws a text of those characters alone.
+bool DrawsFromItsStart(QComboBox& box) {
+    QLineEdit* edit = box.lineEdit();
+    const QString text = edit->text();
+    const int caret = edit->cursorPosition();
+    const QImage shown = box.grab().toImage();
+    const QSignalBlocker quiet(edit);
+    edit->setText(text.left(4));
+    const QImage start = box.grab().toImage();
+    edit->setText(text);
+    edit->setCursorPosition(caret);
+    const QRect first(edit->x(), edit->y(), 2 + QFontMetrics(edit->font()).horizontalAdvance(text.left(4)) - 1, edit->height());
+    return shown.copy(first) == start.copy(first);
+}
+
+// The closed box shows its entry from its first character, when the dialog opens and after each choice,
+// though the entry is wider than the box.
+TEST_F(HistoryDialogTest, TheClosedBoxShowsItsEntryFromItsStart) {
+    WriteText(dir / "SelIcHst.ini", "[HISTORY]\r\n1=SAMSUNG_IC_K9F\r\n2=MACRONIX_IC_MX30LF1G18AC-TI(TSOP48)\r\n"
+                                    "3=HYNIX_IC_HY27UA081G1M(FBGA)\r\nLast=MACRONIX_IC_MX30LF1G18AC-TI(TSOP48)\r\n");
+    TSelectICDialog& d = NewDialog();
+    d.show();
+    d.OKBtn->setFocus();  // no caret blinks in the box
+    QApplication::processEvents();
+    ASSERT_GT(QFontMetrics(d.HistCBox->font()).horizontalAdvance(d.HistCBox->currentText()), d.HistCBox->width());
+    EXPECT_TRUE(DrawsFromItsStart(*d.HistCBox)) << "at opening";
+
+    // The operator drops the list down and clicks the last entry.
+    d.HistCBox->showPopup();
+    QAbstractItemView* list = d.HistCBox->view();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(list->window()));
+    const QModelIndex last = list->model()->index(2, 0);
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualRect(last).center());
+    QApplication::processEvents();
+    ASSERT_EQ(d.HistCBox->currentText(), "HYNIX_IC_HY27UA081G1M(FBGA)");
+    EXPECT_FALSE(list->isVisible());
+    EXPECT_TRUE(DrawsFromItsStart(*d.HistCBox)) << "after a choice";
+
+    // The operator has been in the box, the caret at the end, and goes on to another control.
+    ASSERT_EQ(ClickIntoHistory(d), d.HistCBox);
+    d.HistCBox->lineEdit()->end(false);
+    d.OKBtn->setFocus();
+    EXPECT_TRUE(DrawsFromItsStart(*d.HistCBox)) << "after leaving the box";
+
+    // Shown again after the caret went to the entry's end.
+    d.hide();
+    d.HistCBox->lineEdit()->end(false);
+    d.show();
+    d.OKBtn->setFocus();
+    QApplication::processEvents();
+    EXPECT_TRUE(DrawsFromItsStart(*d.HistCBox)) << "at the next opening";
 }
 
 TEST_F(HistoryDialogTest, TheDroppedDownListShowsWholeEntries) {

@@ -25,7 +25,8 @@ private:
     std::string name_;
 };
 
-enum class Op { Hover, Press, Release };
+// Show: a picture shown by other code than the engine (the step refresh shows the normal pictures).
+enum class Op { Hover, Press, Release, Leave, Show };
 struct Step {
     Op op;
     const char* picture;
@@ -35,7 +36,7 @@ struct Case {
     const char* what;
     std::vector<Step> steps;
     std::vector<const char*> hidden;  // every other picture is shown
-    const char* lit;
+    const char* lit;  // nullptr: none
 };
 
 void PrintTo(const Case& c, std::ostream* os) { *os << c.what; }
@@ -54,6 +55,8 @@ TEST_P(SkinEngineTable, LeavesThePicturesAsTheButtonsShouldLook) {
         case Op::Hover: engine.HoverImage(p, s.tag); break;
         case Op::Press: engine.PressImage(p, s.tag); break;
         case Op::Release: engine.ReleaseImage(p, s.tag); break;
+        case Op::Leave: engine.LeaveImage(p); break;
+        case Op::Show: p->SetShown(true); break;
         }
     }
     for (auto& [name, picture] : pictures) {
@@ -61,8 +64,12 @@ TEST_P(SkinEngineTable, LeavesThePicturesAsTheButtonsShouldLook) {
                                                 [&](const char* h) { return name == h; }) != c.hidden.end();
         EXPECT_EQ(picture.shown_, !expect_hidden) << c.what << ": " << name;
     }
-    ASSERT_NE(engine.LitImage(), nullptr);
-    EXPECT_EQ(engine.LitImage()->Name(), c.lit) << c.what;
+    if (c.lit == nullptr) {
+        EXPECT_EQ(engine.LitImage(), nullptr) << c.what;
+    } else {
+        ASSERT_NE(engine.LitImage(), nullptr) << c.what;
+        EXPECT_EQ(engine.LitImage()->Name(), c.lit) << c.what;
+    }
     EXPECT_EQ(pictures.at("Main").changes, 0) << c.what << ": the background is never hidden or shown";
 }
 
@@ -91,6 +98,16 @@ INSTANTIATE_TEST_SUITE_P(
         Case{"release on the lit picture with an UP tag does nothing",
              {{Op::Hover, "Setup", ""}, {Op::Release, "Setup", "UP"}}, {"Setup"}, "Setup"},
         Case{"any other tag acts as UP",
-             {{Op::Hover, "Setup", ""}, {Op::Hover, "Help", "Help.bmp"}}, {"Help"}, "Help"}));
+             {{Op::Hover, "Setup", ""}, {Op::Hover, "Help", "Help.bmp"}}, {"Help"}, "Help"},
+        Case{"leaving the lit button lets it go", {{Op::Hover, "Setup", ""}, {Op::Leave, "Setup", ""}}, {"Setup"}, nullptr},
+        Case{"leaving another button keeps the lit one",
+             {{Op::Hover, "Setup", ""}, {Op::Leave, "Help", ""}}, {"Setup"}, "Setup"},
+        Case{"back on a button left and shown meanwhile, its hover look comes again",
+             {{Op::Hover, "Setup", ""}, {Op::Leave, "Setup", ""}, {Op::Show, "Setup", ""}, {Op::Hover, "Setup", ""}},
+             {"Setup"}, "Setup"},
+        Case{"a release after leaving shows the released picture",
+             {{Op::Hover, "Setup", ""}, {Op::Leave, "Setup", ""}, {Op::Show, "Setup", ""},
+              {Op::Release, "Setup_Hint", "UP"}},
+             {}, "Setup_Hint"}));
 
 }  // namespace
