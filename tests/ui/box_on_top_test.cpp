@@ -351,6 +351,9 @@ TEST_F(BoxOnTopTest, DISABLED_ScreenshotFailUnderTheBoxes) {
                 QProcess::execute("import", {"-window", "root", QString(out) + "/wm_fail_" + QString::fromStdString(shot) + ".png"});
                 shots.push_back(shot + ": " + box->text().replace(QChar(0x00A0), ' ').toStdString());
                 shot.clear();
+                // The pointer leaves the step it clicked: back on the button once the box goes, it would
+                // bring up the button's hover look, as any move over it does.
+                QProcess::execute("xdotool", {"mousemove", "0", "0"});
             }
             box->button(QMessageBox::Ok)->click();
         } else {

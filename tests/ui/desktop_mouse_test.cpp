@@ -170,15 +170,15 @@ TEST_F(DesktopMouseTest, DISABLED_Screenshot) {
         return dialog.result();
     });
     ClickOn(form.CopyTypeBtn);  // the History box, then the chip whose image has a long name
-    PumpUntil([&] { return nextBox == nullptr; });
+    ASSERT_TRUE(PumpUntil([&] { return nextBox == nullptr; })) << "the box of the long image name";
     choices.type = "K9F1G08U0E";
     ClickOn(form.CopyTypeBtn);  // the chip of 8388608 blocks, all of them processed
-    PumpUntil([&form] { return form.TotalBlockEdit->text() == "8388608"; });
+    ASSERT_TRUE(PumpUntil([&form] { return form.TotalBlockEdit->text() == "8388608"; })) << "the chip of 8388608 blocks";
     ClickOn(form.ProcessBlockEdit);
     PumpUntil([&form] { return form.ProcessBlockEdit->hasFocus(); }, 3000);
     PressKey("ctrl+a");
     TypeText("8388608");
-    PumpUntil([&form] { return form.ProcessSizeEdit->text() == "0x10000000000"; });
+    EXPECT_TRUE(PumpUntil([&form] { return form.ProcessSizeEdit->text() == "0x10000000000"; }));
     PointerTo(form.mapToGlobal(QPoint(form.width() + 60, form.height() / 2)));
     PumpUntil([] { return false; }, 500);
     shot("big_chip");
@@ -199,7 +199,7 @@ TEST_F(DesktopMouseTest, DISABLED_Screenshot) {
     PointerTo(CentreOf(form.Panel8));
     PumpUntil([] { return false; }, 300);
     ClickOn(form.CopyEraseBtn);
-    PumpUntil([&] { return nextBox == nullptr && !form.OperationRunning(); });
+    EXPECT_TRUE(PumpUntil([&] { return nextBox == nullptr && !form.OperationRunning(); })) << "the box before Save";
     ClickOn(form.Panel8);
     PumpUntil([] { return false; }, 1000);
 }
