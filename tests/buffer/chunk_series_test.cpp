@@ -10,7 +10,7 @@
 
 #include "planted_files.h"
 #include "temp_dir.h"
-#include "tests/platform/special_file.h"
+#include "tests/platform/watched_node.h"
 #include "undeletable_file.h"
 
 namespace {

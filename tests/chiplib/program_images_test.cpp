@@ -7,7 +7,7 @@
 
 #include "chip_fixture.h"
 #include "platform/message_box.h"
-#include "tests/platform/special_file.h"
+#include "tests/platform/watched_node.h"
 
 namespace {
 // A file of n bytes whose every byte differs from 0xFF and from its neighbours' region.

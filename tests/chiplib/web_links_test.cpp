@@ -7,7 +7,7 @@
 #include <fstream>
 #include <vector>
 
-#include "tests/platform/special_file.h"
+#include "tests/platform/watched_node.h"
 #include "tests/platform/temp_dir.h"
 
 namespace fs = std::filesystem;

@@ -22,7 +22,7 @@
 #include <thread>
 
 #include "platform/replace_file.h"
-#include "tests/platform/special_file.h"
+#include "tests/platform/watched_node.h"
 #include "tests/platform/temp_dir.h"
 
 namespace {

@@ -8,7 +8,7 @@
 
 #include <cerrno>
 
-#include "special_file.h"
+#include "watched_node.h"
 #include "temp_dir.h"
 
 namespace {

@@ -29,7 +29,7 @@
 #include "platform/profile.h"
 #include "ui/history_combo.h"
 #include "ui/modal.h"
-#include "tests/platform/special_file.h"
+#include "tests/platform/watched_node.h"
 
 namespace {
 

@@ -13,7 +13,7 @@
 
 #include "platform/message_box.h"
 #include "platform/profile.h"
-#include "tests/platform/special_file.h"
+#include "tests/platform/watched_node.h"
 #include "ui/skin_pictures.h"
 
 namespace fs = std::filesystem;

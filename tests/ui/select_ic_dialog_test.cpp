@@ -20,7 +20,7 @@
 #include "platform/profile.h"
 #include "ui/main_form.h"
 #include "ui/modal.h"
-#include "tests/platform/special_file.h"
+#include "tests/platform/watched_node.h"
 
 namespace fs = std::filesystem;
 

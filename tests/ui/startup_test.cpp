@@ -19,7 +19,7 @@
 #include "platform/message_box.h"
 #include "platform/paths.h"
 #include "platform/profile.h"
-#include "tests/platform/special_file.h"
+#include "tests/platform/watched_node.h"
 #include "ui/main_form.h"
 #include "ui/load_dialog.h"
 #include "ui/modal.h"
