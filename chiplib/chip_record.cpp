@@ -312,8 +312,11 @@ std::array<std::string, 4> ReadKeys(const ChipKeys& keys, ChipRecord& c, StateVa
 
 // The chip is not ready until a load succeeds; the record keeps its last good contents.
 int Refuse(ChipRecord& chip, const MainWindowState& state, const std::string& message) {
-    if (state.ChipLoadRefused) state.ChipLoadRefused();
-    if (!message.empty()) ShowMessage(message);
+    // Without a message of its own, the refusal has shown its end and said why already.
+    if (!message.empty()) {
+        if (state.ChipLoadRefused) state.ChipLoadRefused();
+        ShowMessage(message);
+    }
     chip.MissingFileCount = 1;
     return 0;
 }
