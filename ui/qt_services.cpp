@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QAudioDevice>
+#include <QClipboard>
 #include <QDialogButtonBox>
 #include <QFile>
 #include <QFontMetrics>
@@ -103,6 +104,17 @@ public:
     ProgramMessageBox(Icon icon, const QString& title, StandardButtons buttons, QWidget* parent)
         : QMessageBox(icon, title, QString(), buttons, parent) {
         setWindowFlag(Qt::WindowStaysOnTopHint);
+        // The operator may select the text and copy it (a file's name, to look for the file): neither the
+        // copy nor the selection a middle click pastes may carry the invisible break points that only lay a
+        // long name out.
+        QClipboard* clipboard = QGuiApplication::clipboard();
+        for (const QClipboard::Mode mode : {QClipboard::Clipboard, QClipboard::Selection}) {
+            const auto changed = mode == QClipboard::Clipboard ? &QClipboard::dataChanged : &QClipboard::selectionChanged;
+            connect(clipboard, changed, this, [clipboard, mode] {
+                const QString copied = clipboard->text(mode);
+                if (copied.contains(kZeroWidthSpace)) clipboard->setText(QString(copied).remove(kZeroWidthSpace), mode);
+            });
+        }
     }
 
 protected:

@@ -3,6 +3,8 @@
 // Escape and the close box answer as the box's way out.
 #include <QAbstractButton>
 #include <QApplication>
+#include <QClipboard>
+#include <QMouseEvent>
 #include <QElapsedTimer>
 #include <QScreen>
 #include <QThread>
@@ -169,6 +171,48 @@ TEST_F(MessageBoxTest, ALongTextWrapsWithinTheScreenAndShowsWhole) {
         ASSERT_EQ(drawn[0].size(), drawn[1].size());
         EXPECT_NE(drawn[0], drawn[1]) << "the last character is not drawn inside the box";
     }
+}
+
+// The operator selects the text with the mouse and copies it with Ctrl+C, as a name is taken from a box to
+// look for its file: the copy is the message's own characters, without the break points that lay it out.
+// (Under X11 the selection itself, pasted with a middle click, is kept clean the same way.)
+TEST_F(MessageBoxTest, ACopiedLongNameIsTheNameAsWritten) {
+    const QString name = QString("K9F1G08U0E_FPGA_production_image_").repeated(5) + ".FPG";
+    const auto box = MakeMessageBox(("No found " + name).toStdString(), "ERROR", MsgIcon::Error, MsgButtons::Ok, nullptr);
+    box->show();
+    QApplication::processEvents();
+    QLabel* label = TextOf(*box);
+    ASSERT_TRUE(label->textInteractionFlags() & Qt::TextSelectableByMouse);
+    ASSERT_TRUE(label->text().contains(QChar(0x200B))) << "the name is laid out with break points";
+    // A drag from the first character to past the last selects the whole text.
+    const QPoint from = label->contentsRect().topLeft() + QPoint(1, 4);
+    const QPoint to = label->contentsRect().bottomRight() - QPoint(1, 1);
+    QMouseEvent press(QEvent::MouseButtonPress, from, label->mapToGlobal(from), Qt::LeftButton, Qt::LeftButton,
+                      Qt::NoModifier);
+    QApplication::sendEvent(label, &press);
+    QMouseEvent move(QEvent::MouseMove, to, label->mapToGlobal(to), Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(label, &move);
+    QMouseEvent release(QEvent::MouseButtonRelease, to, label->mapToGlobal(to), Qt::LeftButton, Qt::NoButton,
+                        Qt::NoModifier);
+    QApplication::sendEvent(label, &release);
+    ASSERT_TRUE(label->hasSelectedText());
+    QApplication::processEvents();
+    if (QApplication::clipboard()->supportsSelection()) {  // under X11: what a middle click pastes
+        const QString selected = QApplication::clipboard()->text(QClipboard::Selection);
+        EXPECT_TRUE(selected.contains(name)) << selected.toStdString();
+    }
+    QApplication::clipboard()->clear();
+    // The click gave the text the keyboard (a window system does that for a click in an active window);
+    // Ctrl+C goes where the keyboard is.
+    box->activateWindow();
+    label->setFocus(Qt::MouseFocusReason);
+    ASSERT_EQ(QApplication::focusWidget(), label);
+    QKeyEvent copy(QEvent::KeyPress, Qt::Key_C, Qt::ControlModifier);
+    QApplication::sendEvent(QApplication::focusWidget(), &copy);
+    QApplication::processEvents();
+    const QString copied = QApplication::clipboard()->text();
+    EXPECT_TRUE(copied.contains(name)) << copied.toStdString();
+    EXPECT_FALSE(copied.contains(QChar(0x200B)));
 }
 
 // A text that looks like markup (a name read from a file) is drawn as it stands.
