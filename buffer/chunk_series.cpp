@@ -58,7 +58,7 @@ std::vector<std::pair<uint64_t, std::filesystem::path>> SeriesFiles(const std::f
 
 std::filesystem::path TempFolder() {
     if (!TempFolderOverride().empty()) return TempFolderOverride();
-    return GetAppDir() / "temp";
+    return OwnFolder() / "temp";
 }
 
 void SetTempFolder(const std::filesystem::path& folder) { TempFolderOverride() = folder; }
@@ -71,7 +71,7 @@ IoResult EnsureTempFolder() {
         if (made.get() >= 0) GiveToFolderOwner(made.get(), folder.parent_path());
     }
     if (ec || !std::filesystem::is_directory(folder))
-        return IoResult::Fail("Cannot create the folder " + folder.string() + " : " + ec.message() + " !");
+        return IoResult::Fail("Cannot create the folder " + ShownFile(folder) + " : " + ec.message() + " !");
     return {};
 }
 
@@ -260,7 +260,7 @@ IoResult ChunkSeries::RemoveFiles() const {
         std::filesystem::remove_all(path, ec);
         if (!ec) continue;
         if (!failed.empty()) failed += '\n';
-        failed += "Cannot delete file " + path.string() + " : " + ec.message() + " !";
+        failed += "Cannot delete file " + ShownFile(path) + " : " + ec.message() + " !";
     }
     if (!failed.empty()) return IoResult::Fail(failed);
     return {};
@@ -280,7 +280,7 @@ IoResult MoveSeriesFiles(const std::filesystem::path& folder, const std::string&
     for (const auto& [index, path] : SeriesFiles(folder, from)) {
         std::error_code ec;
         std::filesystem::rename(path, SeriesPath(folder, to, index), ec);
-        if (ec) return IoResult::Fail("Cannot rename file " + path.string() + " : " + ec.message() + " !");
+        if (ec) return IoResult::Fail("Cannot rename file " + ShownFile(path) + " : " + ec.message() + " !");
         moved.push_back(index);
     }
     return {};

@@ -10,6 +10,7 @@
 
 #include "platform/file_owner.h"
 #include "platform/replace_file.h"
+#include "platform/paths.h"
 
 PosixFile::~PosixFile() {
     if (fd_ >= 0) ::close(fd_);
@@ -57,7 +58,7 @@ std::string PosixFile::OpenErrorText(const std::filesystem::path& path) const {
     case Failure::Other:
     case Failure::None: reason = std::strerror(error_); break;
     }
-    return "Cannot open file " + path.string() + " : " + reason + " !";
+    return "Cannot open file " + ShownFile(path) + " : " + reason + " !";
 }
 
 int64_t PosixFile::ReadAt(uint64_t offset, std::span<uint8_t> dest) const {
@@ -95,9 +96,9 @@ bool PosixFile::Close() {
 }
 
 std::string FileErrorText(const char* what, const std::filesystem::path& path) {
-    return std::string(what) + " " + path.string() + " : " + std::strerror(errno) + " !";
+    return std::string(what) + " " + ShownFile(path) + " : " + std::strerror(errno) + " !";
 }
 
 std::string ShrunkFileText(const std::filesystem::path& path) {
-    return "The file " + path.string() + " became shorter while it was read !";
+    return "The file " + ShownFile(path) + " became shorter while it was read !";
 }

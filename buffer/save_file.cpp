@@ -190,7 +190,7 @@ IoResult CheckSaveTarget(SaveFormat format, const ToolRange& range, const std::v
     }
     for (const fs::path& output : outputs) {
         if (LiesInside(output, TempFolder()) || SameAsATempFile(output))
-            return IoResult::Fail("Cannot save into the temp folder " + TempFolder().string() +
+            return IoResult::Fail("Cannot save into the temp folder " + ShownFile(TempFolder()) +
                                   " : it holds the image itself !");
     }
     return {};

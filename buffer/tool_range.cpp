@@ -5,6 +5,7 @@
 #include <system_error>
 
 #include "buffer/input_filters.h"
+#include "platform/paths.h"
 
 namespace {
 
@@ -57,7 +58,7 @@ IoResult CheckRoomForWrites(const ChunkSeries& image, std::span<const ToolRange>
     const auto folder = image.FilePath(0).parent_path();
     const std::optional<uint64_t> room = freeSpace(folder);
     if (room && *room < growth)
-        return IoResult::Fail("Not enough disk space in " + folder.string() + " : the image needs " +
+        return IoResult::Fail("Not enough disk space in " + ShownFile(folder) + " : the image needs " +
                               std::to_string(growth) + " more bytes, " + std::to_string(*room) + " are free !");
     return {};
 }

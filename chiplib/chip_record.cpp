@@ -328,6 +328,7 @@ int LoadChipIni(ChipRecord& chip, MainWindowState& state, int voltageSet, uint16
     state.ChipRestored = 0;
     if (!restoring && chip.KeepIcFileName == 0) chip.IcFileName = chip.SelectedIcFile;
     if (chip.IcFileName.empty()) return 0;
+    if (OwnFolderGone()) return Refuse(chip, state, kOwnFolderGoneText);
 
     std::error_code ec;
     const std::filesystem::path file = HostPath(chip.IcFileName);

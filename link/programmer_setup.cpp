@@ -8,6 +8,7 @@
 #include "link/programmer_requests.h"
 #include "link/usb_transport.h"
 #include "platform/message_box.h"
+#include "platform/paths.h"
 
 namespace {
 
@@ -86,6 +87,12 @@ std::uint32_t ClearProgrammerTable(ChipRecord&, MainWindowState& state) { return
 
 std::uint32_t PrepareProgrammer(ChipRecord& chip, MainWindowState& state, std::optional<StepButton> step) {
     if (chip.MissingFileCount != 0) return 0;  // the chip load has already named the missing file
+    if (OwnFolderGone()) {  // the images it would program or compare are gone with it
+        ShowEnded(step);
+        OperationFailed(state);
+        ShowMessage(kOwnFolderGoneText);
+        return 0;
+    }
     LinkTransaction hold;
     UsbCloseDevice();
     if (!UsbOpenDevice(ProgrammerProductId)) {

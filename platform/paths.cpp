@@ -1,6 +1,9 @@
 #include "platform/paths.h"
 
+#include <sys/stat.h>
+
 #include <algorithm>
+#include <atomic>
 #include <mutex>
 #include <system_error>
 #include <vector>
@@ -12,6 +15,7 @@ namespace fs = std::filesystem;
 namespace {
 std::mutex appDirMutex;
 fs::path appDir;
+std::atomic<bool> appDirHeld{false};
 
 fs::path ExecutableFolder() {
     std::error_code ec;
@@ -51,11 +55,25 @@ std::string AppDirText() {
     return text;
 }
 
-fs::path HostPath(std::string_view path) {
+void HoldAppDir(bool held) { appDirHeld = held; }
+
+fs::path OwnFolder() { return appDirHeld ? fs::path(".") : GetAppDir(); }
+
+bool OwnFolderGone() {
+    struct stat st {};
+    // A folder that was deleted keeps no name: the current folder then has no links left.
+    return appDirHeld && (::stat(".", &st) != 0 || st.st_nlink == 0);
+}
+
+namespace {
+std::string WithSlashes(std::string_view path) {
     std::string text(path);
-    for (char& c : text)
-        if (c == '\\') c = '/';
-    const fs::path written(text);
+    std::replace(text.begin(), text.end(), '\\', '/');
+    return text;
+}
+
+// The path as the host names it, every component that exists found in its spelling.
+fs::path Resolved(const fs::path& written) {
     fs::path result = written.root_path();
     bool resolving = true;  // once a component is missing in every spelling, the rest is kept as written
     std::error_code ec;
@@ -70,6 +88,18 @@ fs::path HostPath(std::string_view path) {
         result = std::move(next);
     }
     return result;
+}
+}  // namespace
+
+fs::path HostPath(std::string_view path) {
+    std::string text = WithSlashes(path);
+    if (appDirHeld) {
+        const std::string folder = WithSlashes(AppDirText());
+        // The folder's own name, or a path below it: taken through the folder this copy holds.
+        if (text.starts_with(folder) && (text.size() == folder.size() || text[folder.size()] == '/'))
+            text = "." + text.substr(folder.size());
+    }
+    return Resolved(fs::path(text));
 }
 
 bool HostFileExists(std::string_view path) {
@@ -102,7 +132,14 @@ std::string ReadableComponents(std::string_view path) {
 }
 }  // namespace
 
-std::string ShownPath(std::string_view path) { return ReadableComponents(HostPath(path).lexically_normal().string()); }
+std::string ShownPath(std::string_view path) {
+    return ReadableComponents(Resolved(fs::path(WithSlashes(path))).lexically_normal().string());
+}
+
+std::string ShownFile(const fs::path& path) {
+    if (appDirHeld && path.is_relative()) return (GetAppDir() / path).lexically_normal().string();
+    return path.string();
+}
 
 std::string ShownName(std::string_view name) {
     std::string shown(name);

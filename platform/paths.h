@@ -11,8 +11,22 @@ std::filesystem::path GetAppDir();
 // The program folder as text without a trailing separator; names are appended as "\\INI\\...".
 std::string AppDirText();
 
+// From now on the program folder is the current folder and its files are opened through it, not through
+// its name: renamed while the program runs, with another folder put under its name (an update does
+// that), it stays this copy's folder, and the other folder is never read, written or cleared as its own.
+// Names shown and stored stay as they are built from AppDirText(). false: back to opening by name.
+void HoldAppDir(bool held = true);
+// The program folder as the program opens its files: "." once held, else GetAppDir().
+std::filesystem::path OwnFolder();
+// True when the folder held is no longer in the file system (it was deleted): its files are gone, and
+// what the program would read there (its image) is not its own any more.
+bool OwnFolderGone();
+// What a step that needs the folder's files says then, after its FAIL.
+inline constexpr const char* kOwnFolderGoneText =
+    "The program folder was moved or deleted while Tolvaren was running: operation refused";
+
 // Maps a path built with backslashes ("<app>\\INI\\HYNIX\\X.INI") to the host: every backslash becomes
-// a separator, and a component that does not exist as written is looked up without regard to case
+// a separator, a path inside the program folder is taken through OwnFolder(), and a component that does not exist as written is looked up without regard to case
 // (chip libraries come from a case-insensitive file system). A component found in no spelling is kept
 // as written, so the result then names a file that does not exist.
 std::filesystem::path HostPath(std::string_view path);
@@ -28,6 +42,8 @@ inline constexpr std::size_t kShownNameLength = 80;
 std::string ShownPath(std::string_view path);
 // A name as written in a file (an image name, relative to its folder), with the host's separators.
 std::string ShownName(std::string_view name);
+// A host path as a message names it: one inside the held program folder by the folder's name.
+std::string ShownFile(const std::filesystem::path& path);
 
 // True when path lies inside folder (or is the folder), both taken with their symbolic links followed and
 // their "." and ".." resolved; parts that do not exist yet count as written.

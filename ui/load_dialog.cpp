@@ -19,6 +19,7 @@
 #include "ui/application_look.h"
 #include "ui/history_combo.h"
 #include "ui/modal.h"
+#include "platform/paths.h"
 
 namespace {
 
@@ -276,7 +277,7 @@ bool TLoadDlg::WriteSettings(int format, std::uint64_t fileLength) {
     };
     for (const auto& [key, value] : values) {
         if (!WriteProfileString(settingsIni_, kLoadSection, key, value)) {
-            ShowMessage("Can't write the settings file " + settingsIni_.string(), "ERROR", MsgIcon::Error);
+            ShowMessage("Can't write the settings file " + ShownFile(settingsIni_), "ERROR", MsgIcon::Error);
             return false;
         }
     }

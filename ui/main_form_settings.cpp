@@ -50,9 +50,9 @@ void TMainForm::ShowChipBlocks(const std::string& chipFile) {
 }
 
 void TMainForm::ReadStartSettings() {
-    // The logo picture travels as Temp0.cue in the current folder; 0.bmp is read back from the program
-    // folder (the two are the same folder once start-up has made it current).
-    RestoreCueBitmap(std::filesystem::current_path(), "Temp0.cue", "0.bmp");
+    // The logo picture travels as Temp0.cue in the current folder, which start-up has made the program
+    // folder; 0.bmp is read back from there.
+    RestoreCueBitmap(OwnFolder(), "Temp0.cue", "0.bmp");
 
     const ProfileFile settings(SettingsFile());
     const std::string soundSetup = settings.ReadString("Option", "sound_setup", "1");

@@ -57,7 +57,10 @@ bool OwnsProgramFolder(FolderLock& lock) {
         ShowMessage("Tolvaren is already running from this folder.", "ERROR", MsgIcon::Error);
         return false;
     }
-    if (lock.state() == FolderLock::State::Held && lock.MakeCurrent()) return true;
+    if (lock.state() == FolderLock::State::Held && lock.MakeCurrent()) {
+        HoldAppDir();
+        return true;
+    }
     ShowMessage("Tolvaren cannot run from this folder.\n\n" + lock.error(), "ERROR", MsgIcon::Error);
     return false;
 }
@@ -114,7 +117,7 @@ Application::Application() {
     };
 
     if (splash) {
-        splash_ = std::make_unique<TLogo>(std::filesystem::current_path());
+        splash_ = std::make_unique<TLogo>(OwnFolder());
         splash_->show();
         splash_->repaint();
     }

@@ -24,22 +24,21 @@
 
 namespace fs = std::filesystem;
 
-namespace {
 
 // How long a copy may take to get somewhere (a sanitizer build starts slowly); only a copy that never
 // gets there waits this long.
-constexpr auto kPatience = std::chrono::seconds(120);
+inline constexpr auto kPatience = std::chrono::seconds(120);
 
-std::string ReadFile(const fs::path& file) {
+inline std::string ReadFile(const fs::path& file) {
     std::ifstream in(file, std::ios::binary);
     return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
-void WriteFile(const fs::path& file, const std::string& bytes) { std::ofstream(file, std::ios::binary) << bytes; }
+inline void WriteFile(const fs::path& file, const std::string& bytes) { std::ofstream(file, std::ios::binary) << bytes; }
 
 // Every entry of the folder with what it holds and which file it is (a file rewritten with the same
 // bytes is another inode); the program itself by its inode only.
-std::map<std::string, std::string> Contents(const fs::path& folder) {
+inline std::map<std::string, std::string> Contents(const fs::path& folder) {
     std::map<std::string, std::string> entries;
     for (const auto& entry : fs::recursive_directory_iterator(folder)) {
         struct stat st {};
@@ -52,17 +51,30 @@ std::map<std::string, std::string> Contents(const fs::path& folder) {
     return entries;
 }
 
-constexpr uid_t kNobody = 65534;  // and its group, nogroup
+// The names whose entry differs between two listings of a folder (added, removed or changed), for a
+// failure that says which files changed without printing them.
+inline std::vector<std::string> Changed(const std::map<std::string, std::string>& before,
+                                        const std::map<std::string, std::string>& after) {
+    std::vector<std::string> names;
+    for (const auto& [name, what] : before)
+        if (!after.count(name) || after.at(name) != what) names.push_back(name);
+    for (const auto& [name, what] : after)
+        if (!before.count(name)) names.push_back(name);
+    return names;
+}
+
+inline constexpr uid_t kNobody = 65534;  // and its group, nogroup
 
 // Who a copy runs as: a user without special rights (nobody, when the tests run as root, who writes and
 // reads anywhere), and the file mode mask it starts with.
 struct StartAs {
     uid_t user = 0;  // 0: the test's own user
     int umask = -1;  // -1: the test's own mask
+    bool onScreen = false;  // on the X server of $DISPLAY, where a test can click it; else offscreen
 };
 
 // A user for whom a folder without write bits is read-only: nobody when the tests run as root.
-StartAs Unprivileged() { return {::geteuid() == 0 ? kNobody : 0}; }
+inline StartAs Unprivileged() { return {::geteuid() == 0 ? kNobody : 0}; }
 
 // The program started on its folder with the simulated programmer, its boxes answered on stderr.
 class RunningCopy {
@@ -78,7 +90,7 @@ public:
                 ::_exit(125);
             if (as.umask >= 0) ::umask(static_cast<mode_t>(as.umask));
             if (::chdir(folder.c_str()) != 0) ::_exit(126);
-            ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
+            ::setenv("QT_QPA_PLATFORM", as.onScreen ? "xcb" : "offscreen", 1);
             ::setenv("TOLVAREN_PROGRAMMER", "sim", 1);
             ::setenv("TOLVAREN_MESSAGES", "stderr", 1);
             const std::string program = (folder / "tolvaren").string();
@@ -160,5 +172,3 @@ protected:
 
     fs::path root, folder, image;
 };
-
-}  // namespace

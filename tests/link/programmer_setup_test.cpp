@@ -2,11 +2,15 @@
 // step, the wait step and the device reload.
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
+#include <filesystem>
 #include <functional>
 #include <thread>
 
 #include "link/programmer_setup.h"
 #include "link/usb_transport.h"
+#include "platform/paths.h"
 #include "tests/sim/sim_fixture.h"
 
 namespace {
@@ -133,6 +137,33 @@ TEST_F(SetupTest, AFaultAtAnyStepFailsTheSetUpAndTheNextOneWorks) {
             EXPECT_EQ(sim.TranscriptText(), golden);
         }
     }
+}
+
+// The program folder this copy holds was deleted under it (or moved to another disk): the images and
+// the image the step would use are gone with it. Nothing is sent; FAIL and the step's fail picture are up
+// before the message that says why.
+TEST_F(SetupTest, AProgramFolderDeletedUnderTheCopyRefusesBeforeAnythingIsSent) {
+    const std::filesystem::path cwd = std::filesystem::current_path();
+    const std::filesystem::path gone = std::filesystem::temp_directory_path() / ("tolvaren-gone-" + std::to_string(::getpid()));
+    std::filesystem::create_directories(gone);
+    std::filesystem::current_path(gone);
+    HoldAppDir();
+    std::filesystem::remove(gone);
+    std::vector<std::string> seenAtMessage;
+    messages.whileShown = [&](const RecordedMessage&) {
+        const bool failUp = !view.pictureVisible[StatusPicture::Pass] && view.pictureVisible[StatusPicture::Fail];
+        seenAtMessage.push_back(failUp && view.stepPicture[StepButton::Program] == StepPicture::Fail ? "FAIL, prog_f" : "no FAIL");
+    };
+    view.pictureVisible = {{StatusPicture::Pass, true}, {StatusPicture::Wait, true}, {StatusPicture::Fail, false}};
+    const uint32_t result = PrepareProgrammer(chip, state, StepButton::Program);
+    HoldAppDir(false);
+    std::filesystem::current_path(cwd);
+
+    EXPECT_EQ(result, 0u);
+    EXPECT_EQ(Texts(), std::vector<std::string>{kOwnFolderGoneText});
+    EXPECT_EQ(seenAtMessage, std::vector<std::string>{"FAIL, prog_f"});
+    EXPECT_TRUE(sim.Transcript().empty());
+    EXPECT_EQ(PrepareProgrammer(chip, state), 1u) << "a folder in place works as ever";
 }
 
 TEST_F(SetupTest, AnUnpluggedProgrammerShowsTheDemoTextAtTheNextSetUp) {

@@ -64,3 +64,42 @@ TEST(Paths, MessagesShowOneKindOfSeparatorAndAReadableLength) {
     EXPECT_EQ(ShownPath(root + "\\App\\FPGA\\" + longName).find('\\'), std::string::npos);
 }
 }  // namespace
+
+// The program folder held as the current folder: its files are reached through it, not through its name.
+// Renamed, with another folder put under the name, the paths built from the name still reach the held one;
+// a message still names the files by the folder's name; a path outside the folder is left to its name.
+class HeldAppDir : public ::testing::Test {
+protected:
+    void TearDown() override {
+        HoldAppDir(false);
+        SetAppDir(before);
+        std::filesystem::current_path(cwd);
+    }
+    const std::filesystem::path before = GetAppDir(), cwd = std::filesystem::current_path();
+};
+
+TEST_F(HeldAppDir, PathsInsideTheFolderReachTheHeldOneAfterARename) {
+    TempDir dir;
+    dir.Write("app/INI/X.INI", "held");
+    dir.Write("other/X.INI", "elsewhere");
+    const std::string app = (dir / "app").string();
+    SetAppDir(dir / "app");
+    std::filesystem::current_path(dir / "app");
+    HoldAppDir();
+    std::filesystem::rename(dir / "app", dir / "app.old");
+    dir.Write("app/INI/X.INI", "the new folder's");
+    dir.Write("application/INI/X.INI", "a folder whose name only starts the same");
+
+    EXPECT_EQ(TempDir::Read(HostPath(app + "\\ini\\x.ini")), "held");
+    EXPECT_EQ(TempDir::Read(HostPath(app + "/INI/X.INI")), "held");
+    EXPECT_EQ(TempDir::Read(OwnFolder() / "INI" / "X.INI"), "held");
+    EXPECT_EQ(TempDir::Read(HostPath(app + "lication\\INI\\X.INI")), "a folder whose name only starts the same");
+    EXPECT_EQ(TempDir::Read(HostPath((dir / "other").string() + "\\X.INI")), "elsewhere");
+    EXPECT_EQ(ShownFile(HostPath(app + "\\INI\\X.INI")), app + "/INI/X.INI");
+    EXPECT_EQ(ShownPath(app + "\\INI\\X.INI"), app + "/INI/X.INI");
+    EXPECT_FALSE(OwnFolderGone());
+
+    std::filesystem::remove_all(dir / "app.old");
+    EXPECT_TRUE(OwnFolderGone());
+    EXPECT_FALSE(HostFileExists(app + "\\INI\\X.INI")) << "the new folder's file is not the held folder's";
+}
