@@ -51,7 +51,8 @@ class Outputs {
 public:
     IoResult Begin(const fs::path& path) {
         auto file = std::make_unique<ReplacementFile>();
-        if (!file->Begin(path)) return IoResult::Fail(FileErrorText("Cannot create file", path));
+        if (!file->Begin(path))
+            return IoResult::Fail(file->Refusal().empty() ? FileErrorText("Cannot create file", path) : file->Refusal());
         files_.push_back(std::move(file));
         paths_.push_back(path);
         return {};

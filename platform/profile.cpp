@@ -8,12 +8,15 @@
 #include <cerrno>
 #include <chrono>
 #include <functional>
+#include <mutex>
 #include <optional>
+#include <set>
 #include <span>
 #include <system_error>
 #include <thread>
 
 #include "platform/file_owner.h"
+#include "platform/message_box.h"
 #include "platform/regular_file.h"
 #include "platform/replace_file.h"
 #include "platform/unique_fd.h"
@@ -138,13 +141,29 @@ bool WriteLines(const fs::path& file, const std::vector<std::string>& lines) {
            out.WriteAt(0, std::span(reinterpret_cast<const uint8_t*>(text.data()), text.size())) && out.Commit();
 }
 
+// A settings file that is a link the program will not write through is named once a run; its later
+// writes fail with their callers' own messages, as a read-only file's do (an exit writes many keys).
+void TellRefusedLink(const std::string& refusal) {
+    static std::mutex mutex;
+    static std::set<std::string> told;
+    {
+        const std::lock_guard lock(mutex);
+        if (!told.insert(refusal).second) return;
+    }
+    ShowMessage(refusal, "ERROR", MsgIcon::Error);
+}
+
 // One locked read-modify-write of a file's lines. change edits the lines and says whether there is
 // anything to write; false from it leaves the file alone and counts as success.
 bool UpdateLines(const fs::path& path, bool createIfMissing,
                  const std::function<bool(std::vector<std::string>&)>& change) {
-    const fs::path file = FollowLinks(path);
-    // A link whose target does not exist would create a file wherever it points: it is written like a
-    // read-only file, not at all.
+    const WriteTarget target = WriteTargetOf(path);
+    if (!target.refusal.empty()) {
+        TellRefusedLink(target.refusal);
+        return false;
+    }
+    const fs::path& file = target.file;
+    // Created only under its own name: a link of ours leads only to a file that exists.
     const bool throughLink = file != path;
     LockedFile locked;
     if (!locked.Lock(file, createIfMissing && !throughLink)) return false;

@@ -14,6 +14,7 @@
 #include <system_error>
 
 #include "platform/file_owner.h"
+#include "platform/paths.h"
 
 namespace fs = std::filesystem;
 
@@ -67,16 +68,28 @@ FinishCalls& ReplacementFinishCalls() {
     return calls;
 }
 
-fs::path FollowLinks(fs::path file) {
+WriteTarget WriteTargetOf(const fs::path& name) {
     constexpr int kMaxLinks = 40;  // the system's own limit on a chain of links
-    for (int i = 0; i < kMaxLinks; ++i) {
+    fs::path file = name;
+    fs::path link;  // the last link followed
+    const auto refused = [](const fs::path& at, const std::string& why) {
+        return WriteTarget{{}, "Cannot write through the symbolic link " + ShownFile(at) + " : " + why + " !"};
+    };
+    for (int i = 0; i <= kMaxLinks; ++i) {
+        struct stat st {};
+        if (::lstat(file.c_str(), &st) != 0) {
+            if (link.empty() || errno != ENOENT) return {file, {}};  // a plain name is made or fails on its own
+            return refused(link, "its target " + ShownFile(file) + " does not exist");
+        }
+        if (!S_ISLNK(st.st_mode)) return {file, {}};
+        if (st.st_uid != ::geteuid()) return refused(file, "it belongs to another user");
         std::error_code ec;
-        if (!fs::is_symlink(file, ec)) break;
         const fs::path target = fs::read_symlink(file, ec);
-        if (ec) break;
+        if (ec) return {file, {}};
+        link = file;
         file = target.is_absolute() ? target : file.parent_path() / target;
     }
-    return file;
+    return refused(link, "it leads through too many links");
 }
 
 bool WriteAllAt(int fd, uint64_t offset, std::span<const uint8_t> data) {
@@ -100,7 +113,13 @@ ReplacementFile::~ReplacementFile() { Discard(); }
 
 bool ReplacementFile::Begin(const fs::path& file) {
     Discard();
-    target_ = FollowLinks(file);
+    WriteTarget where = WriteTargetOf(file);
+    refusal_ = std::move(where.refusal);
+    if (!refusal_.empty()) {
+        errno = EPERM;
+        return false;
+    }
+    target_ = std::move(where.file);
     struct stat old {};
     const bool exists = ::stat(target_.c_str(), &old) == 0;
     if (!exists && errno != ENOENT) return false;

@@ -1,14 +1,23 @@
 #pragma once
 // Files replaced whole: the new content is written beside the file under a name no other writer uses,
 // flushed to disk and renamed over the file only when complete, so a failed write (a full disk) never
-// leaves half a file and the old one stays byte for byte. A name that is a symbolic link is followed:
-// the link stays a link and its target gets the new content.
+// leaves half a file and the old one stays byte for byte. A name that is a symbolic link of the running
+// user's is followed: the link stays a link and its target gets the new content.
 #include <cstdint>
 #include <filesystem>
 #include <span>
+#include <string>
 
-// The file a path finally names, symbolic links followed (a dangling link names the file it would make).
-std::filesystem::path FollowLinks(std::filesystem::path file);
+// Where a write to a name lands: the name itself, or the file its symbolic links lead to. A link is
+// followed only when it belongs to the user running the program, and only to a file that exists: a link
+// that another user planted in a folder the operator writes (a shared folder) would have the program
+// write wherever that user chose (a root run into /etc, a user's run over a file of their home), and a
+// dangling one would create its target. Refused: no file, and why, naming the link, as a message says it.
+struct WriteTarget {
+    std::filesystem::path file;  // empty when refused
+    std::string refusal;
+};
+WriteTarget WriteTargetOf(const std::filesystem::path& name);
 
 // Writes all of data at offset; false with errno set when the disk took less (ENOSPC, EFBIG).
 bool WriteAllAt(int fd, uint64_t offset, std::span<const uint8_t> data);
@@ -33,8 +42,10 @@ public:
     // mode, or as a new file in that folder (see GiveToFolderOwner); first clears what a writer of that
     // file killed part-way left beside it. False, with errno, when the old file is read-only (no write bit
     // for its owner), belongs to another owner we cannot give the new file to (not running as root: the
-    // rename would take the file over), is no regular file, or nothing can be created beside it.
+    // rename would take the file over), is no regular file, or nothing can be created beside it; and when
+    // the name is a link WriteTargetOf refuses, with the reason in Refusal().
     bool Begin(const std::filesystem::path& file);
+    const std::string& Refusal() const { return refusal_; }
     int Descriptor() const { return fd_; }
     bool WriteAt(uint64_t offset, std::span<const uint8_t> data) const { return WriteAllAt(fd_, offset, data); }
     // Flushes the new file to disk and closes it; it keeps its temporary name until Commit. A full disk
@@ -47,5 +58,6 @@ public:
 private:
     void Discard();
     std::filesystem::path target_, temp_;
+    std::string refusal_;
     int fd_ = -1;
 };

@@ -272,6 +272,8 @@ TEST(SaveFile, NothingButTheProgramsOwnChunkFilesIsSaved) {
 
 // A name that is a symbolic link stays a link, and the file it names gets the new content with its own
 // mode; a link to a file not yet made makes that file.
+// The operator's own link as an output name stays a link and its target gets the output; one to a file that
+// does not exist is refused by its name, and nothing is created where it points.
 TEST(SaveFile, ALinkedOutputStaysALinkAndItsTargetIsReplaced) {
     TempDir dir;
     std::vector<uint8_t> data(0x20);
@@ -284,19 +286,21 @@ TEST(SaveFile, ALinkedOutputStaysALinkAndItsTargetIsReplaced) {
     fs::create_symlink("real/kept.hex", dir / "kept.hex");
     fs::create_symlink("real/new.hex", dir / "new.hex");
     const std::string hex = ":20000000000306090C0F1215181B1E2124272A2D303336393C3F4245484B4E5154575A5D10\r\n:00000001FF\r\n";
-    for (const char* name : {"kept.hex", "new.hex"}) {
-        SCOPED_TRACE(name);
-        ASSERT_TRUE(SaveImage(image, SaveFormat::IntelHex, (dir / name).string(), {0, 0x1F}));
-        EXPECT_TRUE(fs::is_symlink(dir / name));
-        const auto bytes = ReadAll(dir / "real" / name);
-        EXPECT_EQ(std::string(bytes.begin(), bytes.end()), hex);
-    }
+    ASSERT_TRUE(SaveImage(image, SaveFormat::IntelHex, (dir / "kept.hex").string(), {0, 0x1F}));
+    EXPECT_TRUE(fs::is_symlink(dir / "kept.hex"));
+    const auto bytes = ReadAll(dir / "real" / "kept.hex");
+    EXPECT_EQ(std::string(bytes.begin(), bytes.end()), hex);
     EXPECT_EQ(fs::status(dir / "real" / "kept.hex").permissions() & fs::perms::all,
               fs::perms::owner_read | fs::perms::owner_write);
+
+    const IoResult dangling = SaveImage(image, SaveFormat::IntelHex, (dir / "new.hex").string(), {0, 0x1F});
+    EXPECT_FALSE(dangling);
+    EXPECT_EQ(dangling.message, "Cannot write through the symbolic link " + (dir / "new.hex").string() +
+                                    " : its target " + (dir / "real/new.hex").string() + " does not exist !");
+    EXPECT_TRUE(fs::is_symlink(dir / "new.hex"));
     std::vector<std::string> names;
     for (const auto& entry : fs::directory_iterator(dir / "real")) names.push_back(entry.path().filename().string());
-    std::sort(names.begin(), names.end());
-    EXPECT_EQ(names, (std::vector<std::string>{"kept.hex", "new.hex"}));
+    EXPECT_EQ(names, (std::vector<std::string>{"kept.hex"}));
 }
 
 // Run as root (sudo, for the programmer), Save writes over a user's output as that user's file, with its

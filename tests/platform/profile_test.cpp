@@ -338,6 +338,7 @@ TEST(Profile, AReplacementKeepsTheOwnerGroupAndModeOrIsRefused) {
             ASSERT_EQ(::chown(file.c_str(), c.owner, c.group), 0);
             ASSERT_EQ(::chmod(file.c_str(), c.mode), 0);
             std::filesystem::create_symlink("History_1.ini", dir / "linked.ini");
+            ASSERT_EQ(::lchown((dir / "linked.ini").c_str(), c.writer, c.groups.front()), 0);  // the writer's own link
             const auto before = Contents(dir.path());
 
             const bool written = AsUser(c.writer, c.groups, [&] {

@@ -195,13 +195,15 @@ std::string FileText(const fs::path& file) {
 }
 
 // A settings file the program cannot write is not rewritten at exit, whatever made it so: each write
-// fails and says so, as where the file cannot be written at all, and nothing is created through a link.
+// fails and says so, as where the file cannot be written at all, and nothing is created through a link,
+// which is named once.
 TEST_F(StartupTest, ExitLeavesASettingsFileItCannotWriteAndSaysSo) {
     const fs::path nowhere = dir / "Moved.ini";  // in a folder that exists: a write could make it
     const struct {
         const char* what;
         std::function<void()> make;
         bool asAnotherUser;  // root's file, written as nobody, in a folder where nobody could replace it
+        std::string named = {};  // the box that names what the writes refused
     } cases[] = {
         {"made read-only by the operator",
          [&] { fs::permissions(settings, fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read); },
@@ -212,7 +214,9 @@ TEST_F(StartupTest, ExitLeavesASettingsFileItCannotWriteAndSaysSo) {
              fs::remove(settings);
              fs::create_symlink(nowhere, settings);
          },
-         false},
+         false,
+         "Cannot write through the symbolic link " + settings.string() + " : its target " + nowhere.string() +
+             " does not exist !"},
     };
     bool skipped = false;
     for (const auto& c : cases) {
@@ -237,7 +241,9 @@ TEST_F(StartupTest, ExitLeavesASettingsFileItCannotWriteAndSaysSo) {
         }
         std::vector<std::string> texts;
         for (const RecordedMessage& m : messages.shown) texts.push_back(m.text);
-        EXPECT_EQ(texts, (std::vector<std::string>{"Do you want to exit ?", "Can't Write File", "Can't Write File"}));
+        std::vector<std::string> expected{"Do you want to exit ?", "Can't Write File", "Can't Write File"};
+        if (!c.named.empty()) expected.insert(expected.begin() + 1, c.named);
+        EXPECT_EQ(texts, expected);
         EXPECT_EQ(FileText(settings), made);
         EXPECT_FALSE(fs::exists(nowhere));
         dialog.reset();
