@@ -311,7 +311,8 @@ bool AsUser(uid_t user, const std::vector<gid_t>& groups, const std::function<bo
 }
 
 // A settings file keeps its owner, group and mode when a write replaces it, whoever writes it: root (run
-// with sudo) writes a user's file as that user's, a user keeps a group of theirs that is not their first.
+// with sudo) writes a user's file as that user's, set-id bits included, a user keeps a group of theirs
+// that is not their first.
 // Only where the new file could not be given to the file's owner (a user writing another's file, in a
 // folder that lets them rename over it) is the write refused and the file left as it was.
 TEST(Profile, AReplacementKeepsTheOwnerGroupAndModeOrIsRefused) {
@@ -327,6 +328,8 @@ TEST(Profile, AReplacementKeepsTheOwnerGroupAndModeOrIsRefused) {
     } cases[] = {
         {"root writes a user's file", 0, {0}, kNobody, kNobody, 0640, true},
         {"root writes a user's file open to all", 0, {0}, kNobody, kUsers, 0666, true},
+        // Giving a file away clears these bits: the mode has to be set after the owner.
+        {"root writes a user's set-user-ID and set-group-ID file", 0, {0}, kNobody, kNobody, 06775, true},
         {"a user writes a file of another of its groups", kNobody, {kNobody, kUsers}, kNobody, kUsers, 0660, true},
         {"a user writes root's file", kNobody, {kNobody}, 0, 0, 0666, false},
     };
