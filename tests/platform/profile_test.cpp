@@ -410,9 +410,9 @@ TEST(Profile, AFileLockedByAnotherProcessFailsTheWriteInsteadOfWaiting) {
     ASSERT_GE(held, 0);
     ASSERT_EQ(::flock(held, LOCK_EX), 0);
     const auto before = Contents(dir.path());
-    EXPECT_EQ(WritesInAProcess([&] { return WriteProfileString(file, "A", "x", "2") || EraseProfileSection(file, "A"); }),
-              false)
-        << "nothing: the write waited on for the lock; true: the write went through the lock";
+    const std::optional<bool> written =
+        WritesInAProcess([&] { return WriteProfileString(file, "A", "x", "2") || EraseProfileSection(file, "A"); });
+    EXPECT_EQ(written, false) << "nothing: the write waited on for the lock; true: the write went through the lock";
     EXPECT_EQ(Contents(dir.path()), before);
     EXPECT_EQ(ReadProfileString(file, "A", "x", ""), "1");
     ::close(held);
