@@ -2,7 +2,7 @@
 // folder. A second copy says so and ends without touching the first one's image or settings, whatever was
 // done to the folder's files meanwhile; a copy that was killed leaves the folder to the next, and a run as
 // root leaves it to its owner. A read-only folder starts, and a settings file another process keeps locked
-// fails its write instead of holding up the start.
+// fails its write instead of holding up the start. A copy started from another folder works in its own.
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
@@ -212,6 +212,37 @@ TEST_F(OneCopyTest, ALockedSettingsFileFailsItsWriteAndTheStartGoesOn) {
             EXPECT_EQ(ReadFile(settings), kept);
         }
         if (held >= 0) ::close(held);
+    }
+}
+
+// Started by a path from another folder, as an operator starts the build's copy from the sources
+// (build/app/tolvaren): the copy works in its own folder. It restores its splash picture and its logo
+// there from their .cue files and shows both (each is removed once shown), and leaves the folder it was
+// started from as it was, even one holding .cue files of its own that are no pictures.
+TEST_F(OneCopyTest, ACopyStartedFromAnotherFolderShowsThePicturesOfItsOwn) {
+    WriteFile(folder / "History_1.ini", "[System]\r\nType=1\r\nSymbol=1\r\n");  // the splash and the logo
+    const char* const cues[] = {"Temp0.cue", "Temp1.cue"};
+    for (const char* cue : cues) fs::copy_file(fs::path(TOLVAREN_STAGE_DIR) / cue, folder / cue);
+    const fs::path elsewhere = root / "elsewhere";
+    const struct {
+        const char* what;
+        bool cues;
+    } cases[] = {{"a folder without pictures", false}, {"a folder with .cue files of its own", true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        fs::remove_all(elsewhere);
+        fs::create_directory(elsewhere);
+        WriteFile(elsewhere / "notes.txt", "the operator's");
+        if (c.cues)
+            for (const char* cue : cues) WriteFile(elsewhere / cue, std::string(200, 'x'));
+        const auto before = Contents(elsewhere);
+
+        const auto copy = StartOwner({.from = elsewhere});
+        for (const char* message : {"Can't", "No found", "[ERROR]"})
+            EXPECT_EQ(copy->Log().find(message), std::string::npos) << copy->Log();
+        EXPECT_FALSE(fs::exists(folder / "0.bmp"));
+        EXPECT_FALSE(fs::exists(folder / "1.bmp"));
+        EXPECT_EQ(Contents(elsewhere), before);
     }
 }
 

@@ -66,10 +66,13 @@ inline std::vector<std::string> Changed(const std::map<std::string, std::string>
 inline constexpr uid_t kNobody = 65534;  // and its group, nogroup
 
 // Who a copy runs as: a user without special rights (nobody, when the tests run as root, who writes and
-// reads anywhere), and the file mode mask it starts with.
+// reads anywhere), the file mode mask it starts with, and the folder it is started from.
 struct StartAs {
     uid_t user = 0;  // 0: the test's own user
     int umask = -1;  // -1: the test's own mask
+    // Empty: its own folder. Otherwise the current folder it starts in, the program named by a path from
+    // there as an operator types it (build/app/tolvaren from the sources).
+    fs::path from = {};
     bool onScreen = false;  // on the X server of $DISPLAY, where a test can click it; else offscreen
 };
 
@@ -82,6 +85,9 @@ public:
     // Its stdout and stderr go to a file beside the folder.
     explicit RunningCopy(const fs::path& folder, StartAs as = {})
         : log_(folder.parent_path() / ("copy" + std::to_string(++started_) + ".log")) {
+        const fs::path start = as.from.empty() ? folder : as.from;
+        const std::string program =
+            as.from.empty() ? (folder / "tolvaren").string() : (folder / "tolvaren").lexically_relative(start).string();
         pid_ = ::fork();
         if (pid_ == 0) {
             const int out = ::open(log_.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
@@ -89,11 +95,10 @@ public:
             if (as.user != 0 && (::setgroups(0, nullptr) != 0 || ::setgid(as.user) != 0 || ::setuid(as.user) != 0))
                 ::_exit(125);
             if (as.umask >= 0) ::umask(static_cast<mode_t>(as.umask));
-            if (::chdir(folder.c_str()) != 0) ::_exit(126);
+            if (::chdir(start.c_str()) != 0) ::_exit(126);
             ::setenv("QT_QPA_PLATFORM", as.onScreen ? "xcb" : "offscreen", 1);
             ::setenv("TOLVAREN_PROGRAMMER", "sim", 1);
             ::setenv("TOLVAREN_MESSAGES", "stderr", 1);
-            const std::string program = (folder / "tolvaren").string();
             ::execl(program.c_str(), "tolvaren", static_cast<char*>(nullptr));
             ::_exit(127);
         }

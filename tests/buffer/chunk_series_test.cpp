@@ -131,10 +131,11 @@ TEST(ChunkSeries, WriteIntoAFolderThatCannotHoldFilesReportsTheFile) {
 
 // Run as root (sudo, for the programmer) in a user's program folder, the temp folder and the chunk files
 // it makes are the folder owner's: that user's next run must write and clear them. A file of root's put
-// under a chunk file's name by a hard link is never given away with them.
+// under a chunk file's name by a hard link is never given away with them, nor a third user's chunk file.
 TEST(ChunkSeries, AsRootWhatItMakesIsTheProgramFolderOwners) {
     if (::geteuid() != 0) GTEST_SKIP() << "only root makes files for others";
     constexpr uid_t kNobody = 65534;
+    constexpr uid_t kThirdUser = 65533;  // a number is owner enough
     TempDir dir;
     const std::filesystem::path app = dir / "app", temp = app / "temp", roots = dir / "roots.bin";
     std::filesystem::create_directory(app);
@@ -147,10 +148,13 @@ TEST(ChunkSeries, AsRootWhatItMakesIsTheProgramFolderOwners) {
     WriteText(roots, "root's");
     std::filesystem::create_hard_link(roots, series.FilePath(1));
     series.Write(21, std::vector<uint8_t>(3, 1));  // refused or not: the file stays root's
+    WriteText(series.FilePath(2), "a third user's");
+    ASSERT_EQ(::chown(series.FilePath(2).c_str(), kThirdUser, kThirdUser), 0);
+    series.Write(42, std::vector<uint8_t>(3, 1));  // refused or not: the file stays that user's
     const struct {
         std::filesystem::path made;
         uid_t owner;
-    } cases[] = {{temp, kNobody}, {series.FilePath(0), kNobody}, {roots, 0}};
+    } cases[] = {{temp, kNobody}, {series.FilePath(0), kNobody}, {roots, 0}, {series.FilePath(2), kThirdUser}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.made.string());
         struct stat st {};

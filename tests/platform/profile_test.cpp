@@ -4,6 +4,7 @@
 
 #include <fcntl.h>
 #include <grp.h>
+#include <poll.h>
 #include <signal.h>
 #include <sys/file.h>
 #include <sys/resource.h>
@@ -310,7 +311,8 @@ bool AsUser(uid_t user, const std::vector<gid_t>& groups, const std::function<bo
 }
 
 // A settings file keeps its owner, group and mode when a write replaces it, whoever writes it: root (run
-// with sudo) writes a user's file as that user's, a user keeps a group of theirs that is not their first.
+// with sudo) writes a user's file as that user's, set-id bits included, a user keeps a group of theirs
+// that is not their first.
 // Only where the new file could not be given to the file's owner (a user writing another's file, in a
 // folder that lets them rename over it) is the write refused and the file left as it was.
 TEST(Profile, AReplacementKeepsTheOwnerGroupAndModeOrIsRefused) {
@@ -326,6 +328,8 @@ TEST(Profile, AReplacementKeepsTheOwnerGroupAndModeOrIsRefused) {
     } cases[] = {
         {"root writes a user's file", 0, {0}, kNobody, kNobody, 0640, true},
         {"root writes a user's file open to all", 0, {0}, kNobody, kUsers, 0666, true},
+        // Giving a file away clears these bits: the mode has to be set after the owner.
+        {"root writes a user's set-user-ID and set-group-ID file", 0, {0}, kNobody, kNobody, 06775, true},
         {"a user writes a file of another of its groups", kNobody, {kNobody, kUsers}, kNobody, kUsers, 0660, true},
         {"a user writes root's file", kNobody, {kNobody}, 0, 0, 0666, false},
     };
@@ -377,6 +381,27 @@ TEST(Profile, AFileMadeAsRootIsTheFolderOwners) {
     }
 }
 
+// Writes in a process of their own, so that one that waits on is seen and ended: whether one of them
+// reported success; nothing when they were still waiting far beyond the few seconds a write waits for a
+// lock, or the process died.
+std::optional<bool> WritesInAProcess(const std::function<bool()>& writes) {
+    constexpr auto kHangGuard = std::chrono::seconds(60);
+    const pid_t writer = ::fork();
+    if (writer < 0) return std::nullopt;
+    if (writer == 0) ::_exit(writes() ? 1 : 0);
+    int status = 0;
+    for (const auto end = std::chrono::steady_clock::now() + kHangGuard; ::waitpid(writer, &status, WNOHANG) == 0;) {
+        if (std::chrono::steady_clock::now() >= end) {
+            ::kill(writer, SIGKILL);
+            ::waitpid(writer, &status, 0);
+            return std::nullopt;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    if (!WIFEXITED(status)) return std::nullopt;
+    return WEXITSTATUS(status) == 1;
+}
+
 // A settings file another process keeps locked (an editor, a stuck copy) fails the write after a few
 // seconds, leaving the file as it was; reads take no lock. The lock let go, the next write goes through.
 TEST(Profile, AFileLockedByAnotherProcessFailsTheWriteInsteadOfWaiting) {
@@ -386,27 +411,62 @@ TEST(Profile, AFileLockedByAnotherProcessFailsTheWriteInsteadOfWaiting) {
     ASSERT_GE(held, 0);
     ASSERT_EQ(::flock(held, LOCK_EX), 0);
     const auto before = Contents(dir.path());
-    // The writer in a process of its own, so that one that waits on is seen and ended.
-    const pid_t writer = ::fork();
-    ASSERT_GE(writer, 0);
-    if (writer == 0) ::_exit(WriteProfileString(file, "A", "x", "2") || EraseProfileSection(file, "A") ? 1 : 0);
-    int status = 0;
-    for (const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-         ::waitpid(writer, &status, WNOHANG) == 0;) {
-        if (std::chrono::steady_clock::now() >= end) {
-            ::kill(writer, SIGKILL);
-            ::waitpid(writer, &status, 0);
-            ADD_FAILURE() << "the write waited on for the lock";
-            break;
-        }
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    }
-    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "the write went through the lock: " << status;
+    const std::optional<bool> written =
+        WritesInAProcess([&] { return WriteProfileString(file, "A", "x", "2") || EraseProfileSection(file, "A"); });
+    EXPECT_EQ(written, false) << "nothing: the write waited on for the lock; true: the write went through the lock";
     EXPECT_EQ(Contents(dir.path()), before);
     EXPECT_EQ(ReadProfileString(file, "A", "x", ""), "1");
     ::close(held);
     EXPECT_TRUE(WriteProfileString(file, "A", "x", "2"));
     EXPECT_EQ(TempDir::Read(file), "[A]\r\nx=2\r\n");
+}
+
+// Another process keeps replacing the settings file, each new file locked before it is renamed in and
+// the old one's lock let go only then: a write that follows every replacement to the file the name now
+// holds still waits only its few seconds in all, and fails. The file stays as the other process made it.
+TEST(Profile, AFileReplacedOverAndOverUnderItsLockFailsTheWriteInsteadOfWaiting) {
+    TempDir dir;
+    const auto file = dir.Write("History_1.ini", "[A]\r\nx=0\r\n");
+    const auto next = dir / "next.ini";
+    int ready[2], stop[2];
+    ASSERT_EQ(::pipe(ready), 0);
+    ASSERT_EQ(::pipe(stop), 0);
+    const pid_t replacer = ::fork();
+    ASSERT_GE(replacer, 0);
+    if (replacer == 0) {
+        ::close(ready[0]);
+        ::close(stop[1]);
+        int held = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
+        if (held < 0 || ::flock(held, LOCK_EX) != 0 || ::write(ready[1], "r", 1) != 1) ::_exit(2);
+        for (int n = 1;; ++n) {
+            pollfd stopped{stop[0], POLLIN, 0};
+            if (::poll(&stopped, 1, 0) != 0) ::_exit(0);  // the test closed its end
+            const std::string text = "[A]\r\nx=" + std::to_string(n) + "\r\n";
+            const int fd = ::open(next.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+            if (fd < 0 || ::write(fd, text.data(), text.size()) != static_cast<ssize_t>(text.size()) ||
+                ::flock(fd, LOCK_EX) != 0 || ::rename(next.c_str(), file.c_str()) != 0)
+                ::_exit(3);
+            ::close(held);
+            held = fd;
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+    }
+    ::close(ready[1]);
+    ::close(stop[0]);
+    char c = 0;
+    ASSERT_EQ(::read(ready[0], &c, 1), 1);
+    ::close(ready[0]);
+
+    const std::optional<bool> written = WritesInAProcess([&] { return WriteProfileString(file, "A", "x", "writer"); });
+    ::close(stop[1]);
+    int status = 0;
+    ASSERT_EQ(::waitpid(replacer, &status, 0), replacer);
+    EXPECT_EQ(written, false) << "nothing: the write waited on; true: the write went through the lock";
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "the replacer failed: " << status;
+    const auto after = Contents(dir.path());
+    ASSERT_EQ(after.size(), 1u);
+    EXPECT_EQ(after.begin()->first, "History_1.ini");
+    EXPECT_GT(std::stoi(ReadProfileString(file, "A", "x", "0")), 1) << "the file was replaced more than once";
 }
 
 // A disk may fail a read part-way: the part read is never taken for the whole file, neither by a read
