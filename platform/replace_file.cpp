@@ -159,7 +159,8 @@ bool ReplacementFile::Begin(const fs::path& file) {
     const bool given = ::fchown(fd_, root ? old.st_uid : static_cast<uid_t>(-1), old.st_gid) == 0 && root;
     struct stat made {};
     const bool owned = given || (::fstat(fd_, &made) == 0 && made.st_uid == old.st_uid);
-    if (!owned || ::fchmod(fd_, old.st_mode & 07777) != 0) {
+    mode_ = old.st_mode & 07777;
+    if (!owned || ::fchmod(fd_, *mode_) != 0) {
         const int error = owned ? errno : EACCES;
         Discard();
         errno = error;
@@ -170,6 +171,13 @@ bool ReplacementFile::Begin(const fs::path& file) {
 
 bool ReplacementFile::Close() {
     if (fd_ < 0) return !temp_.empty();
+    // A write by a user without rights over the file clears its set-id bits: they are set again last.
+    if (mode_ && ::fchmod(fd_, *mode_) != 0) {
+        const int error = errno;
+        CloseChecked(fd_);
+        errno = error;
+        return false;
+    }
     const bool synced = ReplacementFinishCalls().flush(fd_) == 0;
     const int error = errno;
     const bool closed = CloseChecked(fd_);
@@ -200,6 +208,7 @@ bool ReplacementFile::Commit() {
 
 void ReplacementFile::Discard() {
     const int error = errno;
+    mode_.reset();
     CloseChecked(fd_);
     if (!temp_.empty()) ::unlink(temp_.c_str());
     temp_.clear();

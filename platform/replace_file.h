@@ -5,7 +5,9 @@
 // user's is followed: the link stays a link and its target gets the new content.
 #include <cstdint>
 #include <filesystem>
+#include <optional>
 #include <span>
+#include <sys/types.h>
 #include <string>
 
 // Where a write to a name lands: the name itself, or the file its symbolic links lead to. A link is
@@ -59,5 +61,6 @@ private:
     void Discard();
     std::filesystem::path target_, temp_;
     std::string refusal_;
+    std::optional<mode_t> mode_;  // the replaced file's, kept by the new one
     int fd_ = -1;
 };

@@ -331,6 +331,8 @@ TEST(Profile, AReplacementKeepsTheOwnerGroupAndModeOrIsRefused) {
         // Giving a file away clears these bits: the mode has to be set after the owner.
         {"root writes a user's set-user-ID and set-group-ID file", 0, {0}, kNobody, kNobody, 06775, true},
         {"a user writes a file of another of its groups", kNobody, {kNobody, kUsers}, kNobody, kUsers, 0660, true},
+        // Writing a file clears them too, unless the writer is root: they are set again after the content.
+        {"a user writes its own set-user-ID and set-group-ID file", kNobody, {kNobody}, kNobody, kNobody, 06775, true},
         {"a user writes root's file", kNobody, {kNobody}, 0, 0, 0666, false},
     };
     for (const auto& c : cases) {
