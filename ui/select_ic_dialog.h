@@ -59,6 +59,9 @@ public:
     void NumListBoxDblClick();
     void ManuEditExit();
     void IcTypeEditExit();
+    // The edits' texts (the callers copy them into the main window's list) as the chip library writes them.
+    std::string ManuEditText() const;
+    std::string IcTypeEditText() const;
     void OKBtnClick();
     void CancelBtnClick();
     // Every way out but OK (Cancel, Escape, the close box, Alt+F4) answers as Cancel does.
@@ -112,8 +115,8 @@ private:
     void ShowHistoryFromItsStart();
     std::filesystem::path HistoryFile() const;
     std::string ChipFileOf(const std::string& maker, const std::string& type);
-    // Selects the first item of `list` that starts with `typed`; returns its row or -1.
-    static int PrefixSelect(QListWidget* list, const std::string& typed);
+    // Selects the first item of `list` whose shown text starts with `typed`; returns its row or -1.
+    static int PrefixSelect(QListWidget* list, const QString& typed);
     static void FillSorted(QListWidget* list, std::vector<std::string> names);
 
     TMainForm& form_;

@@ -10,14 +10,13 @@
 #include "platform/desktop.h"
 #include "platform/message_box.h"
 #include "platform/paths.h"
+#include "ui/library_text.h"
 #include "ui/select_ic_dialog.h"
 
 namespace {
 constexpr const char* kGeneralType = "General Type";
 constexpr const char* kNoHistory = "None";
 constexpr int kHistoryTextWidth = 255;
-
-QString Q(const std::string& text) { return QString::fromStdString(text); }
 }  // namespace
 
 std::filesystem::path TSelectICDialog::HistoryFile() const { return HostPath(appDir_ + "\\SelIcHst.ini"); }
@@ -47,11 +46,15 @@ void TSelectICDialog::LoadHistoryList() {
     const QSignalBlocker quiet(HistCBox);
     HistCBox->clear();
     const SelectionHistory history = ReadSelectionHistory(HistoryFile());
-    for (const std::string& slot : history.entries)
-        if (slot != kEmptyHistory && SplitHistoryEntry(slot)) HistCBox->addItem(Q(slot));
+    int lastRow = -1;
+    for (const std::string& slot : history.entries) {
+        if (slot == kEmptyHistory || !SplitHistoryEntry(slot)) continue;
+        if (slot == history.last && lastRow < 0) lastRow = HistCBox->count();
+        AddWrittenItem(HistCBox, slot);
+    }
     if (history.last != kEmptyHistory && SplitHistoryEntry(history.last)) {
-        HistCBox->setCurrentIndex(HistCBox->findText(Q(history.last)));  // the list marks the entry shown
-        HistCBox->setEditText(Q(history.last));
+        HistCBox->setCurrentIndex(lastRow);  // the list marks the entry shown
+        HistCBox->setEditText(ShownText(history.last));
     } else {
         HistCBox->addItem(kNoHistory);
         HistCBox->setEditText(kNoHistory);
@@ -80,7 +83,8 @@ void TSelectICDialog::RestoreLastSelection() {
 
 void TSelectICDialog::ApplyHistoryEntry() {
     const QString text = HistCBox->currentText().left(kHistoryTextWidth);
-    if (HistCBox->findText(text) < 0) {
+    const int row = HistCBox->findText(text);
+    if (row < 0) {
         // Not an entry: the box shows its first entry again and nothing is chosen, in the list either.
         const QSignalBlocker quiet(HistCBox);
         HistCBox->setCurrentIndex(-1);
@@ -88,7 +92,7 @@ void TSelectICDialog::ApplyHistoryEntry() {
         return;
     }
     // The entry the box shows is the one taken, whichever row the list last selected.
-    const std::optional<HistoryEntry> entry = SplitHistoryEntry(text.toStdString());
+    const std::optional<HistoryEntry> entry = SplitHistoryEntry(WrittenText(HistCBox, row));
     if (!entry) return;  // "None"
     TypeGroupIndex = 0;  // every type again, also for the maker already shown
     SelectChip(entry->maker, entry->type);

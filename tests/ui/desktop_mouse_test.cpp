@@ -15,6 +15,7 @@
 #include <QAbstractItemView>
 #include <QComboBox>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QProcess>
 
 #include "tests/ui/operator_fixture.h"
@@ -202,6 +203,49 @@ TEST_F(DesktopMouseTest, DISABLED_Screenshot) {
     EXPECT_TRUE(PumpUntil([&] { return nextBox == nullptr && !form.OperationRunning(); })) << "the box before Save";
     ClickOn(form.Panel8);
     PumpUntil([] { return false; }, 1000);
+}
+
+// Under the window manager, for a look: the selection dialog on the chip named in Big5 with its note in
+// the panel, and the chip's note box after OK; not part of the test run.
+TEST_F(DesktopMouseTest, DISABLED_ScreenshotBig5Note) {
+    const char* out = std::getenv("TOLVAREN_SCREENSHOT_DIR");
+    if (!out) GTEST_SKIP();
+    auto shot = [out](const char* name) {
+        QProcess::execute("import", {"-window", "root", QString(out) + "/wm_" + name + ".png"});
+    };
+    AddBig5Chip(dir);
+    Application application;
+    application.Show();
+    TMainForm& form = application.MainForm();
+    TSelectICDialog& select = application.SelectDialog();
+    ASSERT_TRUE(PumpUntil([&form] { return form.windowHandle()->isExposed() && Managed(form); }));
+    QtMessageService programsBoxes;
+    SetMessageService(&programsBoxes);
+    bool noteShown = false;
+    SetModalRunner([&](QDialog& dialog) {
+        dialog.setWindowModality(Qt::ApplicationModal);
+        dialog.show();
+        PumpUntil([&dialog] { return dialog.windowHandle()->isExposed() && Managed(dialog); });
+        PumpUntil([&dialog] { return dialog.isActiveWindow(); });
+        if (&dialog == &select) {
+            select.ManuEdit->setText("測試");
+            select.OKBtn->setFocus();
+            PumpUntil([] { return false; }, 500);
+            shot("big5_panel");
+            ClickOn(select.OKBtn);
+            PumpUntil([&dialog] { return !dialog.isVisible(); });
+        } else if (auto* box = qobject_cast<QMessageBox*>(&dialog)) {
+            PumpUntil([] { return false; }, 500);
+            shot("big5_note");
+            noteShown = true;
+            ClickOn(box->button(QMessageBox::Ok));
+            PumpUntil([box] { return !box->isVisible(); });
+        }
+        dialog.hide();
+        return dialog.result();
+    });
+    ClickOn(form.CopyTypeBtn);  // the Type step
+    EXPECT_TRUE(PumpUntil([&] { return noteShown; }));
 }
 
 }  // namespace
