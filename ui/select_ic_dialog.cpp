@@ -87,8 +87,8 @@ TSelectICDialog::TSelectICDialog(TMainForm& form, QWidget* parent)
 }
 
 TSelectICDialog::~TSelectICDialog() {
-    // A text typed into the History box that names an entry is chosen when the box loses the keyboard,
-    // which it does as the dialog's children go: that choice must not reach the dialog being torn down.
+    // The History box goes after the dialog's own members, and loses the keyboard as it goes: nothing it
+    // signals then may reach the dialog being torn down.
     HistCBox->disconnect(this);
     HistCBox->lineEdit()->disconnect(this);
 }
@@ -314,7 +314,7 @@ bool TSelectICDialog::eventFilter(QObject* watched, QEvent* event) {
     if (event->type() == QEvent::FocusOut) {
         if (watched == ManuEdit) ManuEditExit();
         if (watched == IcTypeEdit) IcTypeEditExit();
-        if (HistCBox && (watched == HistCBox || watched == HistCBox->lineEdit())) ShowHistoryFromItsStart();
+        if (HistCBox && (watched == HistCBox || watched == HistCBox->lineEdit())) HistoryLeft();
     }
     return QDialog::eventFilter(watched, event);
 }

@@ -113,6 +113,8 @@ private:
     // The closed history box shows its entry from the first character: at each showing, after each
     // choice and when the box loses the keyboard (while the operator types, the caret stays).
     void ShowHistoryFromItsStart();
+    // The box has lost the keyboard: nothing is chosen on the way out.
+    void HistoryLeft();
     std::filesystem::path HistoryFile() const;
     std::string ChipFileOf(const std::string& maker, const std::string& type);
     // Selects the first item of `list` whose shown text starts with `typed`; returns its row or -1.
@@ -123,6 +125,9 @@ private:
     std::string appDir_;
     std::filesystem::path settingsFile_;
     ChipIndex index_;
+    // The History box shows its first entry again after a text that is no entry: until the next choice
+    // or edit, neither leaving the box nor Enter chooses that entry.
+    bool historyPutBack_ = false;
 };
 
 // The one selection dialog of the program (the main window's Type step shows it).

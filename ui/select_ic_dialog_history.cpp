@@ -34,6 +34,10 @@ void TSelectICDialog::BindHistoryAndWeb() {
         ShowHistoryFromItsStart();
     });
     connect(HistCBox->lineEdit(), &QLineEdit::textEdited, this, [this] { HistCBoxChange(); });
+    // A box on its own chooses the entry its text names once the text is finished (the box left, its list
+    // dropped down, Enter): that would choose the first entry after it was only put back. Here an edit
+    // and a pick from the dropped-down list choose, nothing else.
+    QObject::disconnect(HistCBox->lineEdit(), &QLineEdit::editingFinished, HistCBox, nullptr);
     connect(ConnetWEBBitBtn, &QPushButton::clicked, this, [this] { ConnetWEBBitBtnClick(); });
 }
 
@@ -45,6 +49,7 @@ void TSelectICDialog::AddSelectionHistory() {
 void TSelectICDialog::LoadHistoryList() {
     const QSignalBlocker quiet(HistCBox);
     HistCBox->clear();
+    historyPutBack_ = false;
     const SelectionHistory history = ReadSelectionHistory(HistoryFile());
     int lastRow = -1;
     for (const std::string& slot : history.entries) {
@@ -66,6 +71,18 @@ void TSelectICDialog::LoadHistoryList() {
 // of the text follows, goes before the first character (a text set into the box puts it after the last).
 void TSelectICDialog::ShowHistoryFromItsStart() { HistCBox->lineEdit()->home(false); }
 
+void TSelectICDialog::HistoryLeft() {
+    if (!historyPutBack_) {
+        // The list marks the entry a typed text chose, as it marks one chosen from it.
+        const int row = HistCBox->findText(HistCBox->currentText());
+        if (row >= 0 && row != HistCBox->currentIndex()) {
+            const QSignalBlocker quiet(HistCBox);
+            HistCBox->setCurrentIndex(row);
+        }
+    }
+    ShowHistoryFromItsStart();
+}
+
 void TSelectICDialog::RestoreLastSelection() {
     const std::string last = ReadSelectionHistory(HistoryFile()).last;
     const std::optional<HistoryEntry> entry = last == kEmptyHistory ? std::nullopt : SplitHistoryEntry(last);
@@ -84,6 +101,7 @@ void TSelectICDialog::RestoreLastSelection() {
 void TSelectICDialog::ApplyHistoryEntry() {
     const QString text = HistCBox->currentText().left(kHistoryTextWidth);
     const int row = HistCBox->findText(text);
+    historyPutBack_ = row < 0;
     if (row < 0) {
         // Not an entry: the box shows its first entry again and nothing is chosen, in the list either.
         const QSignalBlocker quiet(HistCBox);
@@ -106,6 +124,8 @@ bool TSelectICDialog::HistoryKeyFilter(QObject* watched, QEvent* event) {
     if (event->type() != QEvent::KeyPress || (watched != HistCBox && watched != HistCBox->lineEdit())) return false;
     const auto* press = static_cast<QKeyEvent*>(event);
     const int pressed = press->key();
+    // Enter on a text only put back would answer OK with a chip the box does not show: it does nothing.
+    if ((pressed == Qt::Key_Return || pressed == Qt::Key_Enter) && historyPutBack_) return true;
     // The dialog's own keys still answer: Escape, Enter and Tab.
     for (int dialogKey : {Qt::Key_Escape, Qt::Key_Return, Qt::Key_Enter, Qt::Key_Tab, Qt::Key_Backtab})
         if (pressed == dialogKey) return false;
