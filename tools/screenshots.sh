@@ -156,13 +156,14 @@ wm_pid=""
 # Every window drawn offscreen with the program's look, the Copy page after a passed Program, the Edit page
 # and the Copy page's own windows, by the window tests (they need the test programs of the build).
 BUILD_DIR=$build tools/screenshots_copy.sh "$out" >/dev/null
-for test in end_to_end window_legibility dump_editor; do
+for test in end_to_end window_legibility dump_editor chip_selection; do
     QT_QPA_PLATFORM=offscreen ASAN_OPTIONS=detect_leaks=0 TOLVAREN_SCREENSHOT_DIR="$out" "$build/tests/ui/ui_${test}_test" \
         --gtest_also_run_disabled_tests --gtest_filter='*DISABLED_Screenshot*' >/dev/null
 done
 
 # The tests that bring their own X server and window manager: the boxes on top, and the main window worked
-# with the X server's pointer (History box, long names, large chips, hover looks, Save after a box).
+# with the X server's pointer (History box, long names, large chips, hover looks, Save after a box, the
+# chip named in Big5 with its note).
 for test in box_on_top desktop_mouse; do
     ASAN_OPTIONS=detect_leaks=0 TOLVAREN_SCREENSHOT_DIR="$out" "$build/tests/ui/ui_${test}_test" \
         --gtest_also_run_disabled_tests --gtest_filter='*DISABLED_Screenshot*' >/dev/null

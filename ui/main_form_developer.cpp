@@ -16,6 +16,7 @@
 #include "platform/paths.h"
 #include "platform/profile.h"
 #include "ui/dump_edit.h"
+#include "ui/library_text.h"
 #include "ui/main_form.h"
 #include "ui/main_form_copy.h"
 #include "ui/modal.h"
@@ -276,16 +277,15 @@ void TMainForm::Button14Click() {
     RunPanelButton([this] {
         if (!SelectICDialog) return 0;
         SelectICDialog->move(pos() + Create_Panel->pos());
-        SelectICDialog->SelectChip(SelectedType->item(0)->text().toStdString(),
-                                   SelectedType->item(1)->text().toStdString());  // opens on the chip in use
+        SelectICDialog->SelectChip(WrittenText(SelectedType->item(0)),
+                                   WrittenText(SelectedType->item(1)));  // opens on the chip in use
         // Only a chip chosen with OK names the project's chip; a cancelled dialog changes nothing.
         if (ShowModal(*SelectICDialog) != QDialog::Accepted || SelectICDialog->Cancelled != 0) return 0;
-        const QString maker = SelectICDialog->ManuEdit->text(), type = SelectICDialog->IcTypeEdit->text();
-        SelectedType->item(0)->setText(maker);
-        SelectedType->item(1)->setText(type);
+        const std::string maker = SelectICDialog->ManuEditText(), type = SelectICDialog->IcTypeEditText();
+        SetWrittenText(SelectedType->item(0), maker);
+        SetWrittenText(SelectedType->item(1), type);
         const std::filesystem::path project = HostPath(State.AppDir + "\\Project.ini");
-        if (WriteProfileString(project, "Temp", "Vendor", maker.toStdString()) &&
-            WriteProfileString(project, "Temp", "ID", type.toStdString()))
+        if (WriteProfileString(project, "Temp", "Vendor", maker) && WriteProfileString(project, "Temp", "ID", type))
             return 1;
         ShowMessage("Can't Write File", "ERROR", MsgIcon::Error);
         return 0;

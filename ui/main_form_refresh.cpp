@@ -9,6 +9,7 @@
 #include "link/programmer_setup.h"
 #include "platform/paths.h"
 #include "platform/profile.h"
+#include "ui/library_text.h"
 #include "ui/main_form.h"
 #include "ui/picture_stack.h"
 
@@ -115,6 +116,6 @@ void TMainForm::SetStatusCaption(const std::string& text) {
 
 std::string TMainForm::SelectedTypeFirstLine() const {
     std::string line;
-    OnWindowThread([&] { line = SelectedType->item(0)->text().toStdString(); });
+    OnWindowThread([&] { line = WrittenText(SelectedType->item(0)); });
     return line;
 }

@@ -8,6 +8,8 @@
 
 #include "platform/message_box.h"
 #include "platform/profile.h"
+#include "platform/text_codec.h"
+#include "ui/library_text.h"
 #include "ui/main_form.h"
 #include "ui/main_form_copy.h"
 #include "ui/modal.h"
@@ -22,15 +24,14 @@ constexpr const char* kSelfTestChip = "\\INI\\MORVEL\\HARDTEST.INI";
 static bool ShowSelectionDialog(TMainForm& form) {
     if (!SelectICDialog) return false;
     SelectICDialog->move(form.pos() + form.Copy_Panel->pos());
-    SelectICDialog->SelectChip(form.SelectedType->item(0)->text().toStdString(),
-                               form.SelectedType->item(1)->text().toStdString());
+    SelectICDialog->SelectChip(WrittenText(form.SelectedType->item(0)), WrittenText(form.SelectedType->item(1)));
     ShowModal(*SelectICDialog);
     return SelectICDialog->Cancelled == 0;
 }
 
 static void ShowSelectionInList(TMainForm& form) {
-    form.SelectedType->item(0)->setText(SelectICDialog->ManuEdit->text());
-    form.SelectedType->item(1)->setText(SelectICDialog->IcTypeEdit->text());
+    SetWrittenText(form.SelectedType->item(0), SelectICDialog->ManuEditText());
+    SetWrittenText(form.SelectedType->item(1), SelectICDialog->IcTypeEditText());
 }
 
 namespace {
@@ -70,8 +71,8 @@ public:
           spare_{form.State.SpareCheckPos, form.State.SpareEccPos, form.State.SpareCheckValue, form.State.SpareFillValue},
           blocks_(form) {
         const ProfileFile settings(form.SettingsFile());
-        maker_ = settings.ReadString("SelectDlg", "Manufacturer", form.SelectedType->item(0)->text().toStdString());
-        type_ = settings.ReadString("SelectDlg", "TypeNum", form.SelectedType->item(1)->text().toStdString());
+        maker_ = settings.ReadString("SelectDlg", "Manufacturer", WrittenText(form.SelectedType->item(0)));
+        type_ = settings.ReadString("SelectDlg", "TypeNum", WrittenText(form.SelectedType->item(1)));
         icFile_ = settings.ReadString("SelectDlg", "IcFileName", form.Chip.IcFileName);
     }
 
@@ -125,7 +126,7 @@ void TMainForm::Image14Click() {
     chosen.Show();
     // A count that stayed "1" ran no handler: the byte range must still follow the new block size.
     ShowBlockRange();
-    if (Chip.IC_Information1 != "None") ShowMessage(Chip.NoteText);
+    if (Chip.IC_Information1 != "None") ShowMessage(DisplayText(Chip.NoteText));
     ShowSelectionInList(*this);
     // The new chip's steps show at once; the AutoRun ticks stay as the operator left them.
     RefreshOperationButtons(1);

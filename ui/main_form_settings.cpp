@@ -11,6 +11,7 @@
 #include "platform/message_box.h"
 #include "platform/paths.h"
 #include "platform/profile.h"
+#include "ui/library_text.h"
 #include "ui/logo_form.h"
 #include "ui/main_form.h"
 #include "ui/picture_stack.h"
@@ -132,8 +133,8 @@ void TMainForm::RestoreLastChip() {
     const std::string processMode = settings.ReadString("SelectDlg", "ProcessMode", "0");
     State.SettingsIniPath.clear();
 
-    SelectedType->item(0)->setText(QString::fromStdString(maker));
-    SelectedType->item(1)->setText(QString::fromStdString(type));
+    SetWrittenText(SelectedType->item(0), maker);
+    SetWrittenText(SelectedType->item(1), type);
 
     State.ChipRestored = 1;
     Chip.IcFileName = chipFile;

@@ -17,6 +17,7 @@
 #include "platform/message_box.h"
 #include "platform/paths.h"
 #include "ui/application_look.h"
+#include "ui/library_text.h"
 #include "ui/main_form.h"
 #include "ui/modal.h"
 #include "ui/skin_pictures.h"
@@ -86,8 +87,8 @@ TSelectICDialog::TSelectICDialog(TMainForm& form, QWidget* parent)
 }
 
 TSelectICDialog::~TSelectICDialog() {
-    // A text typed into the History box that names an entry is chosen when the box loses the keyboard,
-    // which it does as the dialog's children go: that choice must not reach the dialog being torn down.
+    // The History box goes after the dialog's own members, and loses the keyboard as it goes: nothing it
+    // signals then may reach the dialog being torn down.
     HistCBox->disconnect(this);
     HistCBox->lineEdit()->disconnect(this);
 }
@@ -109,7 +110,7 @@ void TSelectICDialog::FillSorted(QListWidget* list, std::vector<std::string> nam
         });
     });
     list->clear();
-    for (const std::string& name : names) list->addItem(Q(name));
+    for (const std::string& name : names) AddWrittenItem(list, name);
 }
 
 void TSelectICDialog::LoadManufacturerList() {
@@ -147,16 +148,16 @@ int TSelectICDialog::ShowChipInfo() {
     if (entry == kNone) return 0;
     const ProfileFile chip(HostPath(appDir_ + "\\INI\\" + entry));
     auto key = [&](const char* name, std::size_t width) { return chip.ReadString(kChipSection, name, kNone, width); };
-    PinLabel->setText(Q("PIN : " + key("PIN", kPinWidth)));
+    PinLabel->setText(ShownText("PIN : " + key("PIN", kPinWidth)));
     const std::string size = key("ICSIZE", kSizeWidth);
-    SizeLabel->setText(Q(key("TYPE", kPanelTypeWidth) == "PLD" ? "FUSE : " + size + "  " : "SIZE : " + size + " "));
-    D_CodeLabel->setText(Q(" Manufacturer ID : " + key("ManCode", kCodeWidth) + "      Device ID : " +
-                           key("DevCode", kDevCodeWidth)));
+    SizeLabel->setText(ShownText(key("TYPE", kPanelTypeWidth) == "PLD" ? "FUSE : " + size + "  " : "SIZE : " + size + " "));
+    D_CodeLabel->setText(ShownText(" Manufacturer ID : " + key("ManCode", kCodeWidth) + "      Device ID : " +
+                                   key("DevCode", kDevCodeWidth)));
     VCCLabel->setText(Q(Volts("VCC = %d.%d V", key("read_vcc", kVoltWidth))));
     VCPLabel->setText(Q(Volts("VCCP = %d.%d V", key("program_vcc", kVoltWidth))));
     VPPLabel->setText(Q(Volts("VPP = %d.%d V", key("program_vpp", kVoltWidth))));
     const std::string note = key("Note", kNoteWidth);
-    NoteLabel->setText(Q(note != kNone ? "Note : " + note : "Note : None."));
+    NoteLabel->setText(ShownText(note != kNone ? "Note : " + note : "Note : None."));
     return 1;
 }
 
@@ -170,10 +171,9 @@ void TSelectICDialog::ShowMakerPicture() {
     }
 }
 
-int TSelectICDialog::PrefixSelect(QListWidget* list, const std::string& typed) {
+int TSelectICDialog::PrefixSelect(QListWidget* list, const QString& typed) {
     for (int row = 0; row < list->count(); ++row) {
-        const std::string item = list->item(row)->text().toStdString();
-        if (item.compare(0, typed.size(), typed) == 0) {  // an item shorter than the text never matches
+        if (list->item(row)->text().startsWith(typed)) {  // an item shorter than the text never matches
             list->setCurrentRow(row);
             return row;
         }
@@ -182,39 +182,37 @@ int TSelectICDialog::PrefixSelect(QListWidget* list, const std::string& typed) {
 }
 
 void TSelectICDialog::ManuEditChange() {
-    const std::string typed = ManuEdit->text().toStdString().substr(0, kTypedWidth);
-    const int row = PrefixSelect(MaunListBox, typed);
+    const int row = PrefixSelect(MaunListBox, ManuEdit->text().left(kTypedWidth));
     if (row >= 0) {
-        CurrentMaker = MaunListBox->item(row)->text().toStdString();
+        CurrentMaker = WrittenText(MaunListBox->item(row));
         LoadTypeList();
         if (NumListBox->count() > 0) {
             NumListBox->setCurrentRow(0);
-            CurrentType = NumListBox->item(0)->text().toStdString();
+            CurrentType = WrittenText(NumListBox->item(0));
         }
-        IcTypeEdit->setText(Q(CurrentType));
+        IcTypeEdit->setText(ShownText(CurrentType));
     }
     std::string document;
     ConnetWEBBitBtn->setEnabled(FindUrlFile(CurrentMaker, document) == 1);
-    ConnetWEBBitBtn->setToolTip(PlainHint(Q(document)));  // the name comes from a file
+    ConnetWEBBitBtn->setToolTip(PlainHint(ShownText(document)));  // the name comes from a file
 }
 
 void TSelectICDialog::IcTypeEditChange() {
-    const std::string typed = IcTypeEdit->text().toStdString().substr(0, kTypedWidth);
-    const int row = PrefixSelect(NumListBox, typed);
-    if (row >= 0) CurrentType = NumListBox->item(row)->text().toStdString();
+    const int row = PrefixSelect(NumListBox, IcTypeEdit->text().left(kTypedWidth));
+    if (row >= 0) CurrentType = WrittenText(NumListBox->item(row));
     ShowChipInfo();
 }
 
 void TSelectICDialog::MaunListBoxClick() {
     if (!MaunListBox->currentItem()) return;
-    CurrentMaker = MaunListBox->currentItem()->text().toStdString();
-    ManuEdit->setText(Q(CurrentMaker));
+    CurrentMaker = WrittenText(MaunListBox->currentItem());
+    ManuEdit->setText(ShownText(CurrentMaker));
     LoadTypeList();
     if (NumListBox->count() > 0) {
         NumListBox->setCurrentRow(0);
-        CurrentType = NumListBox->item(0)->text().toStdString();
+        CurrentType = WrittenText(NumListBox->item(0));
     }
-    IcTypeEdit->setText(Q(CurrentType));
+    IcTypeEdit->setText(ShownText(CurrentType));
     ShowMakerPicture();
 }
 
@@ -222,14 +220,22 @@ void TSelectICDialog::TypeGroupClick() { MaunListBoxClick(); }
 
 void TSelectICDialog::NumListBoxClick() {
     if (!NumListBox->currentItem()) return;
-    CurrentType = NumListBox->currentItem()->text().toStdString();
-    IcTypeEdit->setText(Q(CurrentType));
+    CurrentType = WrittenText(NumListBox->currentItem());
+    IcTypeEdit->setText(ShownText(CurrentType));
 }
 
 void TSelectICDialog::NumListBoxDblClick() { OKBtnClick(); }
 
-void TSelectICDialog::ManuEditExit() { ManuEdit->setText(Q(CurrentMaker)); }
-void TSelectICDialog::IcTypeEditExit() { IcTypeEdit->setText(Q(CurrentType)); }
+void TSelectICDialog::ManuEditExit() { ManuEdit->setText(ShownText(CurrentMaker)); }
+void TSelectICDialog::IcTypeEditExit() { IcTypeEdit->setText(ShownText(CurrentType)); }
+
+// A typed text that no name starts with stays as typed; an edit showing the name in use gives its bytes.
+std::string TSelectICDialog::ManuEditText() const {
+    return ManuEdit->text() == ShownText(CurrentMaker) ? CurrentMaker : ManuEdit->text().toStdString();
+}
+std::string TSelectICDialog::IcTypeEditText() const {
+    return IcTypeEdit->text() == ShownText(CurrentType) ? CurrentType : IcTypeEdit->text().toStdString();
+}
 
 void TSelectICDialog::OKBtnClick() {
     Cancelled = 0;
@@ -296,10 +302,10 @@ void TSelectICDialog::showEvent(QShowEvent* event) {
 
 void TSelectICDialog::SelectChip(const std::string& maker, const std::string& type) {
     // The handlers run even when a text is unchanged, so the lists and the panel follow the chip.
-    ManuEdit->setText(Q(maker));
+    ManuEdit->setText(ShownText(maker));
     ManuEditChange();
     if (CurrentMaker != maker) return;
-    IcTypeEdit->setText(Q(type));
+    IcTypeEdit->setText(ShownText(type));
     IcTypeEditChange();
 }
 
@@ -308,7 +314,7 @@ bool TSelectICDialog::eventFilter(QObject* watched, QEvent* event) {
     if (event->type() == QEvent::FocusOut) {
         if (watched == ManuEdit) ManuEditExit();
         if (watched == IcTypeEdit) IcTypeEditExit();
-        if (HistCBox && (watched == HistCBox || watched == HistCBox->lineEdit())) ShowHistoryFromItsStart();
+        if (HistCBox && (watched == HistCBox || watched == HistCBox->lineEdit())) HistoryLeft();
     }
     return QDialog::eventFilter(watched, event);
 }

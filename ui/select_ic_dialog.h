@@ -59,6 +59,9 @@ public:
     void NumListBoxDblClick();
     void ManuEditExit();
     void IcTypeEditExit();
+    // The edits' texts (the callers copy them into the main window's list) as the chip library writes them.
+    std::string ManuEditText() const;
+    std::string IcTypeEditText() const;
     void OKBtnClick();
     void CancelBtnClick();
     // Every way out but OK (Cancel, Escape, the close box, Alt+F4) answers as Cancel does.
@@ -110,16 +113,21 @@ private:
     // The closed history box shows its entry from the first character: at each showing, after each
     // choice and when the box loses the keyboard (while the operator types, the caret stays).
     void ShowHistoryFromItsStart();
+    // The box has lost the keyboard: nothing is chosen on the way out.
+    void HistoryLeft();
     std::filesystem::path HistoryFile() const;
     std::string ChipFileOf(const std::string& maker, const std::string& type);
-    // Selects the first item of `list` that starts with `typed`; returns its row or -1.
-    static int PrefixSelect(QListWidget* list, const std::string& typed);
+    // Selects the first item of `list` whose shown text starts with `typed`; returns its row or -1.
+    static int PrefixSelect(QListWidget* list, const QString& typed);
     static void FillSorted(QListWidget* list, std::vector<std::string> names);
 
     TMainForm& form_;
     std::string appDir_;
     std::filesystem::path settingsFile_;
     ChipIndex index_;
+    // The History box shows its first entry again after a text that is no entry: until the next choice
+    // or edit, neither leaving the box nor Enter chooses that entry.
+    bool historyPutBack_ = false;
 };
 
 // The one selection dialog of the program (the main window's Type step shows it).

@@ -10,14 +10,13 @@
 #include "platform/desktop.h"
 #include "platform/message_box.h"
 #include "platform/paths.h"
+#include "ui/library_text.h"
 #include "ui/select_ic_dialog.h"
 
 namespace {
 constexpr const char* kGeneralType = "General Type";
 constexpr const char* kNoHistory = "None";
 constexpr int kHistoryTextWidth = 255;
-
-QString Q(const std::string& text) { return QString::fromStdString(text); }
 }  // namespace
 
 std::filesystem::path TSelectICDialog::HistoryFile() const { return HostPath(appDir_ + "\\SelIcHst.ini"); }
@@ -35,6 +34,10 @@ void TSelectICDialog::BindHistoryAndWeb() {
         ShowHistoryFromItsStart();
     });
     connect(HistCBox->lineEdit(), &QLineEdit::textEdited, this, [this] { HistCBoxChange(); });
+    // A box on its own chooses the entry its text names once the text is finished (the box left, its list
+    // dropped down, Enter): that would choose the first entry after it was only put back. Here an edit
+    // and a pick from the dropped-down list choose, nothing else.
+    QObject::disconnect(HistCBox->lineEdit(), &QLineEdit::editingFinished, HistCBox, nullptr);
     connect(ConnetWEBBitBtn, &QPushButton::clicked, this, [this] { ConnetWEBBitBtnClick(); });
 }
 
@@ -46,12 +49,17 @@ void TSelectICDialog::AddSelectionHistory() {
 void TSelectICDialog::LoadHistoryList() {
     const QSignalBlocker quiet(HistCBox);
     HistCBox->clear();
+    historyPutBack_ = false;
     const SelectionHistory history = ReadSelectionHistory(HistoryFile());
-    for (const std::string& slot : history.entries)
-        if (slot != kEmptyHistory && SplitHistoryEntry(slot)) HistCBox->addItem(Q(slot));
+    int lastRow = -1;
+    for (const std::string& slot : history.entries) {
+        if (slot == kEmptyHistory || !SplitHistoryEntry(slot)) continue;
+        if (slot == history.last && lastRow < 0) lastRow = HistCBox->count();
+        AddWrittenItem(HistCBox, slot);
+    }
     if (history.last != kEmptyHistory && SplitHistoryEntry(history.last)) {
-        HistCBox->setCurrentIndex(HistCBox->findText(Q(history.last)));  // the list marks the entry shown
-        HistCBox->setEditText(Q(history.last));
+        HistCBox->setCurrentIndex(lastRow);  // the list marks the entry shown
+        HistCBox->setEditText(ShownText(history.last));
     } else {
         HistCBox->addItem(kNoHistory);
         HistCBox->setEditText(kNoHistory);
@@ -62,6 +70,18 @@ void TSelectICDialog::LoadHistoryList() {
 // An entry wider than the box shows its maker, not the end of its type name: the caret, which the view
 // of the text follows, goes before the first character (a text set into the box puts it after the last).
 void TSelectICDialog::ShowHistoryFromItsStart() { HistCBox->lineEdit()->home(false); }
+
+void TSelectICDialog::HistoryLeft() {
+    if (!historyPutBack_) {
+        // The list marks the entry a typed text chose, as it marks one chosen from it.
+        const int row = HistCBox->findText(HistCBox->currentText());
+        if (row >= 0 && row != HistCBox->currentIndex()) {
+            const QSignalBlocker quiet(HistCBox);
+            HistCBox->setCurrentIndex(row);
+        }
+    }
+    ShowHistoryFromItsStart();
+}
 
 void TSelectICDialog::RestoreLastSelection() {
     const std::string last = ReadSelectionHistory(HistoryFile()).last;
@@ -80,7 +100,9 @@ void TSelectICDialog::RestoreLastSelection() {
 
 void TSelectICDialog::ApplyHistoryEntry() {
     const QString text = HistCBox->currentText().left(kHistoryTextWidth);
-    if (HistCBox->findText(text) < 0) {
+    const int row = HistCBox->findText(text);
+    historyPutBack_ = row < 0;
+    if (row < 0) {
         // Not an entry: the box shows its first entry again and nothing is chosen, in the list either.
         const QSignalBlocker quiet(HistCBox);
         HistCBox->setCurrentIndex(-1);
@@ -88,7 +110,7 @@ void TSelectICDialog::ApplyHistoryEntry() {
         return;
     }
     // The entry the box shows is the one taken, whichever row the list last selected.
-    const std::optional<HistoryEntry> entry = SplitHistoryEntry(text.toStdString());
+    const std::optional<HistoryEntry> entry = SplitHistoryEntry(WrittenText(HistCBox, row));
     if (!entry) return;  // "None"
     TypeGroupIndex = 0;  // every type again, also for the maker already shown
     SelectChip(entry->maker, entry->type);
@@ -102,6 +124,8 @@ bool TSelectICDialog::HistoryKeyFilter(QObject* watched, QEvent* event) {
     if (event->type() != QEvent::KeyPress || (watched != HistCBox && watched != HistCBox->lineEdit())) return false;
     const auto* press = static_cast<QKeyEvent*>(event);
     const int pressed = press->key();
+    // Enter on a text only put back would answer OK with a chip the box does not show: it does nothing.
+    if ((pressed == Qt::Key_Return || pressed == Qt::Key_Enter) && historyPutBack_) return true;
     // The dialog's own keys still answer: Escape, Enter and Tab.
     for (int dialogKey : {Qt::Key_Escape, Qt::Key_Return, Qt::Key_Enter, Qt::Key_Tab, Qt::Key_Backtab})
         if (pressed == dialogKey) return false;

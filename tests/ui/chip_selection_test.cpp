@@ -1,10 +1,12 @@
 // The chip in use through the Type step: the selection dialog opens on it, leaving the dialog any way but
 // OK keeps it, and its file path survives a program folder of any length.
+#include <QComboBox>
 #include <QLabel>
 #include <QListWidget>
 #include <QTest>
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <filesystem>
 
 #include "platform/profile.h"
@@ -145,6 +147,78 @@ TEST_F(ChipSelectionTest, TheTypePanelsFrameChoosesWithoutALoadAndItsPictureRuns
             EXPECT_EQ(form.Chip.IcFileName, inUse);
         }
     }
+}
+
+// A chip whose maker, type, note and information are in Big5: the Type step shows their characters in the
+// dialog, the note box and the Copy page's list, and chooses, loads and remembers the chip by the bytes
+// its library has; the next start shows it alike.
+TEST_F(ChipSelectionTest, ABig5ChipShowsItsCharactersAndIsChosenByItsBytes) {
+    AddBig5Chip(dir);
+    const std::string chipFile = dir.string() + "\\INI\\" + kBig5Maker + "\\CHIP.INI";
+    {
+        Application application;
+        application.Show();
+        TMainForm& form = application.MainForm();
+        TSelectICDialog& dialog = application.SelectDialog();
+        QString makerListed, noteShown;
+        SetModalRunner([&](QDialog& d) {
+            d.show();
+            dialog.ManuEdit->setText("測試");  // typed as the operator reads it
+            makerListed = dialog.MaunListBox->currentItem()->text();
+            noteShown = dialog.NoteLabel->text();
+            dialog.OKBtn->click();
+            d.hide();
+            return d.result();
+        });
+        messages.shown.clear();
+        Press(form.CopyTypeBtn);  // the Type step: the dialog, the chip load, the note
+        EXPECT_EQ(makerListed, "測試");
+        EXPECT_EQ(noteShown, "Note : 測試 晶片");
+        ASSERT_EQ(messages.shown.size(), 1u);
+        EXPECT_EQ(messages.shown[0].text, "IC Information : \n測試 晶片\n");
+        EXPECT_EQ(form.Chip.IcFileName, chipFile);
+        EXPECT_EQ(form.Chip.MissingFileCount, 0);
+        EXPECT_EQ(form.SelectedType->item(0)->text(), "測試");
+        EXPECT_EQ(form.SelectedType->item(1)->text(), "晶片");
+        const ProfileFile settings(dir / "History_1.ini");
+        EXPECT_EQ(settings.ReadString("SelectDlg", "Manufacturer", ""), kBig5Maker);
+        EXPECT_EQ(settings.ReadString("SelectDlg", "TypeNum", ""), kBig5Type);
+        EXPECT_EQ(ReadProfileString(dir / "SelIcHst.ini", "HISTORY", "Last", ""), kBig5Maker + "_IC_" + kBig5Type);
+
+        // Browsed elsewhere, the dialog opens on the chip in use again: the list's names find it.
+        dialog.ManuEdit->setText("AMD");
+        SetModalRunner([&](QDialog& d) {
+            makerListed = dialog.MaunListBox->currentItem()->text();
+            return d.result();
+        });
+        Press(form.CopyTypeBtn);
+        EXPECT_EQ(makerListed, "測試");
+        EXPECT_EQ(dialog.CurrentType, kBig5Type);
+    }
+    Application next;
+    next.Show();
+    EXPECT_EQ(next.MainForm().SelectedType->item(0)->text(), "測試");
+    EXPECT_EQ(next.MainForm().SelectedType->item(1)->text(), "晶片");
+    EXPECT_EQ(next.MainForm().Chip.IcFileName, chipFile);
+    EXPECT_EQ(next.MainForm().Chip.MissingFileCount, 0);
+    EXPECT_EQ(next.SelectDialog().HistCBox->currentText(), "測試_IC_晶片");
+}
+
+// The selection dialog on the chip named in Big5, with its note in the panel, for a look; not part of the
+// test run.
+TEST_F(ChipSelectionTest, DISABLED_Screenshot) {
+    const char* out = std::getenv("TOLVAREN_SCREENSHOT_DIR");
+    if (!out) GTEST_SKIP();
+    AddBig5Chip(dir);
+    Application application;
+    application.Show();
+    TSelectICDialog& dialog = application.SelectDialog();
+    dialog.show();
+    dialog.ManuEdit->setText("測試");
+    dialog.OKBtn->setFocus();
+    QApplication::processEvents();
+    EXPECT_TRUE(dialog.grab().save(QString(out) + "/big5_panel.png"));
+    dialog.hide();
 }
 
 // A program folder whose path is longer than any text field: the restored chip file keeps its whole

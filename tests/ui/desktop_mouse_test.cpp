@@ -15,6 +15,7 @@
 #include <QAbstractItemView>
 #include <QComboBox>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QProcess>
 
 #include "tests/ui/operator_fixture.h"
@@ -100,6 +101,75 @@ TEST_F(DesktopMouseTest, OneClickOnSaveAfterABoxOpensTheSaveDialog) {
         if (saveDialogs != attempt) ClickOn(form.Panel8);
         PumpUntil([&] { return saveDialogs == attempt; });
     }
+}
+
+// The History box worked with the X server's keyboard: a text that is no entry ("Q") puts the first entry
+// back; Tab then leaves the box and Enter does nothing: the chip in use stays, the dialog stays open for the
+// keys that follow, and Escape cancels it.
+TEST_F(DesktopMouseTest, AfterATextWasPutBackTabAndEnterInTheHistoryBoxChooseNothing) {
+    std::ofstream(dir / "SelIcHst.ini") << "[HISTORY]\r\n1=HYNIX_IC_HY27UA081G1M(FBGA)\r\n2=SAMSUNG_IC_K9F1G08U0E\r\n"
+                                           "Current=2\r\nLast=SAMSUNG_IC_K9F1G08U0E\r\n";
+    Application application;
+    application.Show();
+    TMainForm& form = application.MainForm();
+    TSelectICDialog& select = application.SelectDialog();
+    OperatorChoices choices{"SAMSUNG", "K9F1G08U0E", {}, FileFormat::Binary, 0};
+    AnswerWindows(application, choices);
+    Press(form.CopyTypeBtn);  // the chip in use
+    const std::string inUse = form.Chip.IcFileName;
+    ASSERT_NE(inUse.find("K9F1G08U0E"), std::string::npos);
+    ASSERT_TRUE(PumpUntil([&form] { return form.windowHandle()->isExposed() && Managed(form); }));
+
+    const QString first = "HYNIX_IC_HY27UA081G1M(FBGA)";
+    int edits = 0;  // texts the keyboard made in the box
+    QObject::connect(select.HistCBox->lineEdit(), &QLineEdit::textEdited, [&edits] { ++edits; });
+    std::string makerAfterTab, typeAfterTab;
+    int indexAfterTab = 0;
+    bool openAfterEnter = false;
+    // Clicks into the box and types a Q, which is no entry: the first entry comes back.
+    auto typeQ = [&] {
+        ClickAt(select.HistCBox->mapToGlobal(QPoint(8, select.HistCBox->height() / 2)));
+        ASSERT_TRUE(PumpUntil([&select] { return select.HistCBox->hasFocus(); })) << "the box has no keyboard";
+        const int before = edits;
+        TypeText("Q");
+        ASSERT_TRUE(PumpUntil([&] { return edits > before; })) << "the Q did not arrive";
+        ASSERT_EQ(select.HistCBox->currentText(), first);
+    };
+    SetModalRunner([&](QDialog& dialog) {
+        dialog.setWindowModality(Qt::ApplicationModal);
+        dialog.show();
+        EXPECT_TRUE(PumpUntil([&dialog] { return dialog.windowHandle()->isExposed() && Managed(dialog); }));
+        if (&dialog == &select) {
+            typeQ();
+            PressKey("Tab");
+            EXPECT_TRUE(PumpUntil([&select] { return !select.HistCBox->hasFocus(); })) << "Tab did not leave the box";
+            makerAfterTab = select.CurrentMaker;
+            typeAfterTab = select.CurrentType;
+            indexAfterTab = select.HistCBox->currentIndex();
+            typeQ();
+            PressKey("Return");
+            const int before = edits;
+            TypeText("Q");  // reaches the box after Enter, in the order typed
+            EXPECT_TRUE(PumpUntil([&] { return edits > before; })) << "the Q after Enter did not arrive";
+            openAfterEnter = dialog.isVisible();
+            PressKey("Escape");
+            EXPECT_TRUE(PumpUntil([&dialog] { return !dialog.isVisible(); }));
+        }
+        dialog.hide();
+        return dialog.result();
+    });
+    ClickOn(form.CopyTypeBtn);  // the Type step
+    ASSERT_TRUE(PumpUntil([&] { return !makerAfterTab.empty() && !select.isVisible(); }));
+    EXPECT_EQ(makerAfterTab, "SAMSUNG");
+    EXPECT_EQ(typeAfterTab, "K9F1G08U0E");
+    EXPECT_EQ(indexAfterTab, -1) << "no entry chosen in the list";
+    EXPECT_TRUE(openAfterEnter) << "Enter answered the dialog";
+    EXPECT_EQ(select.Cancelled, 1u);
+    EXPECT_EQ(select.CurrentMaker, "SAMSUNG");
+    EXPECT_EQ(form.Chip.IcFileName, inUse);
+    EXPECT_EQ(form.SelectedType->item(0)->text(), "SAMSUNG");
+    EXPECT_EQ(ReadProfileString(dir / "SelIcHst.ini", "HISTORY", "Last", ""), "SAMSUNG_IC_K9F1G08U0E");
+    EXPECT_EQ(ReadProfileString(dir / "History_1.ini", "SelectDlg", "TypeNum", ""), "K9F1G08U0E");
 }
 
 // What the operator sees under the window manager, for a look, the whole screen each time: the History
@@ -202,6 +272,49 @@ TEST_F(DesktopMouseTest, DISABLED_Screenshot) {
     EXPECT_TRUE(PumpUntil([&] { return nextBox == nullptr && !form.OperationRunning(); })) << "the box before Save";
     ClickOn(form.Panel8);
     PumpUntil([] { return false; }, 1000);
+}
+
+// Under the window manager, for a look: the selection dialog on the chip named in Big5 with its note in
+// the panel, and the chip's note box after OK; not part of the test run.
+TEST_F(DesktopMouseTest, DISABLED_ScreenshotBig5Note) {
+    const char* out = std::getenv("TOLVAREN_SCREENSHOT_DIR");
+    if (!out) GTEST_SKIP();
+    auto shot = [out](const char* name) {
+        QProcess::execute("import", {"-window", "root", QString(out) + "/wm_" + name + ".png"});
+    };
+    AddBig5Chip(dir);
+    Application application;
+    application.Show();
+    TMainForm& form = application.MainForm();
+    TSelectICDialog& select = application.SelectDialog();
+    ASSERT_TRUE(PumpUntil([&form] { return form.windowHandle()->isExposed() && Managed(form); }));
+    QtMessageService programsBoxes;
+    SetMessageService(&programsBoxes);
+    bool noteShown = false;
+    SetModalRunner([&](QDialog& dialog) {
+        dialog.setWindowModality(Qt::ApplicationModal);
+        dialog.show();
+        PumpUntil([&dialog] { return dialog.windowHandle()->isExposed() && Managed(dialog); });
+        PumpUntil([&dialog] { return dialog.isActiveWindow(); });
+        if (&dialog == &select) {
+            select.ManuEdit->setText("測試");
+            select.OKBtn->setFocus();
+            PumpUntil([] { return false; }, 500);
+            shot("big5_panel");
+            ClickOn(select.OKBtn);
+            PumpUntil([&dialog] { return !dialog.isVisible(); });
+        } else if (auto* box = qobject_cast<QMessageBox*>(&dialog)) {
+            PumpUntil([] { return false; }, 500);
+            shot("big5_note");
+            noteShown = true;
+            ClickOn(box->button(QMessageBox::Ok));
+            PumpUntil([box] { return !box->isVisible(); });
+        }
+        dialog.hide();
+        return dialog.result();
+    });
+    ClickOn(form.CopyTypeBtn);  // the Type step
+    EXPECT_TRUE(PumpUntil([&] { return noteShown; }));
 }
 
 }  // namespace

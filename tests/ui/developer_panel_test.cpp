@@ -281,6 +281,14 @@ TEST_F(DeveloperPanelTest, TheTypeButtonNamesTheProjectsChipOnlyWhenChosenWithOk
     EXPECT_EQ(form->SelectedType->item(0)->text(), "SAMSUNG");
     EXPECT_EQ(form->SelectedType->item(1)->text(), "K9F1G08U0E");
     EXPECT_EQ(select->pos(), form->pos() + form->Create_Panel->pos());
+    // A chip named in Big5 is named in the project as its library writes it.
+    AddBig5Chip(dir);
+    select->LoadManufacturerList();
+    chip = {"測試", "晶片"};
+    form->Button14->click();
+    EXPECT_EQ(ReadProfileString(project, "Temp", "Vendor", ""), kBig5Maker);
+    EXPECT_EQ(ReadProfileString(project, "Temp", "ID", ""), kBig5Type);
+    EXPECT_EQ(form->SelectedType->item(0)->text(), "測試");
 
     fs::remove(project);
     fs::create_directories(project);  // a folder where the file should be

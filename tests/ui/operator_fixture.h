@@ -21,6 +21,7 @@
 #include "link/device_backend.h"
 #include "platform/message_box.h"
 #include "platform/paths.h"
+#include "platform/profile.h"
 #include "sim/sim_environment.h"
 #include "sim/sim_programmer.h"
 #include "ui/insert_test.h"
@@ -107,6 +108,29 @@ inline bool AnswerChipOrFile(Application& application, const OperatorChoices& ch
         return true;
     }
     return false;
+}
+
+// A maker and a chip type named in Big5, 測試 and 晶片, added to the chip library of the program folder
+// `dir`: a copy of a shipped chip whose note and first information line read "測試 晶片" in Big5, in a
+// folder named in Big5 too.
+inline const std::string kBig5Maker = "\xB4\xFA\xB8\xD5", kBig5Type = "\xB4\xB9\xA4\xF9";
+inline void AddBig5Chip(const std::filesystem::path& dir) {
+    const std::filesystem::path index = dir / "Select.ini";
+    const unsigned makers = ParseIndexCount(ReadProfileString(index, "ITEM", "Value", "0")) + 1;
+    char key[16], count[16];
+    std::snprintf(key, sizeof key, "%04X", makers);
+    std::snprintf(count, sizeof count, "%X", makers);
+    const std::filesystem::path chip = dir / "INI" / kBig5Maker / "CHIP.INI";
+    std::filesystem::create_directories(chip.parent_path());
+    std::filesystem::copy_file(dir / "INI" / "SAMSUNG" / "K9F1G08U0E.INI", chip);
+    const std::string note = kBig5Maker + " " + kBig5Type;
+    ASSERT_TRUE(WriteProfileString(index, "ITEM", "Value", count) && WriteProfileString(index, "ITEM", key, kBig5Maker) &&
+                WriteProfileString(index, kBig5Maker, "Value", "1") &&
+                WriteProfileString(index, kBig5Maker, "0001", kBig5Type) &&
+                WriteProfileString(index, kBig5Maker, kBig5Type, kBig5Maker + "\\CHIP.INI") &&
+                WriteProfileString(chip, "QX_37ExternValue", "Note", note) &&
+                WriteProfileString(chip, "QX_37ExternValue", "IC_Information1", note) &&
+                WriteProfileString(chip, "QX_37ExternValue", "IC_Information2", "None"));
 }
 
 class OperatorTest : public ::testing::Test {

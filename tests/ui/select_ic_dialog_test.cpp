@@ -2,6 +2,7 @@
 #include "ui/select_ic_dialog.h"
 
 #include <QApplication>
+#include <QComboBox>
 #include <QImage>
 #include <QKeyEvent>
 #include <QLabel>
@@ -299,6 +300,58 @@ TEST_F(SelectDialogTest, SelectChipSelectsMakerTypeAndShowsTheInformation) {
     d.SelectChip("First Setup", "None");
     EXPECT_EQ(d.NumListBox->currentItem()->text(), "HY27UA");
     EXPECT_EQ(d.CurrentMaker, "HYNIX");
+}
+
+// A maker and a type named in Big5 (測試, 晶片), with a note in Big5: the lists, the edits and the panel
+// show the characters, typing them finds the chip, and what is looked up and written are the bytes as
+// the chip library has them.
+TEST_F(SelectDialogTest, Big5NamesAndNotesShowAsCharactersAndAreWrittenAsTheyStand) {
+    const std::string maker = "\xB4\xFA\xB8\xD5", type = "\xB4\xB9\xA4\xF9";
+    std::string index = kIndex;
+    index.replace(index.find("Value=5"), 7, "Value=6\n0006=" + maker);
+    index += "[" + maker + "]\nValue=1\n0001=" + type + "\n" + type + "=" + maker + "\\CHIP.INI\n";
+    WriteText(dir / "Select.ini", index);
+    WriteText(dir / "INI" / maker / "CHIP.INI", Chip("NAND", "Note=" + maker + " " + type + "\n"));
+    TSelectICDialog& d = Dialog();
+    EXPECT_EQ(Items(d.MaunListBox), (std::vector<std::string>{"0", "atmel", "HYNIX", "HYUNDAI", "SAMSUNG", "測試"}));
+    d.ManuEdit->setText("測");  // the operator types the first character
+    EXPECT_EQ(d.CurrentMaker, maker);
+    EXPECT_EQ(d.CurrentType, type);
+    EXPECT_EQ(Items(d.NumListBox), (std::vector<std::string>{"晶片"}));
+    EXPECT_EQ(d.IcTypeEdit->text(), "晶片");
+    EXPECT_EQ(d.NoteLabel->text(), "Note : 測試 晶片");
+    EXPECT_EQ(d.PinLabel->text(), "PIN : 48");
+    // Drawn as the characters of a font: boxes of a missing font would draw the two names alike.
+    const auto drawn = [&d](const char* note) {
+        d.NoteLabel->setText(note);
+        return d.NoteLabel->grab().toImage();
+    };
+    EXPECT_TRUE(drawn("Note : 測試 晶片") != drawn("Note : 晶片 測試")) << "drawn as boxes";
+    d.ManuEditExit();
+    EXPECT_EQ(d.ManuEdit->text(), "測試");
+    EXPECT_EQ(d.ManuEditText(), maker);
+    EXPECT_EQ(d.IcTypeEditText(), type);
+
+    d.OKBtnClick();
+    EXPECT_TRUE(messages.shown.empty()) << messages.shown.front().text;
+    EXPECT_EQ(Setting("Manufacturer"), maker);
+    EXPECT_EQ(Setting("TypeNum"), type);
+    EXPECT_EQ(Setting("IcFileName"), form->State.AppDir + "\\INI\\" + maker + "\\CHIP.INI");
+    EXPECT_TRUE(HostFileExists(form->Chip.SelectedIcFile));
+    EXPECT_EQ(ReadProfileString(dir / "SelIcHst.ini", "HISTORY", "Last", ""), maker + "_IC_" + type);
+
+    // The next start: the history shows the entry's characters and chooses the chip by its bytes.
+    dialog.reset();
+    TSelectICDialog& next = Dialog();
+    EXPECT_EQ(next.CurrentMaker, maker) << "restored from the history";
+    ASSERT_EQ(next.HistCBox->count(), 1);
+    EXPECT_EQ(next.HistCBox->itemText(0), "測試_IC_晶片");
+    EXPECT_EQ(next.HistCBox->currentText(), "測試_IC_晶片");
+    next.SelectChip("HYNIX", "HY27UA");
+    emit next.HistCBox->textActivated(next.HistCBox->itemText(0));
+    EXPECT_EQ(next.CurrentMaker, maker);
+    EXPECT_EQ(next.CurrentType, type);
+    EXPECT_EQ(next.NoteLabel->text(), "Note : 測試 晶片");
 }
 
 // The package picture is the maker's, NULL.bmp where the maker has none; a device or FIFO under the

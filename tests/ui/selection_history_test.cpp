@@ -13,6 +13,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <functional>
 
 #include "platform/desktop.h"
 #include "platform/message_box.h"
@@ -270,6 +271,84 @@ TEST_F(HistoryDialogTest, TypingAnEntryChoosesItsChipAndAnythingElseShowsTheFirs
     d.HistCBox->setEditText("SAMSUNG_IC_K9F1");
     EXPECT_EQ(d.HistCBox->grab().toImage(), typed);
     QApplication::setCursorFlashTime(flash);
+    // Once the operator leaves the box, its list marks the entry typed, as it marks one chosen from it.
+    Type(Qt::Key_Tab);
+    EXPECT_EQ(d.HistCBox->currentIndex(), 1);
+    EXPECT_EQ(d.CurrentType, "K9F1");
+}
+
+// After a text that is no entry put the first entry back, nothing is chosen on the way out of the box
+// either: not by Tab or Shift+Tab, a click elsewhere, the window losing the keyboard or the list dropped
+// down and closed; and Enter neither takes the entry nor answers OK. The chip, the lists and Last stay.
+TEST_F(HistoryDialogTest, LeavingTheBoxOrEnterAfterATextWasPutBackChoosesNothing) {
+    Commit("HYNIX", "HY27UA");
+    Commit("SAMSUNG", "K9F");
+    QWidget elsewhere;  // another window of the desktop
+    elsewhere.resize(100, 100);
+    const std::pair<const char*, std::function<void(TSelectICDialog&)>> ways[] = {
+        {"Tab", [this](TSelectICDialog&) { Type(Qt::Key_Tab); }},
+        {"Shift+Tab",
+         [](TSelectICDialog&) {
+             QTest::sendKeyEvent(QTest::Click, QApplication::focusWidget(), Qt::Key_Backtab, QString(), Qt::ShiftModifier);
+         }},
+        {"a click into the maker edit", [](TSelectICDialog& d) { QTest::mouseClick(d.ManuEdit, Qt::LeftButton); }},
+        {"another window takes the keyboard",
+         [&elsewhere](TSelectICDialog&) {
+             elsewhere.show();
+             QApplication::setActiveWindow(&elsewhere);
+         }},
+        {"the list dropped down and closed",
+         [](TSelectICDialog& d) {
+             d.HistCBox->showPopup();
+             ASSERT_NE(QApplication::activePopupWidget(), nullptr);
+             QTest::keyClick(QApplication::activePopupWidget(), Qt::Key_Escape);
+         }},
+        {"Enter", [this](TSelectICDialog&) { Type(Qt::Key_Return); }},
+        {"Enter of the keypad", [this](TSelectICDialog&) { Type(Qt::Key_Enter); }},
+    };
+    for (const auto& [name, leave] : ways) {
+        SCOPED_TRACE(name);
+        TSelectICDialog& d = NewDialog();
+        ASSERT_EQ(ClickIntoHistory(d), d.HistCBox);
+        Type(Qt::Key_Q, "Q");
+        ASSERT_EQ(d.HistCBox->currentText(), "HYNIX_IC_HY27UA");
+        leave(d);
+        EXPECT_EQ(QApplication::activePopupWidget(), nullptr) << "the list is closed";
+        EXPECT_EQ(d.CurrentMaker, "SAMSUNG");
+        EXPECT_EQ(d.CurrentType, "K9F");
+        EXPECT_EQ(d.MaunListBox->currentItem()->text(), "SAMSUNG");
+        EXPECT_EQ(d.NumListBox->currentItem()->text(), "K9F");
+        EXPECT_EQ(d.HistCBox->currentText(), "HYNIX_IC_HY27UA");
+        EXPECT_EQ(d.HistCBox->currentIndex(), -1) << "no row of the list chosen either";
+        EXPECT_TRUE(d.isVisible()) << "the dialog was answered";
+        EXPECT_EQ(d.Cancelled, 1u) << "no OK";
+        EXPECT_EQ(History("Last"), "SAMSUNG_IC_K9F");
+        EXPECT_EQ(ReadProfileString(dir / "History_1.ini", "SelectDlg", "TypeNum", ""), "K9F");
+        elsewhere.hide();
+    }
+}
+
+// A text put back is no trap: the entry chosen from the dropped-down list afterwards is chosen, and
+// Enter then answers OK with its chip.
+TEST_F(HistoryDialogTest, AfterATextWasPutBackTheListStillChoosesAndEnterAnswersOk) {
+    Commit("HYNIX", "HY27UA");
+    Commit("SAMSUNG", "K9F");
+    TSelectICDialog& d = NewDialog();
+    ASSERT_EQ(ClickIntoHistory(d), d.HistCBox);
+    Type(Qt::Key_Q, "Q");
+    ASSERT_EQ(d.HistCBox->currentIndex(), -1);
+    d.HistCBox->showPopup();
+    QAbstractItemView* list = d.HistCBox->view();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(list->window()));
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualRect(list->model()->index(0, 0)).center());
+    EXPECT_EQ(d.CurrentMaker, "HYNIX");
+    EXPECT_EQ(d.CurrentType, "HY27UA");
+    EXPECT_EQ(d.HistCBox->currentIndex(), 0);
+    ASSERT_EQ(QApplication::focusWidget(), d.HistCBox);
+    Type(Qt::Key_Return);
+    EXPECT_FALSE(d.isVisible());
+    EXPECT_EQ(d.Cancelled, 0u);
+    EXPECT_EQ(History("Last"), "HYNIX_IC_HY27UA");
 }
 
 // Whether the closed box draws its entry from the first character: its first characters lie where the
