@@ -53,6 +53,12 @@ protected:
         for (std::size_t i = 0; i < bytes.size(); ++i) bytes[i] = static_cast<char>((i * 7 + 1) % 251);
         return bytes;
     }
+    // A copy on the X server whose image is the pattern, as if loaded from a file.
+    std::unique_ptr<RunningCopy> StartWithImage() {
+        auto copy = StartOwner({.onScreen = true});
+        WriteFile(image, Pattern());
+        return copy;
+    }
     // Renames the program folder away and stages a fresh one under its name; the fresh one's contents.
     std::map<std::string, std::string> ReplaceFolder(const fs::path& movedTo) {
         fs::rename(folder, movedTo);
@@ -62,18 +68,21 @@ protected:
         fs::create_directory(folder / "temp");
         return Contents(folder);
     }
+
+    PrivateDesktop desktop;
+    fs::path old;  // where the copy's folder is renamed to
+    void SetUp() override {
+        StagedFolderTest::SetUp();
+        old = root / "app.old";
+    }
 };
 
 TEST_F(MovedFolderTest, ARenamedFolderStaysTheCopysOwnAndTheNewOneIsLeftAsItWas) {
-    PrivateDesktop desktop;
     ASSERT_TRUE(desktop.Ready()) << "Xvfb and openbox are needed";
-    const auto copy = StartOwner({.onScreen = true});
+    const auto copy = StartWithImage();
     ASSERT_FALSE(HasFailure());
     const std::string window = MainWindow();
     ASSERT_FALSE(window.empty()) << copy->Log();
-    WriteFile(image, Pattern());
-
-    const fs::path old = root / "app.old";
     const auto fresh = ReplaceFolder(old);
     const fs::path oldImage = old / "temp" / "temp0.bin";
     struct stat loaded {};
@@ -108,15 +117,11 @@ TEST_F(MovedFolderTest, ARenamedFolderStaysTheCopysOwnAndTheNewOneIsLeftAsItWas)
 // the copy could call its own: Program refuses and says why; nothing of the folder now under the name is
 // read or written.
 TEST_F(MovedFolderTest, AFolderDeletedUnderTheCopyIsSaidAndItsStepRefuses) {
-    PrivateDesktop desktop;
     ASSERT_TRUE(desktop.Ready()) << "Xvfb and openbox are needed";
-    const auto copy = StartOwner({.onScreen = true});
+    const auto copy = StartWithImage();
     ASSERT_FALSE(HasFailure());
     const std::string window = MainWindow();
     ASSERT_FALSE(window.empty()) << copy->Log();
-    WriteFile(image, Pattern());
-
-    const fs::path old = root / "app.old";
     const auto fresh = ReplaceFolder(old);
     fs::remove_all(old);
 
