@@ -25,8 +25,6 @@
 
 namespace {
 
-QPoint CentreOf(const QWidget* widget) { return widget->mapToGlobal(widget->rect().center()); }
-
 class DesktopMouseTest : public OperatorTest {
 protected:
     void TearDown() override {
@@ -49,11 +47,11 @@ TEST_F(DesktopMouseTest, NoButtonKeepsItsHoverLookOnceTheMouseHasLeftIt) {
         TImage* normal;
     } buttons[] = {{form.AutoRunPanel, form.AutoRun}, {form.RunPanel, form.Run}, {form.StopPanel, form.Stop}};
     for (const auto& [button, normal] : buttons) {
-        PointerTo(CentreOf(button));
+        PointerOn(button);
         EXPECT_TRUE(PumpUntil([button = button, normal = normal] { return button->Top() != normal; }))
             << button->objectName().toStdString() << " shows no hover look";
     }
-    PointerTo(form.mapToGlobal(QPoint(form.width() + 60, form.height() / 2)));  // out of the window
+    PointerOn(&form, QPoint(form.width() + 60, form.height() / 2));  // out of the window
     for (const auto& [button, normal] : buttons)
         EXPECT_TRUE(PumpUntil([button = button, normal = normal] { return button->Top() == normal; }))
             << button->objectName().toStdString() << " keeps its hover look";
@@ -90,7 +88,7 @@ TEST_F(DesktopMouseTest, OneClickOnSaveAfterABoxOpensTheSaveDialog) {
     });
     for (int attempt = 1; attempt <= 10; ++attempt) {
         SCOPED_TRACE(attempt);
-        PointerTo(CentreOf(form.Panel8));
+        PointerOn(form.Panel8);
         ASSERT_TRUE(PumpUntil([&form] { return form.Panel8->Top() == form.save_h; }));
         ClickOn(form.CopyEraseBtn);
         ASSERT_TRUE(PumpUntil([&] { return boxes == attempt && !form.OperationRunning(); })) << "no box";
@@ -151,10 +149,10 @@ TEST_F(DesktopMouseTest, DISABLED_Screenshot) {
             historyShown = true;
             TSelectICDialog& select = application.SelectDialog();
             shot("history_box");
-            ClickAt(select.HistCBox->mapToGlobal(QPoint(select.HistCBox->width() - 8, select.HistCBox->height() / 2)));
+            ClickOn(select.HistCBox, QPoint(select.HistCBox->width() - 8, select.HistCBox->height() / 2));
             QAbstractItemView* list = select.HistCBox->view();
             PumpUntil([list] { return list->isVisible(); });
-            ClickAt(list->viewport()->mapToGlobal(list->visualRect(list->model()->index(0, 0)).center()));
+            ClickOn(list->viewport(), list->visualRect(list->model()->index(0, 0)).center());
             PumpUntil([list] { return !list->isVisible(); });
             select.OKBtn->setFocus();
             PumpUntil([] { return false; }, 500);
@@ -179,16 +177,16 @@ TEST_F(DesktopMouseTest, DISABLED_Screenshot) {
     PressKey("ctrl+a");
     TypeText("8388608");
     EXPECT_TRUE(PumpUntil([&form] { return form.ProcessSizeEdit->text() == "0x10000000000"; }));
-    PointerTo(form.mapToGlobal(QPoint(form.width() + 60, form.height() / 2)));
+    PointerOn(&form, QPoint(form.width() + 60, form.height() / 2));
     PumpUntil([] { return false; }, 500);
     shot("big_chip");
 
     for (TPictureStack* button : {form.AutoRunPanel, form.RunPanel, form.StopPanel}) {
-        PointerTo(CentreOf(button));
+        PointerOn(button);
         PumpUntil([] { return false; }, 300);
         if (button == form.RunPanel) shot("run_button_lit");
     }
-    PointerTo(form.mapToGlobal(QPoint(form.width() + 60, form.height() / 2)));
+    PointerOn(&form, QPoint(form.width() + 60, form.height() / 2));
     PumpUntil([] { return false; }, 500);
     shot("run_buttons_left");
 
@@ -196,7 +194,7 @@ TEST_F(DesktopMouseTest, DISABLED_Screenshot) {
     ASSERT_NE(sim, nullptr);
     sim->Unplug();
     nextBox = "box_before_save";
-    PointerTo(CentreOf(form.Panel8));
+    PointerOn(form.Panel8);
     PumpUntil([] { return false; }, 300);
     ClickOn(form.CopyEraseBtn);
     EXPECT_TRUE(PumpUntil([&] { return nextBox == nullptr && !form.OperationRunning(); })) << "the box before Save";

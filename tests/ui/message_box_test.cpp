@@ -175,7 +175,7 @@ TEST_F(MessageBoxTest, ALongTextWrapsWithinTheScreenAndShowsWhole) {
 
 // The operator selects the text with the mouse and copies it with Ctrl+C, as a name is taken from a box to
 // look for its file: the copy is the message's own characters, without the break points that lay it out.
-// (Under X11 the selection itself, pasted with a middle click, is kept clean the same way.)
+// (The selection a middle click pastes needs an X server: box_on_top_test pastes it there.)
 TEST_F(MessageBoxTest, ACopiedLongNameIsTheNameAsWritten) {
     const QString name = QString("K9F1G08U0E_FPGA_production_image_").repeated(5) + ".FPG";
     const auto box = MakeMessageBox(("No found " + name).toStdString(), "ERROR", MsgIcon::Error, MsgButtons::Ok, nullptr);
@@ -197,10 +197,6 @@ TEST_F(MessageBoxTest, ACopiedLongNameIsTheNameAsWritten) {
     QApplication::sendEvent(label, &release);
     ASSERT_TRUE(label->hasSelectedText());
     QApplication::processEvents();
-    if (QApplication::clipboard()->supportsSelection()) {  // under X11: what a middle click pastes
-        const QString selected = QApplication::clipboard()->text(QClipboard::Selection);
-        EXPECT_TRUE(selected.contains(name)) << selected.toStdString();
-    }
     QApplication::clipboard()->clear();
     // The click gave the text the keyboard (a window system does that for a click in an active window);
     // Ctrl+C goes where the keyboard is.
