@@ -323,12 +323,12 @@ TEST_F(BoxOnTopTest, DISABLED_Screenshot) {
             const QString file = QString(out) + "/wm_box_on_top_" + QString::number(++shot) + ".png";
             QProcess::execute("import", {"-window", "root", file});
             ClickOn(box->button(QMessageBox::Ok));
-            PumpUntil([box] { return !box->isVisible(); });
+            EXPECT_TRUE(PumpUntil([box] { return !box->isVisible(); })) << "the click on OK did not answer the box";
         }
         dialog.hide();
         return dialog.result();
     });
-    PumpUntil([&form] { return form.windowHandle()->isExposed() && Managed(form); });
+    ASSERT_TRUE(PumpUntil([&form] { return form.windowHandle()->isExposed() && Managed(form); }));
     ClickOn(form.AutoRunPanel);
     EXPECT_TRUE(PumpUntil([&] { return shot == 2 && !form.AutoRunWaiting(); }));
 }
@@ -388,7 +388,7 @@ TEST_F(BoxOnTopTest, DISABLED_ScreenshotFailUnderTheBoxes) {
         dialog.hide();
         return dialog.result();
     });
-    PumpUntil([&form] { return form.isActiveWindow(); });
+    ASSERT_TRUE(PumpUntil([&form] { return form.windowHandle()->isExposed() && Managed(form); }));
 
     // Program passes on block 0, then is clicked again for block 32768.
     form.StartBlockEdit->setText("0");
