@@ -5,17 +5,22 @@
 # the whole screen); every window drawn offscreen by the window tests (offscreen_*.png, the Copy page's
 # windows, the developer panel and the about box); the tests that run on an X server of their own add
 # theirs (wm_*.png). Runs the staged program (from build/, or $BUILD_DIR) on a copy of its folder with the
-# simulated programmer. Nothing it writes is meant to be committed.
+# simulated programmer, on an X server of its own on a display the server finds free. Each step waits for
+# what it needs (a window shown and drawn, the keyboard in the window that is to get the keys), at most
+# $SCREENSHOT_PATIENCE seconds (30). Nothing it writes is meant to be committed.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 out=${1:?usage: tools/screenshots.sh <output folder>}
 build=${BUILD_DIR:-build}
+patience=${SCREENSHOT_PATIENCE:-30}
 [ -x "$build/app/tolvaren" ] || { echo "no program in $build/app; build first" >&2; exit 1; }
+for tool in Xvfb openbox xdotool xwininfo xprop import convert; do
+    command -v "$tool" >/dev/null || { echo "no $tool: tools/deps.sh installs it" >&2; exit 1; }
+done
 mkdir -p "$out"
 out=$(cd "$out" && pwd)
 
 work=$(mktemp -d)
-display=":$(( 90 + RANDOM % 100 ))"
 xvfb_pid=""
 app_pid=""
 wm_pid=""
@@ -27,13 +32,95 @@ cleanup() {
 }
 trap cleanup EXIT
 
-readonly screen_w=1024 screen_h=768
-Xvfb "$display" -screen 0 ${screen_w}x${screen_h}x24 -nolisten tcp >/dev/null 2>&1 &
-xvfb_pid=$!
-export DISPLAY=$display QT_QPA_PLATFORM=xcb TOLVAREN_PROGRAMMER=sim ASAN_OPTIONS=detect_leaks=0
-sleep 1
+fail() {
+    echo "screenshots: $*" >&2
+    exit 1
+}
+# Runs the command until it succeeds, for at most $patience seconds; `what` names what it waits for.
+wait_for() {
+    local what=$1
+    shift
+    local tries=$((patience * 10))
+    until "$@"; do
+        ((--tries > 0)) || fail "$what never came"
+        sleep 0.1
+    done
+}
 
-# A fresh copy of the program folder for each run, with the splash setting wanted.
+# The X server picks a free display itself and writes its number once it takes clients.
+readonly screen_w=1024 screen_h=768
+Xvfb -displayfd 3 -screen 0 ${screen_w}x${screen_h}x24 -nolisten tcp 3>"$work/display" >/dev/null 2>&1 &
+xvfb_pid=$!
+display_written() { grep -q '^[0-9][0-9]*$' "$work/display"; }
+wait_for "the X server" display_written
+export DISPLAY=":$(cat "$work/display")" QT_QPA_PLATFORM=xcb TOLVAREN_PROGRAMMER=sim ASAN_OPTIONS=detect_leaks=0
+
+# The shown window whose title is exactly `title`, if there is one.
+window_id() { xdotool search --onlyvisible --name "^$1\$" 2>/dev/null | head -n 1; }
+shown() { [ -n "$(window_id "$1")" ]; }
+gone() { [ -z "$(window_id "$1")" ]; }
+# "X Y WIDTH HEIGHT" of a window on the screen.
+geometry_of() {
+    xwininfo -id "$1" | awk '/Absolute upper-left X/ {x=$NF} /Absolute upper-left Y/ {y=$NF}
+                             /^ *Width:/ {w=$NF} /^ *Height:/ {h=$NF} END {print x, y, w, h}'
+}
+# Whether the window manager has taken the window in hand.
+managed() { xprop -id "$(window_id "$1")" WM_STATE 2>/dev/null | grep -q Normal; }
+# Whether the window has the keyboard (the X focus is on it).
+has_keyboard() {
+    local id
+    id=$(window_id "$1")
+    [ -n "$id" ] && [ "$(xdotool getwindowfocus -f 2>/dev/null)" = "$id" ]
+}
+# The screen's pixels, raw.
+look() { import -window root -depth 8 "rgb:$1"; }
+# Whether the screen is drawn and still: the window `title` shows more than one colour, and the screen
+# is the same as at the previous look.
+still_and_drawn() {
+    local id x y w h colours
+    id=$(window_id "$1")
+    [ -n "$id" ] || return 1
+    read -r x y w h < <(geometry_of "$id")
+    look "$work/now.rgb"
+    colours=$(convert -size ${screen_w}x${screen_h} -depth 8 "rgb:$work/now.rgb" -crop "${w}x${h}+${x}+${y}" \
+        -format %k info:)
+    if [ "$colours" -gt 1 ] && cmp -s "$work/now.rgb" "$work/before.rgb"; then return 0; fi
+    mv "$work/now.rgb" "$work/before.rgb"
+    sleep 0.2
+    return 1
+}
+# Waits until the window `title` is shown, drawn and the screen still.
+wait_drawn() {
+    rm -f "$work/before.rgb"
+    wait_for "the $1 window" shown "$1"
+    wait_for "the $1 window drawn" still_and_drawn "$1"
+}
+# Whether the screen differs from the look saved in `file`.
+changed_from() {
+    look "$work/now.rgb"
+    ! cmp -s "$work/now.rgb" "$1"
+}
+
+# A left click at a point of the window `title` (relative to its top left corner).
+click_in() {
+    local id
+    id=$(window_id "$1")
+    [ -n "$id" ] || fail "no $1 window to click in"
+    xdotool mousemove --window "$id" "$2" "$3" click 1
+}
+# Presses one key (an X key name such as Escape) once the window `title` has the keyboard.
+key_in() {
+    wait_for "the keyboard in the $1 window" has_keyboard "$1"
+    xdotool key "$2"
+}
+# Presses Escape in the window `title` and waits for the window to go.
+escape_from() {
+    key_in "$1" Escape
+    wait_for "the $1 window to go" gone "$1"
+}
+
+# A fresh copy of the program folder for each run, with the splash setting wanted; the main window shown
+# and drawn.
 start() {
     rm -rf "$work/app"
     cp -r "$build/app" "$work/app"
@@ -41,132 +128,108 @@ start() {
     printf '[System]\r\nType=%s\r\nShort=0\r\n' "$1" > "$work/app/History_1.ini"
     (cd "$work/app" && exec ./tolvaren) >/dev/null 2>&1 &
     app_pid=$!
-    sleep 4
+    wait_for "the main window" shown Tolvaren
 }
 stop() {
     kill "$app_pid" 2>/dev/null || true
     wait "$app_pid" 2>/dev/null || true
     app_pid=""
+    wait_for "the main window to go" gone Tolvaren
 }
-# Grabs a centred window of the given size.
-grab_centred() {
-    local w=$1 h=$2 file=$3
-    import -window root -crop "${w}x${h}+$(( (screen_w - w) / 2 ))+$(( (screen_h - h) / 2 ))" +repage "$out/$file"
-}
-# A left click at a screen point, through the X test extension.
-click() {
-    python3 - "$1" "$2" <<'PY'
-import ctypes, sys, time
-x11 = ctypes.CDLL("libX11.so.6"); xtst = ctypes.CDLL("libXtst.so.6")
-x11.XOpenDisplay.restype = ctypes.c_void_p
-d = ctypes.c_void_p(x11.XOpenDisplay(None))
-xtst.XTestFakeMotionEvent(d, 0, int(sys.argv[1]), int(sys.argv[2]), 0); x11.XFlush(d); time.sleep(0.3)
-xtst.XTestFakeButtonEvent(d, 1, 1, 0); x11.XFlush(d); time.sleep(0.1)
-xtst.XTestFakeButtonEvent(d, 1, 0, 0); x11.XFlush(d)
-x11.XCloseDisplay(d)
-PY
-}
-
-# Presses one key (an X key name such as Escape or Tab) in the window that has the keyboard.
-key() {
-    python3 - "$1" <<'PY'
-import ctypes, sys, time
-x11 = ctypes.CDLL("libX11.so.6"); xtst = ctypes.CDLL("libXtst.so.6")
-x11.XOpenDisplay.restype = ctypes.c_void_p
-d = ctypes.c_void_p(x11.XOpenDisplay(None))
-code = x11.XKeysymToKeycode(d, x11.XStringToKeysym(sys.argv[1].encode()))
-xtst.XTestFakeKeyEvent(d, code, 1, 0); xtst.XTestFakeKeyEvent(d, code, 0, 0); x11.XFlush(d); time.sleep(0.2)
-x11.XCloseDisplay(d)
-PY
-}
-# The screen position of a window's client area, by its title: "X Y".
-window_at() {
-    xwininfo -name "$1" | awk '/Absolute upper-left X/ {x=$NF} /Absolute upper-left Y/ {y=$NF} END {print x, y}'
-}
-
-# Types text into the window that has the keyboard, through the X test extension.
-type_text() {
-    python3 - "$1" <<'PY'
-import ctypes, sys, time
-x11 = ctypes.CDLL("libX11.so.6"); xtst = ctypes.CDLL("libXtst.so.6")
-x11.XOpenDisplay.restype = ctypes.c_void_p
-d = ctypes.c_void_p(x11.XOpenDisplay(None))
-shift = x11.XKeysymToKeycode(d, x11.XStringToKeysym(b"Shift_L"))
-for ch in sys.argv[1]:
-    code = x11.XKeysymToKeycode(d, x11.XStringToKeysym(ch.encode()))
-    if ch.isupper(): xtst.XTestFakeKeyEvent(d, shift, 1, 0)
-    xtst.XTestFakeKeyEvent(d, code, 1, 0); xtst.XTestFakeKeyEvent(d, code, 0, 0)
-    if ch.isupper(): xtst.XTestFakeKeyEvent(d, shift, 0, 0)
-    x11.XFlush(d); time.sleep(0.2)
-x11.XCloseDisplay(d)
-PY
+# Saves the window `title` as the screen shows it.
+grab_window() {
+    local x y w h
+    read -r x y w h < <(geometry_of "$(window_id "$1")")
+    import -window root -crop "${w}x${h}+${x}+${y}" +repage "$out/$2"
 }
 
 # Main window, 643 x 442, centred.
 start 0
-grab_centred 643 442 main_window.png
-# The Type step opens the selection dialog over the Copy page (window + (8, 52)).
-main_x=$(( (screen_w - 643) / 2 )) main_y=$(( (screen_h - 442) / 2 ))
-click $(( main_x + 8 + 10 + 37 )) $(( main_y + 52 + 9 + 26 ))
-sleep 2
-# The maker search: a few letters pick the maker, its first type and the information panel.
-click $(( main_x + 8 + 90 )) $(( main_y + 52 + 40 ))
-type_text SA
-sleep 1
-import -window root -crop "536x368+$(( main_x + 8 ))+$(( main_y + 52 ))" +repage "$out/select_dialog.png"
+wait_drawn Tolvaren
+grab_window Tolvaren main_window.png
+# The Type step opens the selection dialog over the Copy page.
+click_in Tolvaren $((8 + 10 + 37)) $((52 + 9 + 26))
+wait_drawn "Select Device"
+# The maker search: a few letters typed over the maker's name pick the maker, its first type and the
+# information panel.
+click_in "Select Device" 90 40
+wait_for "the keyboard in the Select Device window" has_keyboard "Select Device"
+look "$work/typed_before.rgb"
+xdotool key ctrl+a type --delay 100 SA
+wait_for "the typed maker on the screen" changed_from "$work/typed_before.rgb"
+wait_drawn "Select Device"
+grab_window "Select Device" select_dialog.png
 stop
 
 # Splash, 447 x 319, centred over the main window.
 start 1
-grab_centred 447 319 splash.png
+wait_drawn LogoForm
+grab_window LogoForm splash.png
 stop
 
 # The same program under a window manager: the windows as an operator's desktop frames and places them.
-openbox >/dev/null 2>&1 &
+openbox --startup "touch $work/wm_ready" >/dev/null 2>&1 &
 wm_pid=$!
-sleep 1
+wm_ready() { [ -e "$work/wm_ready" ]; }
+wait_for "the window manager" wm_ready
 grab_screen() { import -window root "$out/wm_$1.png"; }
+# Waits until the window manager frames the window `title` and the screen shows it drawn.
+wait_framed() {
+    wait_for "the $1 window" shown "$1"
+    wait_for "the $1 window managed" managed "$1"
+    wait_drawn "$1"
+}
 start 0
+wait_framed Tolvaren
 grab_screen main_window
-main_x=$(( (screen_w - 643) / 2 )) main_y=$(( (screen_h - 442) / 2 ))
-step() { click $(( main_x + 8 + $1 + 37 )) $(( main_y + 52 + $2 + 26 )); sleep 2; }
+# A step's button on the Copy page (window + (8, 52)), by its place on the page.
+step() { click_in Tolvaren $((8 + $1 + 37)) $((52 + $2 + 26)); }
 step 10 9                 # Type
+wait_framed "Select Device"
 grab_screen select_dialog
-key Escape; sleep 1
+escape_from "Select Device"
 step 90 9                 # Load
+wait_framed "Load File"
 grab_screen load_dialog
-read -r load_x load_y < <(window_at "Load File")
-click $(( load_x + 376 )) $(( load_y + 24 ))   # Browse
-sleep 2
+click_in "Load File" 376 24   # Browse
+wait_framed Open
 grab_screen file_browser
-key Escape; sleep 1
-key Escape; sleep 1
+escape_from Open
+escape_from "Load File"
 step 96 78                # Check
+wait_framed "Scan Device"
 grab_screen scan_device
-key Escape; sleep 1
-click $(( main_x + 601 )) $(( main_y + 41 ))    # the Exit caption
-sleep 2
+escape_from "Scan Device"
+click_in Tolvaren 601 41  # the Exit caption
+wait_framed "Exit:"
 grab_screen message_box
-key Escape; sleep 1
+escape_from "Exit:"
 stop
 kill "$wm_pid" 2>/dev/null || true
 wait "$wm_pid" 2>/dev/null || true
 wm_pid=""
 
+# A test program's screenshots; its output only when it fails.
+run_screenshot_test() {
+    local log
+    if ! log=$("$@" --gtest_also_run_disabled_tests --gtest_filter='*DISABLED_Screenshot*' 2>&1); then
+        printf '%s\n' "$log" >&2
+        fail "$(basename "$1") failed"
+    fi
+}
+
 # Every window drawn offscreen with the program's look, the Copy page after a passed Program, the Edit page
 # and the Copy page's own windows, by the window tests (they need the test programs of the build).
 BUILD_DIR=$build tools/screenshots_copy.sh "$out" >/dev/null
 for test in end_to_end window_legibility dump_editor chip_selection; do
-    QT_QPA_PLATFORM=offscreen ASAN_OPTIONS=detect_leaks=0 TOLVAREN_SCREENSHOT_DIR="$out" "$build/tests/ui/ui_${test}_test" \
-        --gtest_also_run_disabled_tests --gtest_filter='*DISABLED_Screenshot*' >/dev/null
+    QT_QPA_PLATFORM=offscreen TOLVAREN_SCREENSHOT_DIR="$out" run_screenshot_test "$build/tests/ui/ui_${test}_test"
 done
 
 # The tests that bring their own X server and window manager: the boxes on top, and the main window worked
 # with the X server's pointer (History box, long names, large chips, hover looks, Save after a box, the
 # chip named in Big5 with its note).
 for test in box_on_top desktop_mouse; do
-    ASAN_OPTIONS=detect_leaks=0 TOLVAREN_SCREENSHOT_DIR="$out" "$build/tests/ui/ui_${test}_test" \
-        --gtest_also_run_disabled_tests --gtest_filter='*DISABLED_Screenshot*' >/dev/null
+    TOLVAREN_SCREENSHOT_DIR="$out" run_screenshot_test "$build/tests/ui/ui_${test}_test"
 done
 
 echo "screenshots in $out:"

@@ -1,7 +1,8 @@
 #!/bin/sh
 # Screenshots of the Copy page's own windows (load dialog, Scan Device, Insert Test, progress), the
 # developer panel and the about box (plain and revealed) into a folder.
-# Uses the build in build/ unless BUILD_DIR names another one; the window tests draw the pictures.
+# Uses the build in build/ unless BUILD_DIR names another one; the window tests draw the pictures
+# offscreen, without an X server.
 set -eu
 out=${1:?usage: tools/screenshots_copy.sh OUTPUT_FOLDER}
 root=$(cd "$(dirname "$0")/.." && pwd)
@@ -9,9 +10,14 @@ build=${BUILD_DIR:-$root/build}
 case $build in /*) ;; *) build=$root/$build ;; esac
 mkdir -p "$out"
 out=$(cd "$out" && pwd)
+# Each test program's output shows only when it fails.
 for window in load_dialog scan_device insert_test progress_window developer_panel about_box; do
-    QT_QPA_PLATFORM=offscreen ASAN_OPTIONS=detect_leaks=0 TOLVAREN_SCREENSHOT_DIR="$out" \
+    if ! log=$(QT_QPA_PLATFORM=offscreen ASAN_OPTIONS=detect_leaks=0 TOLVAREN_SCREENSHOT_DIR="$out" \
         "$build/tests/ui/ui_${window}_test" --gtest_also_run_disabled_tests \
-        --gtest_filter='*DISABLED_Screenshot*' >/dev/null
+        --gtest_filter='*DISABLED_Screenshot*' 2>&1); then
+        printf '%s\n' "$log" >&2
+        echo "screenshots: ui_${window}_test failed" >&2
+        exit 1
+    fi
 done
 ls "$out"

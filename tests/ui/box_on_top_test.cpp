@@ -1,9 +1,13 @@
 // Message boxes under a real window manager: a box comes up whole above every window of the program, the
 // ones that stay on top included, within the screen, and takes the keyboard itself, whichever window had
-// the focus when the box was asked for (the window manager gives a new window none). The test runs on an
-// X server and an Openbox of its own, as an offscreen platform stacks nothing and focuses nothing.
+// the focus when the box was asked for (the window manager gives a new window none); a name selected in a
+// box pastes as written. The test runs on an X server and an Openbox of its own, as an offscreen platform
+// stacks nothing, focuses nothing and has no selection to paste.
 #include <QAbstractButton>
 #include <QApplication>
+#include <QClipboard>
+#include <QLabel>
+#include <QLineEdit>
 #include <QMessageBox>
 #include <QProcess>
 #include <QScreen>
@@ -36,14 +40,7 @@ namespace fs = std::filesystem;
 
 // Whether the screen shows the whole box as it draws itself (nothing lies over any part of it) and the
 // box has the keyboard.
-bool WholeOnTopWithTheFocus(QWidget& box) {
-    if (QApplication::activeWindow() != &box) return false;
-    const QRect at = box.geometry();
-    const QImage screen = QGuiApplication::primaryScreen()->grabWindow(0, at.x(), at.y(), at.width(), at.height())
-                              .toImage()
-                              .convertToFormat(QImage::Format_RGB32);
-    return screen == box.grab().toImage().convertToFormat(QImage::Format_RGB32);
-}
+bool WholeOnTopWithTheFocus(QWidget& box) { return QApplication::activeWindow() == &box && OnScreenAsDrawn(box); }
 
 // What a box showed and whether it came up whole on top with the focus.
 struct SeenBox {
@@ -268,6 +265,39 @@ TEST_F(BoxOnTopTest, ABoxWithALongNameComesUpWithinTheScreenAndShowsItWhole) {
     EXPECT_NE(seen[0].screen, seen[1].screen) << "the name's last characters are not on the screen";
 }
 
+// The operator selects a long name in a box with the mouse, answers the box and pastes the name with a
+// middle click into a field (to look for the file): the X selection carries the message's own characters,
+// without the invisible break points that wrap the name in the box.
+TEST(BoxTextSelection, AMiddleClickPastesTheSelectedNameAsWritten) {
+    const QString text = "No found " + QString("K9F1G08U0E_FPGA_production_image_").repeated(5) + ".FPG";
+    QLineEdit elsewhere;
+    elsewhere.setWindowTitle("Elsewhere");
+    elsewhere.setGeometry(20, 20, 600, 30);
+    elsewhere.show();
+    const auto box = MakeMessageBox(text.toStdString(), "ERROR", MsgIcon::Error, MsgButtons::Ok, nullptr);
+    box->show();
+    ASSERT_TRUE(PumpUntil([&] { return Managed(elsewhere) && Managed(*box) && WholeOnTopWithTheFocus(*box); }));
+    ASSERT_FALSE(box->frameGeometry().intersects(elsewhere.frameGeometry())) << "the box covers the field";
+    auto* label = box->findChild<QLabel*>("qt_msgbox_label");
+    ASSERT_NE(label, nullptr);
+    ASSERT_TRUE(label->text().contains(QChar(0x200B))) << "the name is laid out with break points";
+
+    // A drag from the first character to past the last selects the whole text.
+    const QRect lines = label->contentsRect();
+    DragOn(label, lines.topLeft() + QPoint(1, 4), lines.bottomRight() - QPoint(1, 1));
+    ASSERT_TRUE(PumpUntil([label] { return label->selectedText().size() == label->text().size(); }))
+        << "selected: " << label->selectedText().toStdString();
+    ASSERT_TRUE(QApplication::clipboard()->supportsSelection());
+    EXPECT_EQ(QApplication::clipboard()->text(QClipboard::Selection).toStdString(), text.toStdString());
+
+    // The box answered, the name goes into the field.
+    ClickOn(box->button(QMessageBox::Ok));
+    ASSERT_TRUE(PumpUntil([&box] { return !box->isVisible(); })) << "the click on OK did not answer the box";
+    ClickOn(&elsewhere, elsewhere.rect().center(), Qt::MiddleButton);
+    ASSERT_TRUE(PumpUntil([&elsewhere] { return !elsewhere.text().isEmpty(); })) << "nothing pasted";
+    EXPECT_EQ(elsewhere.text().toStdString(), text.toStdString());
+}
+
 // The no-programmer box over the waiting Insert Test window as the operator sees it, for a look: the whole
 // screen at each box, the clicks given through the X server by xdotool; not part of the test run.
 TEST_F(BoxOnTopTest, DISABLED_Screenshot) {
@@ -293,12 +323,12 @@ TEST_F(BoxOnTopTest, DISABLED_Screenshot) {
             const QString file = QString(out) + "/wm_box_on_top_" + QString::number(++shot) + ".png";
             QProcess::execute("import", {"-window", "root", file});
             ClickOn(box->button(QMessageBox::Ok));
-            PumpUntil([box] { return !box->isVisible(); });
+            EXPECT_TRUE(PumpUntil([box] { return !box->isVisible(); })) << "the click on OK did not answer the box";
         }
         dialog.hide();
         return dialog.result();
     });
-    PumpUntil([&form] { return form.windowHandle()->isExposed() && Managed(form); });
+    ASSERT_TRUE(PumpUntil([&form] { return form.windowHandle()->isExposed() && Managed(form); }));
     ClickOn(form.AutoRunPanel);
     EXPECT_TRUE(PumpUntil([&] { return shot == 2 && !form.AutoRunWaiting(); }));
 }
@@ -328,13 +358,9 @@ TEST_F(BoxOnTopTest, DISABLED_ScreenshotFailUnderTheBoxes) {
     OperatorChoices choices{"SAMSUNG", "BIG1", dir / "image.bin", FileFormat::Binary, 0};
     auto* sim = ChooseAndLoad(application, choices, RandomBytes(0x20000, 5));
     ASSERT_NE(sim, nullptr);
-    auto click = [](QWidget* widget) {
-        const QPoint at = widget->mapToGlobal(widget->rect().center());
-        QProcess::execute("xdotool", {"mousemove", QString::number(at.x()), QString::number(at.y()), "click", "1"});
-    };
     // A click reaches the program through the X server: it is done when `done` holds and no step runs.
     auto clickUntil = [&](QWidget* widget, const std::function<bool()>& done) {
-        click(widget);
+        ClickOn(widget);
         return PumpUntil([&] { return done() && !form.OperationRunning(); });
     };
     std::string shot;  // the name of the next box's picture; empty: the box is only answered
@@ -362,7 +388,7 @@ TEST_F(BoxOnTopTest, DISABLED_ScreenshotFailUnderTheBoxes) {
         dialog.hide();
         return dialog.result();
     });
-    PumpUntil([&form] { return form.isActiveWindow(); });
+    ASSERT_TRUE(PumpUntil([&form] { return form.windowHandle()->isExposed() && Managed(form); }));
 
     // Program passes on block 0, then is clicked again for block 32768.
     form.StartBlockEdit->setText("0");

@@ -26,8 +26,6 @@
 
 namespace {
 
-QPoint CentreOf(const QWidget* widget) { return widget->mapToGlobal(widget->rect().center()); }
-
 class DesktopMouseTest : public OperatorTest {
 protected:
     void TearDown() override {
@@ -36,28 +34,89 @@ protected:
     }
 };
 
-// The pointer crosses AutoRun, Run and Stop, landing straight on each, and leaves the window: none of the
-// three keeps its hover look.
-TEST_F(DesktopMouseTest, NoButtonKeepsItsHoverLookOnceTheMouseHasLeftIt) {
+// A point beside the main window, where the pointer has left it.
+QPoint OutOf(const TMainForm& form) { return {form.width() + 60, form.height() / 2}; }
+
+// The pointer lands straight on each skinned button of a page in turn, as quick as an operator's hand, and
+// goes from each out of the window: every button shows its hover look under the pointer, and none keeps
+// it once the pointer has gone on to the next one or out of the window.
+TEST_F(DesktopMouseTest, NoButtonKeepsItsHoverLookOnceThePointerHasLeftIt) {
     Application application;
     application.Show();
     TMainForm& form = application.MainForm();
     OperatorChoices choices{"SAMSUNG", "K9F1G08U0E", dir / "image.bin", FileFormat::Binary, 0};
     ASSERT_NE(ChooseAndLoad(application, choices, RandomBytes(2 * 0x20000, 6)), nullptr);
     ASSERT_TRUE(PumpUntil([&form] { return form.windowHandle()->isExposed() && Managed(form); }));
-    const struct {
-        TPictureStack* button;
+    struct Button {
+        TPictureStack* stack;
         TImage* normal;
-    } buttons[] = {{form.AutoRunPanel, form.AutoRun}, {form.RunPanel, form.Run}, {form.StopPanel, form.Stop}};
-    for (const auto& [button, normal] : buttons) {
-        PointerTo(CentreOf(button));
-        EXPECT_TRUE(PumpUntil([button = button, normal = normal] { return button->Top() != normal; }))
-            << button->objectName().toStdString() << " shows no hover look";
+    };
+    const std::vector<Button> frame{
+        {form.SetupBtn, form.Setup}, {form.MultiBtn, form.Multi}, {form.HelpBtn, form.Help}, {form.ExitBtn, form.Exit}};
+    const struct {
+        const char* page;
+        QWidget* panel;
+        TPictureStack* opener;  // the button that brings the page up
+        std::vector<Button> buttons;
+    } pages[] = {
+        {"Copy page", form.Copy_Panel, nullptr,
+         {{form.CopyTypeBtn, form.type_n}, {form.Panel7, form.load_n}, {form.Panel8, form.save_n},
+          {form.Panel9, form.edit_n}, {form.CopyEraseBtn, form.erace_n}, {form.CopyCheckBtn, form.check_n},
+          {form.CopyProgramBtn, form.prog_n}, {form.CopyVerifyBtn, form.verify_n}, {form.CopyReadBtn, form.read_n},
+          {form.AutoRunPanel, form.AutoRun}, {form.RunPanel, form.Run}, {form.StopPanel, form.Stop}}},
+        {"Edit page", form.DumpEdit_Panel, form.Panel9,
+         {{form.CheckSumBtn, form.CheckSum}, {form.BlockBtn, form.Block}, {form.FillBtn, form.Fill},
+          {form.vBtn, form.v}, {form.xBtn, form.x}, {form.EditOkStack, form.EditOk_Image},
+          {form.EditCancelStack, form.EditCancel_Image}}},
+    };
+    // The pictures of the window that are no button with a hover look: the backgrounds, the logo, the
+    // status, the developer panel's hidden spot, the steps that never light (Confirm, Security) and the
+    // searches, whose top picture lets the mouse through.
+    const std::vector<const TPictureStack*> noHoverLook{
+        form.MainBack,   form.SLogoStack,      form.CopyPageBack,    form.EditPageBack, form.StatusPanel,
+        form.Image6Stack, form.CopyConfirmBtn, form.CopySecurityBtn, form.FindBtn,      form.FindNextBtn};
+    for (const auto& page : pages) {
+        SCOPED_TRACE(page.page);
+        if (page.opener) {
+            ClickOn(page.opener);
+            ASSERT_TRUE(PumpUntil([&page] { return page.panel->isVisible(); })) << "the page never came up";
+        }
+        std::vector<Button> buttons = frame;
+        buttons.insert(buttons.end(), page.buttons.begin(), page.buttons.end());
+        // Every skinned button the page shows is in the table.
+        for (const TPictureStack* stack : form.findChildren<TPictureStack*>()) {
+            const bool listed = std::any_of(buttons.begin(), buttons.end(), [stack](const Button& b) { return b.stack == stack; });
+            const bool aside = std::find(noHoverLook.begin(), noHoverLook.end(), stack) != noHoverLook.end();
+            EXPECT_TRUE(!stack->isVisible() || listed || aside) << stack->objectName().toStdString() << " is left out";
+        }
+        auto lit = [](const Button& button) {
+            return PumpUntil([&button] { return button.stack->Top() != button.normal; });
+        };
+        auto unlit = [](const Button& button) {
+            return PumpUntil([&button] { return button.stack->Top() == button.normal; });
+        };
+        // From each button straight onto the next one.
+        const Button* left = nullptr;
+        for (const Button& button : buttons) {
+            ASSERT_TRUE(button.stack->isVisible()) << button.stack->objectName().toStdString();
+            PointerOn(button.stack);
+            EXPECT_TRUE(lit(button)) << button.stack->objectName().toStdString() << " shows no hover look";
+            if (left) {
+                EXPECT_TRUE(unlit(*left)) << left->stack->objectName().toStdString()
+                                          << " keeps its hover look with the pointer on "
+                                          << button.stack->objectName().toStdString();
+            }
+            left = &button;
+        }
+        // From each button out of the window.
+        for (const Button& button : buttons) {
+            PointerOn(button.stack);
+            EXPECT_TRUE(lit(button)) << button.stack->objectName().toStdString() << " shows no hover look";
+            PointerOn(&form, OutOf(form));
+            EXPECT_TRUE(unlit(button)) << button.stack->objectName().toStdString()
+                                       << " keeps its hover look out of the window";
+        }
     }
-    PointerTo(form.mapToGlobal(QPoint(form.width() + 60, form.height() / 2)));  // out of the window
-    for (const auto& [button, normal] : buttons)
-        EXPECT_TRUE(PumpUntil([button = button, normal = normal] { return button->Top() == normal; }))
-            << button->objectName().toStdString() << " keeps its hover look";
 }
 
 // Ten times over: the operator looks at Save, goes to Erase, whose step fails with a box (the programmer
@@ -91,7 +150,7 @@ TEST_F(DesktopMouseTest, OneClickOnSaveAfterABoxOpensTheSaveDialog) {
     });
     for (int attempt = 1; attempt <= 10; ++attempt) {
         SCOPED_TRACE(attempt);
-        PointerTo(CentreOf(form.Panel8));
+        PointerOn(form.Panel8);
         ASSERT_TRUE(PumpUntil([&form] { return form.Panel8->Top() == form.save_h; }));
         ClickOn(form.CopyEraseBtn);
         ASSERT_TRUE(PumpUntil([&] { return boxes == attempt && !form.OperationRunning(); })) << "no box";
@@ -205,33 +264,40 @@ TEST_F(DesktopMouseTest, DISABLED_Screenshot) {
     SetMessageService(&programsBoxes);
     OperatorChoices choices{"SAMSUNG", "K9FLONG", dir / "image.bin", FileFormat::Binary, 0};
     WriteBytes(choices.file, RandomBytes(2 * 0x20000, 7));
+    // The pictures taken so far; each is taken once the screen shows its window as the window draws itself.
+    std::vector<std::string> shots;
+    auto shotOf = [&](QWidget& window, const char* name) {
+        EXPECT_TRUE(PumpUntil([&window] { return OnScreenAsDrawn(window); })) << name << ": the screen never showed it";
+        shot(name);
+        shots.push_back(name);
+    };
     const char* nextBox = "box_long_image_name";
     bool historyShown = false;
     SetModalRunner([&](QDialog& dialog) {
         dialog.setWindowModality(Qt::ApplicationModal);
         dialog.show();
-        PumpUntil([&dialog] { return dialog.windowHandle()->isExposed() && Managed(dialog); });
-        PumpUntil([&dialog] { return dialog.isActiveWindow(); });
+        EXPECT_TRUE(PumpUntil([&dialog] {
+            return dialog.windowHandle()->isExposed() && Managed(dialog) && dialog.isActiveWindow();
+        })) << dialog.windowTitle().toStdString() << " never had the keyboard";
         if (auto* box = qobject_cast<QMessageBox*>(&dialog)) {
-            if (nextBox) shot(nextBox);
+            if (nextBox) shotOf(*box, nextBox);
             nextBox = nullptr;
             ClickOn(box->button(QMessageBox::Ok));
-            PumpUntil([box] { return !box->isVisible(); });
+            EXPECT_TRUE(PumpUntil([box] { return !box->isVisible(); })) << "the click on OK did not answer the box";
         } else if (&dialog == &application.SelectDialog() && !historyShown) {
             historyShown = true;
             TSelectICDialog& select = application.SelectDialog();
-            shot("history_box");
-            ClickAt(select.HistCBox->mapToGlobal(QPoint(select.HistCBox->width() - 8, select.HistCBox->height() / 2)));
+            shotOf(dialog, "history_box");
+            ClickOn(select.HistCBox, QPoint(select.HistCBox->width() - 8, select.HistCBox->height() / 2));
             QAbstractItemView* list = select.HistCBox->view();
-            PumpUntil([list] { return list->isVisible(); });
-            ClickAt(list->viewport()->mapToGlobal(list->visualRect(list->model()->index(0, 0)).center()));
-            PumpUntil([list] { return !list->isVisible(); });
+            EXPECT_TRUE(PumpUntil([list] { return list->isVisible(); })) << "the History list never opened";
+            ClickOn(list->viewport(), list->visualRect(list->model()->index(0, 0)).center());
+            EXPECT_TRUE(PumpUntil([list] { return !list->isVisible(); })) << "the History list never closed";
             select.OKBtn->setFocus();
-            PumpUntil([] { return false; }, 500);
-            shot("history_chosen");
+            shotOf(dialog, "history_chosen");
             AnswerChipOrFile(application, choices, dialog);
         } else if (qobject_cast<TLoadSaveDlg*>(&dialog)) {
-            shot("save_dialog_after_a_box");
+            shotOf(dialog, "save_dialog_after_a_box");
             dialog.reject();
         } else {
             AnswerChipOrFile(application, choices, dialog);
@@ -240,38 +306,51 @@ TEST_F(DesktopMouseTest, DISABLED_Screenshot) {
         return dialog.result();
     });
     ClickOn(form.CopyTypeBtn);  // the History box, then the chip whose image has a long name
-    ASSERT_TRUE(PumpUntil([&] { return nextBox == nullptr; })) << "the box of the long image name";
+    ASSERT_TRUE(PumpUntil([&] { return nextBox == nullptr && !form.OperationRunning(); }))
+        << "the box of the long image name";
     choices.type = "K9F1G08U0E";
     ClickOn(form.CopyTypeBtn);  // the chip of 8388608 blocks, all of them processed
-    ASSERT_TRUE(PumpUntil([&form] { return form.TotalBlockEdit->text() == "8388608"; })) << "the chip of 8388608 blocks";
+    ASSERT_TRUE(PumpUntil([&form] { return form.TotalBlockEdit->text() == "8388608" && !form.OperationRunning(); }))
+        << "the chip of 8388608 blocks";
+    // The keys go where the keyboard is: to the field once the window has it and the field has it in the
+    // window, and the typed count replaces the field's whole text once the field has it selected.
     ClickOn(form.ProcessBlockEdit);
-    PumpUntil([&form] { return form.ProcessBlockEdit->hasFocus(); }, 3000);
+    ASSERT_TRUE(PumpUntil([&form] { return form.isActiveWindow() && form.ProcessBlockEdit->hasFocus(); }))
+        << "Process Blocks never had the keyboard";
     PressKey("ctrl+a");
+    ASSERT_TRUE(PumpUntil([&form] { return form.ProcessBlockEdit->selectedText() == form.ProcessBlockEdit->text(); }))
+        << "Process Blocks' text never selected";
     TypeText("8388608");
-    EXPECT_TRUE(PumpUntil([&form] { return form.ProcessSizeEdit->text() == "0x10000000000"; }));
-    PointerTo(form.mapToGlobal(QPoint(form.width() + 60, form.height() / 2)));
-    PumpUntil([] { return false; }, 500);
-    shot("big_chip");
+    EXPECT_TRUE(PumpUntil([&form] { return form.ProcessSizeEdit->text() == "0x10000000000"; }))
+        << "Process Blocks shows " << form.ProcessBlockEdit->text().toStdString();
+    PointerOn(&form, OutOf(form));
+    shotOf(form, "big_chip");
 
-    for (TPictureStack* button : {form.AutoRunPanel, form.RunPanel, form.StopPanel}) {
-        PointerTo(CentreOf(button));
-        PumpUntil([] { return false; }, 300);
-        if (button == form.RunPanel) shot("run_button_lit");
+    for (const auto& [button, lit] : {std::pair{form.AutoRunPanel, form.AutoRun_Hint},
+                                      std::pair{form.RunPanel, form.Run_Hint}, std::pair{form.StopPanel, form.Stop_Hint}}) {
+        PointerOn(button);
+        EXPECT_TRUE(PumpUntil([button = button, lit = lit] { return button->Top() == lit; }))
+            << button->objectName().toStdString() << " never lit";
+        if (button == form.RunPanel) shotOf(form, "run_button_lit");
     }
-    PointerTo(form.mapToGlobal(QPoint(form.width() + 60, form.height() / 2)));
-    PumpUntil([] { return false; }, 500);
-    shot("run_buttons_left");
+    PointerOn(&form, OutOf(form));
+    EXPECT_TRUE(PumpUntil([&form] {
+        return form.AutoRunPanel->Top() == form.AutoRun && form.RunPanel->Top() == form.Run &&
+               form.StopPanel->Top() == form.Stop;
+    })) << "a run button kept its hover look";
+    shotOf(form, "run_buttons_left");
 
     auto* sim = dynamic_cast<SimProgrammer*>(CurrentDeviceBackend());
     ASSERT_NE(sim, nullptr);
     sim->Unplug();
     nextBox = "box_before_save";
-    PointerTo(CentreOf(form.Panel8));
-    PumpUntil([] { return false; }, 300);
+    PointerOn(form.Panel8);
+    EXPECT_TRUE(PumpUntil([&form] { return form.Panel8->Top() == form.save_h; })) << "Save never lit";
     ClickOn(form.CopyEraseBtn);
     EXPECT_TRUE(PumpUntil([&] { return nextBox == nullptr && !form.OperationRunning(); })) << "the box before Save";
     ClickOn(form.Panel8);
-    PumpUntil([] { return false; }, 1000);
+    EXPECT_TRUE(PumpUntil([&shots] { return shots.back() == "save_dialog_after_a_box"; }))
+        << "one click on Save after the box opened no Save File dialog";
 }
 
 // Under the window manager, for a look: the selection dialog on the chip named in Big5 with its note in

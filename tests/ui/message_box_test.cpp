@@ -12,17 +12,33 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QMessageBox>
+#include <QTemporaryDir>
 #include <QTextLayout>
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cstdlib>
+#include <fstream>
 #include <functional>
 
+#include "ui/application_look.h"
 #include "ui/modal.h"
 #include "ui/qt_services.h"
 
 namespace {
+
+// The headless platform's screen and one twice as wide beside it: half of the first is narrower than a
+// box's line cap, half of the second wider.
+constexpr const char* kScreens = R"({"screens": [
+    {"name": "narrow", "x": 0, "y": 0, "width": 800, "height": 600, "logicalDpi": 96, "logicalBaseDpi": 96, "dpr": 1},
+    {"name": "wide", "x": 800, "y": 0, "width": 1600, "height": 900, "logicalDpi": 96, "logicalBaseDpi": 96, "dpr": 1}
+]})";
+
+QScreen* ScreenNamed(const QString& name) {
+    for (QScreen* screen : QGuiApplication::screens())
+        if (screen->name() == name) return screen;
+    return nullptr;
+}
 
 class MessageBoxTest : public ::testing::Test {
 protected:
@@ -173,9 +189,61 @@ TEST_F(MessageBoxTest, ALongTextWrapsWithinTheScreenAndShowsWhole) {
     }
 }
 
+// The widest line of `text` at `width`, as a label with word wrap lays it out.
+qreal WidestLine(const QString& text, const QFont& font, int width) {
+    QTextLayout layout(text, font);
+    QTextOption option;
+    option.setWrapMode(QTextOption::WordWrap);
+    layout.setTextOption(option);
+    qreal widest = 0;
+    layout.beginLayout();
+    for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
+        line.setLineWidth(width);
+        widest = std::max(widest, line.naturalTextWidth());
+    }
+    layout.endLayout();
+    return widest;
+}
+
+// A word longer than a line wraps at the narrower of half the screen and the line cap of 500 pixels: at
+// 400 pixels on the screen 800 pixels wide, at 500 on the one 1600 pixels wide. The longest word that
+// fits stays whole; one character more and it breaks, and no line of the box is wider than the limit.
+TEST_F(MessageBoxTest, ALongWordWrapsAtHalfTheScreenOrTheLineCapWhicheverIsNarrower) {
+    const struct {
+        const char* screen;
+        int widest;
+    } screens[] = {{"narrow", 400}, {"wide", 500}};
+    const QString letters = QString("K9F1G08U0E_FPGA_production_image_").repeated(4);
+    for (const auto& [name, widest] : screens) {
+        SCOPED_TRACE(name);
+        QScreen* screen = ScreenNamed(name);
+        ASSERT_NE(screen, nullptr) << "the test's screens are missing";
+        QWidget owner;  // the window the box belongs to, on that screen
+        owner.setGeometry(QRect(QPoint(0, 0), QSize(200, 100)).translated(screen->availableGeometry().topLeft() + QPoint(40, 40)));
+        owner.show();
+        QApplication::processEvents();
+        ASSERT_EQ(owner.screen(), screen);
+        const QFontMetrics metrics(MakeMessageBox("", "", MsgIcon::Error, MsgButtons::Ok, &owner)->font());
+        qsizetype fits = 1;
+        while (metrics.horizontalAdvance(letters.left(fits + 1)) <= widest) ++fits;
+        ASSERT_LT(fits, letters.size());
+        for (const qsizetype length : {fits, fits + 1}) {
+            const QString word = letters.left(length);
+            SCOPED_TRACE(metrics.horizontalAdvance(word));
+            const auto box = MakeMessageBox(("No found " + word).toStdString(), "ERROR", MsgIcon::Error, MsgButtons::Ok, &owner);
+            box->show();
+            QApplication::processEvents();
+            const QLabel* label = TextOf(*box);
+            EXPECT_EQ(label->text().contains(QChar(0x200B)), length > fits) << "the word breaks only when it is wider";
+            EXPECT_LE(WidestLine(label->text(), label->font(), label->width()), widest);
+            box->hide();
+        }
+    }
+}
+
 // The operator selects the text with the mouse and copies it with Ctrl+C, as a name is taken from a box to
 // look for its file: the copy is the message's own characters, without the break points that lay it out.
-// (Under X11 the selection itself, pasted with a middle click, is kept clean the same way.)
+// (The selection a middle click pastes needs an X server: box_on_top_test pastes it there.)
 TEST_F(MessageBoxTest, ACopiedLongNameIsTheNameAsWritten) {
     const QString name = QString("K9F1G08U0E_FPGA_production_image_").repeated(5) + ".FPG";
     const auto box = MakeMessageBox(("No found " + name).toStdString(), "ERROR", MsgIcon::Error, MsgButtons::Ok, nullptr);
@@ -197,10 +265,6 @@ TEST_F(MessageBoxTest, ACopiedLongNameIsTheNameAsWritten) {
     QApplication::sendEvent(label, &release);
     ASSERT_TRUE(label->hasSelectedText());
     QApplication::processEvents();
-    if (QApplication::clipboard()->supportsSelection()) {  // under X11: what a middle click pastes
-        const QString selected = QApplication::clipboard()->text(QClipboard::Selection);
-        EXPECT_TRUE(selected.contains(name)) << selected.toStdString();
-    }
     QApplication::clipboard()->clear();
     // The click gave the text the keyboard (a window system does that for a click in an active window);
     // Ctrl+C goes where the keyboard is.
@@ -301,3 +365,19 @@ TEST_F(MessageBoxTest, DISABLED_Screenshot) {
 }
 
 }  // namespace
+
+int main(int argc, char** argv) {
+    // The headless platform with the test's two screens; another platform brings its own screens, and the
+    // test that needs them says that they are missing.
+    QTemporaryDir own;
+    const QByteArray platform = qgetenv("QT_QPA_PLATFORM");
+    if (platform.isEmpty() || platform.startsWith("offscreen")) {
+        const QString config = own.filePath("screens.json");
+        std::ofstream(config.toStdString()) << kScreens;
+        qputenv("QT_QPA_PLATFORM", "offscreen:configfile=" + config.toLocal8Bit());
+    }
+    QApplication app(argc, argv);
+    ApplyApplicationLook();
+    ::testing::InitGoogleTest(&argc, argv);
+    return RUN_ALL_TESTS();
+}

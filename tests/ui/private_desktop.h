@@ -5,7 +5,11 @@
 // the keyboard asks for it itself, as it must on a desktop set up that way.
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QGuiApplication>
+#include <QImage>
 #include <QProcess>
+#include <QScreen>
+#include <QStringList>
 #include <QThread>
 #include <QWidget>
 #include <gtest/gtest.h>
@@ -50,14 +54,36 @@ inline bool Managed(const QWidget& window) {
     return xprop.readAllStandardOutput().contains("Normal");
 }
 
-// The operator's hand, through the X server: the pointer moved to a screen point, a click there, a key.
-inline void PointerTo(QPoint at) {
-    QProcess::execute("xdotool", {"mousemove", QString::number(at.x()), QString::number(at.y())});
+// Whether the screen shows `window` as it draws itself: where Qt has it, with nothing over it and its last
+// change drawn. A picture of the screen taken then shows what the window shows.
+inline bool OnScreenAsDrawn(QWidget& window) {
+    const QRect at = window.geometry();
+    const QImage screen = QGuiApplication::primaryScreen()
+                              ->grabWindow(0, at.x(), at.y(), at.width(), at.height())
+                              .toImage()
+                              .convertToFormat(QImage::Format_RGB32);
+    return screen == window.grab().toImage().convertToFormat(QImage::Format_RGB32);
 }
-inline void ClickAt(QPoint at) {
-    QProcess::execute("xdotool", {"mousemove", QString::number(at.x()), QString::number(at.y()), "click", "1"});
+
+// The operator's hand, through the X server. A point on a widget goes to xdotool relative to the widget's
+// window, which the X server holds where the window manager put it: Qt learns where that is in its own
+// time, and a point Qt maps to the screen before then may lie beside the window.
+inline QStringList PointOn(const QWidget* widget, QPoint at) {
+    const QWidget* window = widget->window();
+    const QPoint inWindow = widget->mapTo(window, at);
+    return {"mousemove", "--window", QString::number(window->winId()), QString::number(inWindow.x()),
+            QString::number(inWindow.y())};
 }
-inline void ClickOn(const QWidget* widget) { ClickAt(widget->mapToGlobal(widget->rect().center())); }
+inline void PointerOn(const QWidget* widget, QPoint at) { QProcess::execute("xdotool", PointOn(widget, at)); }
+inline void PointerOn(const QWidget* widget) { PointerOn(widget, widget->rect().center()); }
+inline void ClickOn(const QWidget* widget, QPoint at, Qt::MouseButton button = Qt::LeftButton) {
+    QProcess::execute("xdotool", PointOn(widget, at) << "click" << (button == Qt::MiddleButton ? "2" : "1"));
+}
+inline void ClickOn(const QWidget* widget) { ClickOn(widget, widget->rect().center()); }
+// A drag with the left button from `from` to `to`, both on `widget`.
+inline void DragOn(const QWidget* widget, QPoint from, QPoint to) {
+    QProcess::execute("xdotool", PointOn(widget, from) << "mousedown" << "1" << PointOn(widget, to) << "mouseup" << "1");
+}
 inline void PressKey(const char* key) { QProcess::execute("xdotool", {"key", key}); }
 inline void TypeText(const char* text) { QProcess::execute("xdotool", {"type", text}); }
 

@@ -3,8 +3,11 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QClipboard>
+#include <QFontMetrics>
 #include <QKeyEvent>
 #include <QLineEdit>
+#include <QSignalBlocker>
+#include <QStringList>
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -322,5 +325,32 @@ TEST_F(RangeControlsTest, TheFieldsShowTheLargestNumbersWhole) {
         form->StartBlockEdit->setText(QString::number(QString(chip.blocks).toLongLong() - 1));  // the last block
         EXPECT_TRUE(DrawnWhole(form->StartBlockEdit)) << form->StartBlockEdit->text().toStdString();
         EXPECT_TRUE(DrawnWhole(form->StartAddressEdit)) << form->StartAddressEdit->text().toStdString();
+    }
+}
+
+// The widest digits of each field's font, as many as the fields show: ten decimal digits in a count or a
+// size, "0x" and eleven hexadecimal digits in an address, such as an address full of D. Every field draws
+// them whole, whichever digit of its font is the widest.
+TEST_F(RangeControlsTest, TheFieldsShowTheirWidestDigitsWhole) {
+    form->show();
+    auto widest = [](const QLineEdit* field, const QString& digits) {
+        const QFontMetrics metrics(field->font());
+        return *std::max_element(digits.begin(), digits.end(), [&metrics](QChar a, QChar b) {
+            return metrics.horizontalAdvance(a) < metrics.horizontalAdvance(b);
+        });
+    };
+    const QString decimal = "0123456789", hexadecimal = "0123456789ABCDEF";
+    for (QLineEdit* field : {form->TotalBlockEdit, form->ValidBlockEdit, form->BadBlockEdit, form->BlockSizeEdit,
+                             form->StartBlockEdit, form->ProcessBlockEdit, form->FileBlockEdit,
+                             form->ProcessSizeEdit, form->StartAddressEdit, form->EndAddressEdit}) {
+        const bool address = field == form->ProcessSizeEdit || field == form->StartAddressEdit ||
+                             field == form->EndAddressEdit;
+        const QStringList texts = address ? QStringList{"0x" + QString(11, widest(field, hexadecimal)), "0x100DDD5DDD0"}
+                                          : QStringList{QString(10, widest(field, decimal))};
+        for (const QString& text : texts) {
+            const QSignalBlocker quiet(field);  // shown as it stands, not taken as the operator's range
+            field->setText(text);
+            EXPECT_TRUE(DrawnWhole(field)) << field->objectName().toStdString() << " cuts " << text.toStdString();
+        }
     }
 }
