@@ -187,7 +187,7 @@ TEST_F(DesktopMouseTest, AfterATextWasPutBackTabAndEnterInTheHistoryBoxChooseNot
     bool openAfterEnter = false;
     // Clicks into the box and types a Q, which is no entry: the first entry comes back.
     auto typeQ = [&] {
-        ClickAt(select.HistCBox->mapToGlobal(QPoint(8, select.HistCBox->height() / 2)));
+        ClickOn(select.HistCBox, QPoint(8, select.HistCBox->height() / 2));
         ASSERT_TRUE(PumpUntil([&select] { return select.HistCBox->hasFocus(); })) << "the box has no keyboard";
         const int before = edits;
         TypeText("Q");
