@@ -56,7 +56,8 @@ wait_for "the X server" display_written
 export DISPLAY=":$(cat "$work/display")" QT_QPA_PLATFORM=xcb TOLVAREN_PROGRAMMER=sim ASAN_OPTIONS=detect_leaks=0
 
 # The shown window whose title is exactly `title`, if there is one.
-window_id() { xdotool search --onlyvisible --name "^$1\$" 2>/dev/null | head -n 1; }
+# (Finding none is no failure: the callers ask again or say which window never came.)
+window_id() { { xdotool search --onlyvisible --name "^$1\$" 2>/dev/null || true; } | head -n 1; }
 shown() { [ -n "$(window_id "$1")" ]; }
 gone() { [ -z "$(window_id "$1")" ]; }
 # "X Y WIDTH HEIGHT" of a window on the screen.
@@ -104,6 +105,7 @@ changed_from() {
 # A left click at a point of the window `title` (relative to its top left corner).
 click_in() {
     local id
+    wait_for "the $1 window" shown "$1"
     id=$(window_id "$1")
     [ -n "$id" ] || fail "no $1 window to click in"
     xdotool mousemove --window "$id" "$2" "$3" click 1
