@@ -102,7 +102,10 @@ ChunkPlace ChunkSeries::Locate(uint64_t address) const {
 
 IoResult ChunkSeries::OpenToRead(uint64_t file, PosixFile& out) const {
     const auto path = FilePath(file);
-    if (out.Open(path, PosixFile::Mode::ReadOwn) || out.Missing()) return {};
+    if (out.Open(path, PosixFile::Mode::ReadOwn)) return {};
+    // A file that is not there reads as erased, but only while its folder is there: with the program
+    // folder deleted, a blank image would pass for the one that was lost with it.
+    if (out.Missing()) return OwnFolderGone() ? IoResult::Fail(kOwnFolderGoneText) : IoResult{};
     return IoResult::Fail(out.OpenErrorText(path));
 }
 

@@ -51,7 +51,8 @@ public:
 
     // Opens file n for reading, the one way every reader of the series opens it: never through a symbolic
     // link in its place (an error: its bytes are not the image's) and never waiting on a FIFO or other
-    // file that is no regular file (an error at once). A missing file is no error: file stays closed.
+    // file that is no regular file (an error at once). A missing file is no error, file stays closed,
+    // unless the program folder was deleted under the program (OwnFolderGone): its image went with it.
     IoResult OpenToRead(uint64_t file, PosixFile& out) const;
     // Bytes no file supplies read 0xFF; only a file that exists but cannot be read is an error.
     IoResult Read(uint64_t address, std::span<uint8_t> dest) const;

@@ -8,7 +8,9 @@
 #include <random>
 #include <vector>
 
+#include "buffer/save_file.h"
 #include "planted_files.h"
+#include "platform/paths.h"
 #include "temp_dir.h"
 #include "tests/platform/watched_node.h"
 #include "undeletable_file.h"
@@ -108,6 +110,35 @@ TEST(ChunkSeries, MissingAndShortFilesReadErased) {
     ASSERT_TRUE(series.Sum(0, 42, sum));
     EXPECT_EQ(sum, 39u * 0xFF + 6);
     EXPECT_EQ(series.ImageEnd(), 24u);
+}
+
+// The program folder deleted under the program: the image went with it, and a file that is not there no
+// longer reads as erased (a Save or a sum would pass off a blank image as the lost one). With the folder in
+// place the same hole reads 0xFF again.
+TEST(ChunkSeries, WithTheProgramFolderDeletedAMissingFileIsNoErasedOne) {
+    TempDir dir;
+    const ChunkSeries series(dir.Path(), "temp", kSmall);
+    WriteAll(series.FilePath(1), {1, 2, 3});  // file 0 missing
+    const std::filesystem::path cwd = std::filesystem::current_path();
+    const std::filesystem::path gone = dir / "app";
+    std::filesystem::create_directory(gone);
+    std::filesystem::current_path(gone);
+    HoldAppDir();
+    std::filesystem::remove(gone);
+    std::vector<uint8_t> got(30);
+    const IoResult read = series.Read(0, got);
+    uint64_t sum = 0;
+    const IoResult summed = series.Sum(0, 42, sum);
+    const IoResult saved = SaveImage(series, SaveFormat::Binary, (dir / "saved.bin").string(), {0, 20});
+    HoldAppDir(false);
+    std::filesystem::current_path(cwd);
+
+    for (const IoResult* r : {&read, &summed, &saved}) {
+        EXPECT_FALSE(*r);
+        EXPECT_EQ(r->message.rfind(kOwnFolderGoneText, 0), 0u) << r->message;  // Save adds that nothing changed
+    }
+    EXPECT_FALSE(std::filesystem::exists(dir / "saved.bin"));
+    EXPECT_TRUE(series.Read(0, got)) << "a hole in a folder still there reads erased";
 }
 
 TEST(ChunkSeries, WritePastTheLastFileIsRefusedBeforeWriting) {
