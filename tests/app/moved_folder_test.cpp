@@ -53,11 +53,16 @@ protected:
         for (std::size_t i = 0; i < bytes.size(); ++i) bytes[i] = static_cast<char>((i * 7 + 1) % 251);
         return bytes;
     }
-    // A copy on the X server whose image is the pattern, as if loaded from a file.
-    std::unique_ptr<RunningCopy> StartWithImage() {
-        auto copy = StartOwner({.onScreen = true});
+    // A copy on the X server whose image is the pattern, as if loaded from a file; then its folder renamed
+    // to `old` and a fresh one staged under its name.
+    void StartAndReplaceFolder() {
+        ASSERT_TRUE(desktop.Ready()) << "Xvfb and openbox are needed";
+        copy = StartOwner({.onScreen = true});
+        ASSERT_FALSE(HasFailure());
         WriteFile(image, Pattern());
-        return copy;
+        window = MainWindow();
+        ASSERT_FALSE(window.empty()) << copy->Log();
+        fresh = ReplaceFolder(old);
     }
     // Renames the program folder away and stages a fresh one under its name; the fresh one's contents.
     std::map<std::string, std::string> ReplaceFolder(const fs::path& movedTo) {
@@ -71,6 +76,9 @@ protected:
 
     PrivateDesktop desktop;
     fs::path old;  // where the copy's folder is renamed to
+    std::unique_ptr<RunningCopy> copy;
+    std::string window;                       // its main window
+    std::map<std::string, std::string> fresh;  // the folder staged under the old name, as staged
     void SetUp() override {
         StagedFolderTest::SetUp();
         old = root / "app.old";
@@ -78,12 +86,7 @@ protected:
 };
 
 TEST_F(MovedFolderTest, ARenamedFolderStaysTheCopysOwnAndTheNewOneIsLeftAsItWas) {
-    ASSERT_TRUE(desktop.Ready()) << "Xvfb and openbox are needed";
-    const auto copy = StartWithImage();
-    ASSERT_FALSE(HasFailure());
-    const std::string window = MainWindow();
-    ASSERT_FALSE(window.empty()) << copy->Log();
-    const auto fresh = ReplaceFolder(old);
+    ASSERT_NO_FATAL_FAILURE(StartAndReplaceFolder());
     const fs::path oldImage = old / "temp" / "temp0.bin";
     struct stat loaded {};
     ASSERT_EQ(::stat(oldImage.c_str(), &loaded), 0);
@@ -117,12 +120,7 @@ TEST_F(MovedFolderTest, ARenamedFolderStaysTheCopysOwnAndTheNewOneIsLeftAsItWas)
 // the copy could call its own: Program refuses and says why; nothing of the folder now under the name is
 // read or written.
 TEST_F(MovedFolderTest, AFolderDeletedUnderTheCopyIsSaidAndItsStepRefuses) {
-    ASSERT_TRUE(desktop.Ready()) << "Xvfb and openbox are needed";
-    const auto copy = StartWithImage();
-    ASSERT_FALSE(HasFailure());
-    const std::string window = MainWindow();
-    ASSERT_FALSE(window.empty()) << copy->Log();
-    const auto fresh = ReplaceFolder(old);
+    ASSERT_NO_FATAL_FAILURE(StartAndReplaceFolder());
     fs::remove_all(old);
 
     Click(window, StepX(kProgram), kStepY);

@@ -15,6 +15,7 @@
 #include <gtest/gtest.h>
 
 #include "tests/ui/buffer_tool_fixture.h"
+#include "tests/ui/virtual_screens.h"
 #include "ui/application_look.h"
 #include "ui/load_dialog.h"
 #include "ui/save_dialog.h"
@@ -27,12 +28,6 @@ constexpr const char* kScreens = R"({"screens": [
     {"name": "small", "x": 0, "y": 0, "width": 640, "height": 480, "logicalDpi": 96, "logicalBaseDpi": 96, "dpr": 1},
     {"name": "narrow", "x": 640, "y": 0, "width": 560, "height": 400, "logicalDpi": 96, "logicalBaseDpi": 96, "dpr": 1}
 ]})";
-
-QScreen* ScreenNamed(const QString& name) {
-    for (QScreen* screen : QGuiApplication::screens())
-        if (screen->name() == name) return screen;
-    return nullptr;
-}
 
 using FileBrowserOnASmallScreen = BufferToolTest;
 
@@ -131,15 +126,8 @@ TEST_F(FileBrowserOnASmallScreen, StaysOnItsDialogsScreenWithItsColumnsInReach) 
 }  // namespace
 
 int main(int argc, char** argv) {
-    // The headless platform with the test's two small screens; another platform brings its own screens,
-    // and the test then says that the screens it needs are missing.
     QTemporaryDir own;
-    const QByteArray platform = qgetenv("QT_QPA_PLATFORM");
-    if (platform.isEmpty() || platform.startsWith("offscreen")) {
-        const QString config = own.filePath("screens.json");
-        std::ofstream(config.toStdString()) << kScreens;
-        qputenv("QT_QPA_PLATFORM", "offscreen:configfile=" + config.toLocal8Bit());
-    }
+    UseVirtualScreens(own, kScreens);
     // Browsers as on a fresh machine: Qt's own settings, where a browser keeps its last column layout,
     // are the test's.
     QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, own.filePath("qt"));

@@ -24,6 +24,7 @@
 #include "ui/application_look.h"
 #include "ui/modal.h"
 #include "ui/qt_services.h"
+#include "tests/ui/virtual_screens.h"
 
 namespace {
 
@@ -33,12 +34,6 @@ constexpr const char* kScreens = R"({"screens": [
     {"name": "narrow", "x": 0, "y": 0, "width": 800, "height": 600, "logicalDpi": 96, "logicalBaseDpi": 96, "dpr": 1},
     {"name": "wide", "x": 800, "y": 0, "width": 1600, "height": 900, "logicalDpi": 96, "logicalBaseDpi": 96, "dpr": 1}
 ]})";
-
-QScreen* ScreenNamed(const QString& name) {
-    for (QScreen* screen : QGuiApplication::screens())
-        if (screen->name() == name) return screen;
-    return nullptr;
-}
 
 class MessageBoxTest : public ::testing::Test {
 protected:
@@ -367,15 +362,8 @@ TEST_F(MessageBoxTest, DISABLED_Screenshot) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    // The headless platform with the test's two screens; another platform brings its own screens, and the
-    // test that needs them says that they are missing.
     QTemporaryDir own;
-    const QByteArray platform = qgetenv("QT_QPA_PLATFORM");
-    if (platform.isEmpty() || platform.startsWith("offscreen")) {
-        const QString config = own.filePath("screens.json");
-        std::ofstream(config.toStdString()) << kScreens;
-        qputenv("QT_QPA_PLATFORM", "offscreen:configfile=" + config.toLocal8Bit());
-    }
+    UseVirtualScreens(own, kScreens);
     QApplication app(argc, argv);
     ApplyApplicationLook();
     ::testing::InitGoogleTest(&argc, argv);
