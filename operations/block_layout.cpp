@@ -1,5 +1,7 @@
 #include "operations/block_layout.h"
 
+#include <algorithm>
+
 #include "buffer/geometry.h"
 
 LayoutError MakeBlockLayout(const BlockKeys& keys, uint32_t bytesPerWord, bool moveSpare, bool imageCarriesSpare,
@@ -32,4 +34,15 @@ LayoutError MakeBlockLayout(const BlockKeys& keys, uint32_t bytesPerWord, bool m
 
 bool SpareHoldsEcc(const BlockLayout& layout) {
     return layout.sparePage >= layout.pageBytes / kSectorBytes * kSpareBytesPerSector;
+}
+
+bool EndsPastAddressLimit(const BlockLayout& layout, uint64_t firstBlock, uint64_t blocks) {
+    if (layout.chipBlocks) {
+        if (firstBlock >= layout.chipBlocks) return false;
+        blocks = std::min(blocks, layout.chipBlocks - firstBlock);
+    }
+    if (blocks == 0 || layout.blockBytes == 0) return false;
+    // Compared in whole blocks, so that no product can overflow.
+    const uint64_t blocksInLimit = kAddressFieldLimit / layout.blockBytes;
+    return firstBlock >= blocksInLimit || blocks > blocksInLimit - firstBlock;
 }

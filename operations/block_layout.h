@@ -35,3 +35,8 @@ LayoutError MakeBlockLayout(const BlockKeys& keys, uint32_t bytesPerWord, bool m
 
 // Whether the spare of a page has room for the ECC of every sector.
 bool SpareHoldsEcc(const BlockLayout& layout);
+
+// Whether blocks [firstBlock, firstBlock + blocks) of the chip end past the 32-bit byte addresses the
+// programmer takes. Blocks past the chip's last one (a known BlockCount) are not counted: running past the
+// chip's end is a refusal of its own.
+bool EndsPastAddressLimit(const BlockLayout& layout, uint64_t firstBlock, uint64_t blocks);

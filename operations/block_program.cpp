@@ -64,10 +64,7 @@ uint8_t DeviceEngines::erase_1Click(int /*mode*/) {
         FailedWith("erace", text::kNoBlockCount);
         return 0;
     }
-    if (blocks * layout.blockBytes > kAddressFieldLimit) {
-        FailedWith("erace", text::kAddressTooLarge);
-        return 0;
-    }
+    if (RefusedPastAddressLimit("erace", layout, 0, blocks)) return 0;
     Working("erace");
     view_.SetBarMax(Bar::Main, static_cast<int>(blocks));
     if (!CheckChipId(1, "erace")) {
@@ -99,19 +96,25 @@ uint8_t DeviceEngines::erase_1Click(int /*mode*/) {
     return 1;
 }
 
-// A chip block's byte address; never past the chip's last block nor beyond the 32-bit address fields.
-// A block refused ends the step on its fail picture before the message says why.
+// The programmer's address fields hold 32 bits: a block past 4 GiB would land on a block near the chip's
+// start. A step refused here ends on its fail picture before the message says why.
+bool DeviceEngines::RefusedPastAddressLimit(const char* step, const BlockLayout& layout, uint64_t firstBlock,
+                                            uint64_t blocks) {
+    if (!EndsPastAddressLimit(layout, firstBlock, blocks)) return false;
+    FailedWith(step, text::kAddressTooLarge);
+    return true;
+}
+
+// A chip block's byte address; never past the chip's last block nor beyond the 32-bit address fields. The
+// range as given was checked before its first block; this stops a range that invalid blocks pushed on.
 bool DeviceEngines::BlockAddressFor(const BlockLayout& layout, uint64_t chipBlock, uint64_t& address,
                                     const char* step) {
     if (layout.chipBlocks && chipBlock >= layout.chipBlocks) {
         FailedWith(step, text::kPastChipEnd);
         return false;
     }
+    if (RefusedPastAddressLimit(step, layout, chipBlock, 1)) return false;
     address = chipBlock * layout.blockBytes;
-    if (address + layout.blockBytes > kAddressFieldLimit) {
-        FailedWith(step, text::kAddressTooLarge);
-        return false;
-    }
     return true;
 }
 
@@ -179,6 +182,8 @@ uint8_t DeviceEngines::ProgramBlocks(int /*a*/, int /*b*/) {
     UseImageLayout(layout);
     const uint64_t startBlock = LeadingDecimal(controls_.StartBlockEdit);
     const uint64_t processBlocks = LeadingDecimal(controls_.ProcessBlockEdit);
+    // Refused whole before the first block: the chip is never left half programmed by a range bound to fail.
+    if (RefusedPastAddressLimit("prog", layout, startBlock, processBlocks)) return 0;
     view_.SetBarMax(Bar::Main, static_cast<int>(processBlocks));
     StoreVoltages(params_, chip_.program);
 

@@ -54,6 +54,7 @@ uint8_t DeviceEngines::ReadBlocks(int /*a*/, int /*b*/) {
     UseImageLayout(layout);
     const uint64_t startBlock = LeadingDecimal(controls_.StartBlockEdit);
     const uint64_t processBlocks = LeadingDecimal(controls_.ProcessBlockEdit);
+    if (RefusedPastAddressLimit("read", layout, startBlock, processBlocks)) return 0;
     view_.SetBarMax(Bar::Main, static_cast<int>(processBlocks));
     StoreVoltages(params_, chip_.read);
     Working("read");
@@ -118,6 +119,7 @@ uint8_t DeviceEngines::verify_1Click(int /*mode*/) {
     UseImageLayout(layout);
     const uint64_t startBlock = LeadingDecimal(controls_.StartBlockEdit);
     const uint64_t processBlocks = LeadingDecimal(controls_.ProcessBlockEdit);
+    if (RefusedPastAddressLimit("verify", layout, startBlock, processBlocks)) return 0;
     view_.SetBarMax(Bar::Main, static_cast<int>(processBlocks));
     StoreVoltages(params_, chip_.read);
 

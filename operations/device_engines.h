@@ -90,6 +90,7 @@ private:
     bool RefusedForWrappedSize(const char* step);
     uint8_t ConfirmFirstArea(const ReadBackPlan& plan, bool prepare);
     uint8_t ExtraReadBack(CompareKind kind);
+    bool RefusedPastAddressLimit(const char* step, const BlockLayout& layout, uint64_t firstBlock, uint64_t blocks);
     bool BlockAddressFor(const BlockLayout& layout, uint64_t chipBlock, uint64_t& address, const char* step);
     void Show(const char* step, const char* state, bool visible);
     SparePolicy Policy() const;

@@ -405,6 +405,132 @@ TEST_F(BlockEngine, A32GbitChipRunsTheBlockStepsToItsLastBlock) {
     EXPECT_EQ(Texts(messages), (std::vector<std::string>{"The block range runs past the chip's last block"}));
 }
 
+// Blocks of 512 KiB: blocks 8190 and 8191 end exactly at 4 GiB, block 8192 lies past it, where the programmer's
+// 32-bit address would wrap to block 0. A step whose range (Erase: the whole chip) reaches past 4 GiB is
+// refused before it reads or writes a block: the set-up at most, FAIL and the message, the chip and the
+// image as they were. The range that ends at 4 GiB runs.
+TEST_F(BlockEngine, ABlockRangePast4GiBIsRefusedBeforeItsFirstBlock) {
+    constexpr uint32_t kBlockBytes = 4096 * 128;
+    constexpr uint32_t kFirst = 8190;
+    enum class Step { Erase, Program, Verify, Read };
+    struct Case {
+        const char* name;
+        Step step;
+        uint32_t chipBlocks, blocks;  // the range starts at block 8190
+        bool refused;
+    } cases[] = {
+        {"Erase, a chip that ends at 4 GiB", Step::Erase, 8192, 2, false},
+        {"Erase, a chip one block longer", Step::Erase, 8193, 2, true},
+        {"Program to 4 GiB", Step::Program, 8193, 2, false},
+        {"Program one block past", Step::Program, 8193, 3, true},
+        {"Verify to 4 GiB", Step::Verify, 8193, 2, false},
+        {"Verify one block past", Step::Verify, 8193, 3, true},
+        {"Read to 4 GiB", Step::Read, 8193, 2, false},
+        {"Read one block past", Step::Read, 8193, 3, true},
+    };
+    const char* const names[] = {"erace", "prog", "verify", "read"};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const char* step = names[static_cast<int>(c.step)];
+        UseNand({4096, 128, c.chipBlocks});
+        controls.StartBlockEdit = std::to_string(kFirst);
+        controls.ProcessBlockEdit = std::to_string(c.blocks);
+        std::filesystem::remove_all(dir_ / "temp");
+        std::filesystem::create_directories(dir_ / "temp");
+        // The chip holds data of its own, except where Program needs erased blocks; the image differs from
+        // it, except where Verify needs them equal.
+        const auto onChip = FillImage(3ull * kBlockBytes, 7, kBlockBytes);
+        const auto image = c.step == Step::Verify ? onChip : FillImage(3ull * kBlockBytes, 8, kBlockBytes);
+        for (uint32_t b = 0; b < 3 && c.step != Step::Program; ++b) {
+            std::vector<uint8_t> block(onChip.begin() + b * kBlockBytes, onChip.begin() + (b + 1) * kBlockBytes);
+            block.resize(kBlockBytes + 128 * 128, 0xFF);
+            if (kFirst + b < c.chipBlocks) sim.WriteNandBlock(kFirst + b, block);
+        }
+        auto chipNow = [&] {
+            std::vector<std::vector<uint8_t>> blocks;
+            for (uint32_t b : {0u, kFirst, kFirst + 1, kFirst + 2}) blocks.push_back(sim.NandBlock(b));
+            return blocks;
+        };
+        const auto chipBefore = chipNow();
+        const auto imageBefore = ImageFiles();
+        messages.shown.clear();
+        sim.ClearTranscript();
+
+        uint8_t result = 0;
+        switch (c.step) {
+        case Step::Erase: result = Engines().erase_1Click(0); break;
+        case Step::Program: result = Engines().ProgramBlocks(); break;
+        case Step::Verify: result = Engines().verify_1Click(0); break;
+        case Step::Read: result = Engines().ReadBlocks(); break;
+        }
+
+        if (c.refused) {
+            EXPECT_EQ(result, 0);
+            EXPECT_EQ(view.Top(step), "f");
+            EXPECT_TRUE(view.IsVisible("Fail"));
+            EXPECT_FALSE(view.IsVisible("Pass"));
+            EXPECT_EQ(Texts(messages), (std::vector<std::string>{text::kAddressTooLarge}));
+            // The driver and the ID check at most: no block addressed.
+            const auto after = AfterSetUp(sim.TranscriptText());
+            const auto setUp = DriverAndId();
+            EXPECT_TRUE(after.size() <= setUp.size() && std::equal(after.begin(), after.end(), setUp.begin()))
+                << "traffic after the set-up: " << after.size() << " transfers";
+            EXPECT_TRUE(chipNow() == chipBefore);
+            EXPECT_TRUE(ImageFiles() == imageBefore);
+            continue;
+        }
+        EXPECT_EQ(result, 1);
+        EXPECT_EQ(view.Top(step), "p");
+        EXPECT_TRUE(messages.shown.empty());
+        switch (c.step) {
+        case Step::Erase:
+            EXPECT_TRUE(sim.NandBlockErased(kFirst) && sim.NandBlockErased(kFirst + 1));
+            break;
+        case Step::Program:
+            EXPECT_TRUE(Holds(kFirst, image, 0, kBlockBytes));
+            EXPECT_TRUE(Holds(kFirst + 1, image, 1, kBlockBytes));
+            break;
+        case Step::Verify: break;
+        case Step::Read: {
+            std::vector<uint8_t> back(2ull * kBlockBytes);
+            ChunkSeries series(kImagePrefix, ChunkLayout{kBlockBytes, ChipGeometry::kChunkDataBytes / kBlockBytes, 1024});
+            EXPECT_TRUE(series.Read(0, back).ok);
+            EXPECT_TRUE(std::equal(back.begin(), back.end(), onChip.begin()));
+            break;
+        }
+        }
+        EXPECT_TRUE(sim.NandBlockErased(0));  // nothing went to the wrapped address
+    }
+}
+
+// Only the invalid block 8191 pushes the range 8190..8191 past 4 GiB: the steps work up to block 8192, which
+// they refuse there, as they stop at the chip's end; the wrapped address never reaches block 0.
+TEST_F(BlockEngine, ARangePushedPast4GiBBySkippedBlocksStopsWhereItGetsThere) {
+    constexpr uint32_t kBlockBytes = 4096 * 128;
+    SimNandChip model;
+    model.factoryBad = {8191};
+    UseNand({4096, 128, 8193}, 4, model);
+    controls.StartBlockEdit = "8190";
+    controls.ProcessBlockEdit = "2";
+    const auto image = FillImage(2ull * kBlockBytes, 9, kBlockBytes);
+
+    EXPECT_EQ(Engines().ProgramBlocks(), 0);
+    EXPECT_EQ(view.Top("prog"), "f");
+    EXPECT_TRUE(Holds(8190, image, 0, kBlockBytes));
+    EXPECT_TRUE(sim.NandBlockErased(8192));
+    EXPECT_TRUE(sim.NandBlockErased(0));
+
+    EXPECT_EQ(Engines().verify_1Click(0), 0);  // block 8190 compares, then the step stops at 8192
+    EXPECT_EQ(view.Top("verify"), "f");
+
+    const auto imageBefore = ImageFiles();
+    EXPECT_EQ(Engines().ReadBlocks(), 0);
+    EXPECT_EQ(view.Top("read"), "f");
+    EXPECT_TRUE(ImageFiles() == imageBefore);  // the old image stays
+    EXPECT_EQ(Texts(messages), (std::vector<std::string>(3, text::kAddressTooLarge)));
+    EXPECT_TRUE(sim.NandBlockErased(0));
+}
+
 // BadBlockUpBound is the most invalid blocks one run takes, as the chip file writes it: 1 lets one through,
 // 0 and a negative bound fail at the first, before anything reaches the block after it.
 TEST_F(BlockEngine, TheInvalidBlockBoundCountsAsTheChipFileWritesIt) {

@@ -48,4 +48,32 @@ TEST(MakeBlockLayout, TheImageCarriesSpareOnlyWhenSpareMoves) {
     EXPECT_EQ(layout.blocksPerFile, 8192u);
 }
 
+// 512 KiB blocks: 8192 of them end exactly at 4 GiB, where the programmer's 32-bit addresses end.
+TEST(EndsPastAddressLimit, CountsTheRangeAsGivenUpToTheChipsEnd) {
+    struct Case {
+        const char* name;
+        uint64_t chipBlocks, first, blocks;
+        bool past;
+    } cases[] = {
+        {"the last two blocks below 4 GiB", 8193, 8190, 2, false},
+        {"one block further", 8193, 8190, 3, true},
+        {"the first block past", 8193, 8192, 1, true},
+        {"the whole chip of 4 GiB", 8192, 0, 8192, false},
+        {"the whole chip one block longer", 8193, 0, 8193, true},
+        {"no block", 8193, 8192, 0, false},
+        {"past the end of a 4 GiB chip: the chip's end stops it", 8192, 8191, 2, false},
+        {"starting past the chip's end", 8192, 8192, 1, false},
+        {"no block count: the range as given", 0, 8191, 2, true},
+        {"a block whose byte address wraps 64 bits", 0, 1ull << 45, 1, true},
+    };
+    const BlockKeys keys{128, 4096, 0, 0};
+    for (const auto& c : cases) {
+        BlockLayout layout;
+        ASSERT_EQ(MakeBlockLayout(keys, 1, true, false, layout), LayoutError::None);
+        ASSERT_EQ(layout.blockBytes, 512u * 1024);
+        layout.chipBlocks = c.chipBlocks;
+        EXPECT_EQ(EndsPastAddressLimit(layout, c.first, c.blocks), c.past) << c.name;
+    }
+}
+
 }  // namespace

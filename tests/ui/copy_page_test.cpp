@@ -528,6 +528,7 @@ TEST_F(CopyPageTest, AStepThatDoesNotPassShowsFailUnderEveryMessage) {
         std::optional<Chip> chip = std::nullopt;  // in place of the flow's
         bool unreadable = false;  // Confirm's read-backs then end on their normal picture, for the other steps
         bool grown = false;       // the flow's chip grown to 4 GiB, its size wrapped to 32 bits
+        bool noBlockRoutine = false;  // no block is read, written or erased
     } const causes[] = {
         {.name = "no programmer", .applies = all, .arrange = [this] { sim.Unplug(); }},
         {.name = "set-up refused", .applies = [](const Flow& f) { return f.setUp; },
@@ -549,14 +550,16 @@ TEST_F(CopyPageTest, AStepThatDoesNotPassShowsFailUnderEveryMessage) {
          .arrange = [this] { sim.UnplugAtRequest(ReqStartFpga, FpgaStartAddress, kPinScanFpgaIndex); }},
         {.name = "no valid blocks scanned", .applies = [](const Flow& f) { return f.needsScan; },
          .arrange = [this] { form->ValidBlockEdit->setText("0"); }, .says = "Please Use \"Scan Device\" First !"},
-        // 8388608 blocks of 128 KB: block 32768 starts at 4 GiB.
-        {.name = "range past 4 GiB", .applies = blocks,
+        // 8388608 blocks of 128 KB: block 32768 starts at 4 GiB. A range across it is refused before its
+        // first block is read or written.
+        {.name = "range across 4 GiB", .applies = blocks,
          .arrange =
              [this] {
-                 form->ProcessBlockEdit->setText("1");
-                 form->StartBlockEdit->setText("32768");
+                 form->ProcessBlockEdit->setText("2");
+                 form->StartBlockEdit->setText("32767");
              },
-         .says = "Byte addresses of this chip go beyond 4 GiB: operation refused", .chip = kBigNand},
+         .says = "Byte addresses of this chip go beyond 4 GiB: operation refused", .chip = kBigNand,
+         .noBlockRoutine = true},
         {.name = "chip of 4 GiB", .applies = [](const Flow& f) { return f.sized; }, .arrange = [] {},
          .says = text::kSizeWraps, .grown = true},
         {.name = "chip taken out after the gate", .applies = blocks,
@@ -658,8 +661,15 @@ TEST_F(CopyPageTest, AStepThatDoesNotPassShowsFailUnderEveryMessage) {
             sounds.played.clear();
             atMessages.clear();
             stack = flow.stack;
+            auto blockRoutines = [this] {  // read, erase and program
+                return Count("49 (1000, 0100)") + Count("49 (1000, 0200)") + Count("49 (1000, 0500)");
+            };
+            const int blockRoutinesBefore = blockRoutines();
 
             EXPECT_EQ(flow.run(*form), 0);
+            if (cause.noBlockRoutine) {
+                EXPECT_EQ(blockRoutines(), blockRoutinesBefore);
+            }
             // A pass that failed with the programmer there waits for the next chip; the operator closes it.
             if (insertTest->Waiting()) insertTest->hide();
 
