@@ -9,6 +9,7 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
+#include <QTest>
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -367,6 +368,38 @@ TEST_F(SelectDialogTest, Big5NamesAndNotesShowAsCharactersAndAreWrittenAsTheySta
     EXPECT_EQ(next.CurrentMaker, maker);
     EXPECT_EQ(next.CurrentType, type);
     EXPECT_EQ(next.NoteLabel->text(), "Note : 測試 晶片");
+}
+
+// The operator types the first character of a Big5 name into an edit and leaves it with Tab: the edit
+// then shows the whole name in use, as its characters.
+TEST_F(SelectDialogTest, AnEditLeftWithTabShowsItsBig5NameAsCharacters) {
+    const std::string maker = "\xB4\xFA\xB8\xD5", type = "\xB4\xB9\xA4\xF9";  // 測試, 晶片
+    AddMaker(maker, {{type, maker + "\\CHIP.INI"}}, {0});
+    WriteText(dir / "INI" / maker / "CHIP.INI", Chip("NAND"));
+    TSelectICDialog& d = Dialog();
+    d.show();
+    QApplication::setActiveWindow(&d);
+    const struct Case {
+        const char* what;
+        QLineEdit* edit;
+        const char* typed;
+        const char* shown;
+    } cases[] = {{"maker", d.ManuEdit, "測", "測試"}, {"type", d.IcTypeEdit, "晶", "晶片"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        d.SelectChip(maker, type);
+        QTest::mouseClick(c.edit, Qt::LeftButton);
+        ASSERT_EQ(QApplication::focusWidget(), c.edit);
+        // As a keyboard sends them, to the widget with the focus: select all, the character, Tab.
+        QTest::sendKeyEvent(QTest::Click, QApplication::focusWidget(), Qt::Key_A, QString(), Qt::ControlModifier);
+        QTest::sendKeyEvent(QTest::Click, QApplication::focusWidget(), Qt::Key_unknown, QString(c.typed), Qt::NoModifier);
+        ASSERT_EQ(c.edit->text().toStdString(), c.typed);
+        QTest::sendKeyEvent(QTest::Click, QApplication::focusWidget(), Qt::Key_Tab, QString(), Qt::NoModifier);
+        ASSERT_NE(QApplication::focusWidget(), c.edit) << "the edit has lost the keyboard";
+        EXPECT_EQ(c.edit->text().toStdString(), c.shown);
+        EXPECT_EQ(d.CurrentMaker, maker);
+        EXPECT_EQ(d.CurrentType, type);
+    }
 }
 
 // 記-C (B0 4F 2D 43) and 邕-C (B0 6F 2D 43) are two chips: a case fold that reached the second byte of a
