@@ -1,10 +1,10 @@
 #include "chiplib/web_links.h"
 
 #include <algorithm>
-#include <cctype>
 #include <string_view>
 #include <utility>
 
+#include "platform/names.h"
 #include "platform/paths.h"
 #include "platform/profile.h"
 #include "platform/regular_file.h"
@@ -17,12 +17,6 @@ constexpr std::string_view kDesktopEntryHeader = "[Desktop Entry]";
 constexpr std::size_t kSniffBytes = 4096;  // enough for every signature and a fair look at a text
 constexpr std::string_view kUtf8Bom = "\xEF\xBB\xBF";
 
-std::string Lower(std::string text) {
-    std::transform(text.begin(), text.end(), text.begin(),
-                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-    return text;
-}
-
 enum class DocumentKind { Text, Pdf, Png, Jpeg, Gif, Bmp };
 
 // The kinds a desktop shows rather than runs, by name. Everything else (programs, archives, scripts,
@@ -33,9 +27,9 @@ std::optional<DocumentKind> KindByName(const fs::path& file) {
         {".pdf", DocumentKind::Pdf},  {".png", DocumentKind::Png},   {".jpg", DocumentKind::Jpeg},
         {".jpeg", DocumentKind::Jpeg}, {".gif", DocumentKind::Gif},  {".bmp", DocumentKind::Bmp},
     };
-    const std::string extension = Lower(file.extension().string());
+    const std::string extension = file.extension().string();
     for (const auto& [name, kind] : kKinds)
-        if (extension == name) return kind;
+        if (SameName(extension, name)) return kind;
     return std::nullopt;
 }
 

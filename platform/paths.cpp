@@ -8,7 +8,7 @@
 #include <system_error>
 #include <vector>
 
-#include "platform/profile.h"
+#include "platform/names.h"
 
 namespace fs = std::filesystem;
 

@@ -1,5 +1,5 @@
 #pragma once
-// Profile (INI) files: section and key names match without regard to ASCII case,
+// Profile (INI) files: section and key names match as names do (SameName in platform/names.h),
 // the first match wins, values are trimmed and lose one pair of surrounding quotes, a present but empty
 // value is "" (not the default), a missing file reads as empty, CR-only line ends read like CR LF. Writes
 // keep every other line as it was, comments and blank lines included, and end lines with CR LF; each is
@@ -17,6 +17,7 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/names.h"  // the rule names match by
 #include "platform/regular_file.h"
 
 inline constexpr std::size_t kNoLengthLimit = static_cast<std::size_t>(-1);
@@ -65,6 +66,3 @@ bool EraseProfileSection(const std::filesystem::path& file, std::string_view sec
 // The read every settings file is read with. A disk may fail a read part-way; tests put in one that does,
 // to show that a file read only in part is never taken for the whole file nor written back cut.
 ReadCall& ProfileReadCall();
-
-// ASCII case-insensitive equality, the profile files' rule for names.
-bool SameName(std::string_view a, std::string_view b);

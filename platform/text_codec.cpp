@@ -5,6 +5,7 @@
 #include <algorithm>
 
 namespace {
+bool IsLeadByte(unsigned char c) { return c >= 0x81 && c <= 0xFE; }
 bool IsTrailByte(unsigned char c) { return (c >= 0x40 && c <= 0x7E) || (c >= 0xA1 && c <= 0xFE); }
 
 // One iconv descriptor per call keeps this safe from any thread.
@@ -24,6 +25,11 @@ private:
 };
 }  // namespace
 
+bool IsBig5PairAt(std::string_view bytes, std::size_t at) {
+    return at + 1 < bytes.size() && IsLeadByte(static_cast<unsigned char>(bytes[at])) &&
+           IsTrailByte(static_cast<unsigned char>(bytes[at + 1]));
+}
+
 std::string DisplayText(std::string_view bytes) {
     const bool ascii = std::all_of(bytes.begin(), bytes.end(),
                                    [](char c) { return static_cast<unsigned char>(c) < 0x80; });
@@ -40,8 +46,7 @@ std::string DisplayText(std::string_view bytes) {
             --inLeft;
             continue;
         }
-        const bool pair = inLeft >= 2 && lead >= 0x81 && lead <= 0xFE &&
-                          IsTrailByte(static_cast<unsigned char>(inPtr[1]));
+        const bool pair = IsBig5PairAt(std::string_view(inPtr, inLeft), 0);
         if (!conv.ok() || !pair) {  // not a Big5 character (or no Big5 table): show the byte as unknown
             out.push_back('?');
             ++inPtr;

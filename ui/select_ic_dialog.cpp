@@ -9,12 +9,12 @@
 #include <QListWidget>
 #include <QPushButton>
 #include <algorithm>
-#include <cctype>
 #include <cstdio>
 #include <cstdlib>
 
 #include "platform/int_text.h"
 #include "platform/message_box.h"
+#include "platform/names.h"
 #include "platform/paths.h"
 #include "ui/application_look.h"
 #include "ui/library_text.h"
@@ -103,12 +103,9 @@ void TSelectICDialog::FormCreate() {
 }
 
 void TSelectICDialog::FillSorted(QListWidget* list, std::vector<std::string> names) {
-    // The list sorts itself as the desktop's sorted list boxes do: without regard to case.
-    std::stable_sort(names.begin(), names.end(), [](const std::string& a, const std::string& b) {
-        return std::lexicographical_compare(a.begin(), a.end(), b.begin(), b.end(), [](char x, char y) {
-            return std::tolower(static_cast<unsigned char>(x)) < std::tolower(static_cast<unsigned char>(y));
-        });
-    });
+    // The list sorts itself as the desktop's sorted list boxes do: by the names' own order, in which a
+    // letter's case counts only for a letter standing alone, not for the second byte of a Big5 character.
+    std::stable_sort(names.begin(), names.end(), NameLess);
     list->clear();
     for (const std::string& name : names) AddWrittenItem(list, name);
 }

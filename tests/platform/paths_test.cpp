@@ -9,6 +9,7 @@ TEST(Paths, BackslashPathsFindComponentsWithoutRegardToCase) {
     TempDir dir;
     dir.Write("App/INI/HYNIX/HY27UA081G1M(FBGA).INI", "x");
     dir.Write("App/FPGA/NAND.DRV", "x");
+    dir.Write("App/INI/\xB0O-C/CHIP.INI", "x");  // 記-C: its second byte is no letter
     const std::string root = dir.path().string();
     struct Case {
         const char* written;   // after the temp folder
@@ -20,6 +21,8 @@ TEST(Paths, BackslashPathsFindComponentsWithoutRegardToCase) {
         {"\\App\\\\FPGA\\NAND.DRV", "/App/FPGA/NAND.DRV"},        // doubled separator
         {"\\app\\Missing\\ini\\x.ini", "/App/Missing/ini/x.ini"},  // rest kept as written once lost
         {"\\App\\INI\\HYNIX\\", "/App/INI/HYNIX"},
+        {"\\app\\ini\\\xB0O-c\\chip.ini", "/App/INI/\xB0O-C/CHIP.INI"},
+        {"\\App\\INI\\\xB0o-C\\CHIP.INI", "/App/INI/\xB0o-C/CHIP.INI"},  // 邕-C is another folder
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.written);

@@ -81,6 +81,39 @@ TEST(Profile, ReadsFollowTheWindowsRules) {
     }
 }
 
+// Names as the chip library holds them: 記-C (B0 4F) and 邕-C (B0 6F) are two names, though a fold of
+// every byte would take the second byte of each for the letters O and o.
+TEST(Profile, NamesMatchWithoutRegardToTheCaseOfLettersStandingAloneOnly) {
+    TempDir dir;
+    const auto file = dir.Write("names.ini",
+                                "[HYNIX]\nHY27UA=ascii\n"
+                                "[\xB0O-C]\n\xB0O-C=ji\n\xB0o-C=yong\n\xFFK=lone\n\xB0\xB0O=pair\n"
+                                "[\xB0o-C]\nNote=yong section\n");
+    const struct Case {
+        const char* what;
+        const char* section;
+        const char* key;
+        const char* expected;
+    } cases[] = {
+        {"ASCII names in another case", "hynix", "hy27ua", "ascii"},
+        {"a Big5 key one second byte's case apart is its own", "\xB0O-C", "\xB0o-C", "yong"},
+        {"a Big5 section one second byte's case apart is its own", "\xB0o-C", "Note", "yong section"},
+        {"a letter after a Big5 character still matches in any case", "\xB0O-c", "\xB0O-C", "ji"},
+        {"a letter after a byte that starts no character", "\xB0O-C", "\xFFk", "lone"},
+        {"a letter after a whole character", "\xB0O-C", "\xB0\xB0o", "pair"},
+    };
+    const ProfileFile profile(file);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(profile.ReadString(c.section, c.key, "d"), c.expected);
+    }
+    EXPECT_EQ(profile.ReadSections(), (std::vector<std::string>{"HYNIX", "\xB0O-C", "\xB0o-C"}));
+    // A write finds the same key a read finds: 邕-C's value changes, 記-C's stays.
+    ASSERT_TRUE(WriteProfileString(file, "\xB0O-C", "\xB0o-C", "new"));
+    EXPECT_EQ(ReadProfileString(file, "\xB0O-C", "\xB0O-C", "d"), "ji");
+    EXPECT_EQ(ReadProfileString(file, "\xB0O-C", "\xB0o-C", "d"), "new");
+}
+
 struct WriteCase {
     const char* name;
     const char* before;  // nullptr: no file

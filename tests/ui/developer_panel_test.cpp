@@ -1,9 +1,11 @@
 // The developer panel on the simulated programmer: how it shows, what each button sends (the
 // programmer's transcript), the typed values, the buffer moves, the project file and the operation guard.
 #include <QInputDialog>
+#include <QLabel>
 #include <QListWidget>
 #include <QProgressBar>
 
+#include <functional>
 #include <numeric>
 
 #include "link/programmer_setup.h"
@@ -56,6 +58,7 @@ protected:
         }
         if (&dialog == select) {
             dialog.show();
+            if (selectShown) selectShown();
             if (chooseChip) {
                 select->ManuEdit->setText(chip.first);
                 select->IcTypeEdit->setText(chip.second);
@@ -107,6 +110,7 @@ protected:
     std::vector<std::string> typedValues;
     std::vector<AskedValue> asked;
     bool chooseChip = true;
+    std::function<void()> selectShown;  // what the operator does first in the selection dialog
     std::pair<const char*, const char*> chip{"SAMSUNG", "K9F1G08U0E"};
 };
 
@@ -295,6 +299,36 @@ TEST_F(DeveloperPanelTest, TheTypeButtonNamesTheProjectsChipOnlyWhenChosenWithOk
     messages.shown.clear();
     form->Button14->click();
     EXPECT_EQ(Texts(), (std::vector<std::string>{"Can't Write File"}));
+}
+
+// The operator browsed to another maker and cancelled: the Type button opens the dialog on the chip in
+// use again, named in Big5, as the list of the chip in use keeps its bytes.
+TEST_F(DeveloperPanelTest, TheTypeButtonOpensTheDialogOnTheBig5ChipInUseAfterBrowsingElsewhere) {
+    AddBig5Chip(dir);
+    select->LoadManufacturerList();
+    chip = {"測試", "晶片"};
+    form->Button14->click();
+    ASSERT_EQ(form->SelectedType->item(0)->text(), "測試");
+    chooseChip = false;
+    selectShown = [this] {
+        select->MaunListBox->setCurrentItem(select->MaunListBox->findItems("SAMSUNG", Qt::MatchExactly).value(0));
+        select->MaunListBoxClick();
+    };
+    form->Button14->click();
+    ASSERT_EQ(select->CurrentMaker, "SAMSUNG") << "browsed elsewhere";
+    std::string makerShown, typeShown, noteShown;
+    selectShown = [&] {
+        const auto shown = [](const QListWidgetItem* item) { return item ? item->text().toStdString() : std::string(); };
+        makerShown = shown(select->MaunListBox->currentItem());
+        typeShown = shown(select->NumListBox->currentItem());
+        noteShown = select->NoteLabel->text().toStdString();
+    };
+    form->Button14->click();
+    EXPECT_EQ(makerShown, "測試");
+    EXPECT_EQ(typeShown, "晶片");
+    EXPECT_EQ(noteShown, "Note : 測試 晶片");
+    EXPECT_EQ(select->CurrentMaker, kBig5Maker);
+    EXPECT_EQ(select->CurrentType, kBig5Type);
 }
 
 TEST_F(DeveloperPanelTest, PanelButtonsWaitTheirTurnWhileAnOperationRuns) {

@@ -9,12 +9,16 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
+#include <QTest>
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <functional>
 #include <map>
+#include <utility>
+#include <vector>
 
 #include "platform/message_box.h"
 #include "platform/paths.h"
@@ -87,6 +91,21 @@ protected:
     void Choose(const char* maker, const char* type) {
         Dialog().ManuEdit->setText(maker);
         Dialog().IcTypeEdit->setText(type);
+    }
+    // Adds `types` of a sixth maker to the index, in this order, each with the chip-file entry that follows
+    // it; the entries' lines go into the maker's section in the order given by `entryOrder`.
+    void AddMaker(const std::string& maker, const std::vector<std::pair<std::string, std::string>>& types,
+                  const std::vector<std::size_t>& entryOrder) {
+        std::string index = kIndex;
+        index.replace(index.find("Value=5"), 7, "Value=6\n0006=" + maker);
+        index += "[" + maker + "]\nValue=" + std::to_string(types.size()) + "\n";
+        for (std::size_t i = 0; i < types.size(); ++i) {
+            char key[24];
+            std::snprintf(key, sizeof key, "%04zX", i + 1);
+            index += key + ("=" + types[i].first) + "\n";
+        }
+        for (std::size_t i : entryOrder) index += types[i].first + "=" + types[i].second + "\n";
+        WriteText(dir / "Select.ini", index);
     }
 
     fs::path dir;
@@ -307,10 +326,7 @@ TEST_F(SelectDialogTest, SelectChipSelectsMakerTypeAndShowsTheInformation) {
 // the chip library has them.
 TEST_F(SelectDialogTest, Big5NamesAndNotesShowAsCharactersAndAreWrittenAsTheyStand) {
     const std::string maker = "\xB4\xFA\xB8\xD5", type = "\xB4\xB9\xA4\xF9";
-    std::string index = kIndex;
-    index.replace(index.find("Value=5"), 7, "Value=6\n0006=" + maker);
-    index += "[" + maker + "]\nValue=1\n0001=" + type + "\n" + type + "=" + maker + "\\CHIP.INI\n";
-    WriteText(dir / "Select.ini", index);
+    AddMaker(maker, {{type, maker + "\\CHIP.INI"}}, {0});
     WriteText(dir / "INI" / maker / "CHIP.INI", Chip("NAND", "Note=" + maker + " " + type + "\n"));
     TSelectICDialog& d = Dialog();
     EXPECT_EQ(Items(d.MaunListBox), (std::vector<std::string>{"0", "atmel", "HYNIX", "HYUNDAI", "SAMSUNG", "測試"}));
@@ -352,6 +368,68 @@ TEST_F(SelectDialogTest, Big5NamesAndNotesShowAsCharactersAndAreWrittenAsTheySta
     EXPECT_EQ(next.CurrentMaker, maker);
     EXPECT_EQ(next.CurrentType, type);
     EXPECT_EQ(next.NoteLabel->text(), "Note : 測試 晶片");
+}
+
+// The operator types the first character of a Big5 name into an edit and leaves it with Tab: the edit
+// then shows the whole name in use, as its characters.
+TEST_F(SelectDialogTest, AnEditLeftWithTabShowsItsBig5NameAsCharacters) {
+    const std::string maker = "\xB4\xFA\xB8\xD5", type = "\xB4\xB9\xA4\xF9";  // 測試, 晶片
+    AddMaker(maker, {{type, maker + "\\CHIP.INI"}}, {0});
+    WriteText(dir / "INI" / maker / "CHIP.INI", Chip("NAND"));
+    TSelectICDialog& d = Dialog();
+    d.show();
+    QApplication::setActiveWindow(&d);
+    const struct Case {
+        const char* what;
+        QLineEdit* edit;
+        const char* typed;
+        const char* shown;
+    } cases[] = {{"maker", d.ManuEdit, "測", "測試"}, {"type", d.IcTypeEdit, "晶", "晶片"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        d.SelectChip(maker, type);
+        QTest::mouseClick(c.edit, Qt::LeftButton);
+        ASSERT_EQ(QApplication::focusWidget(), c.edit);
+        // As a keyboard sends them, to the widget with the focus: select all, the character, Tab.
+        QTest::sendKeyEvent(QTest::Click, QApplication::focusWidget(), Qt::Key_A, QString(), Qt::ControlModifier);
+        QTest::sendKeyEvent(QTest::Click, QApplication::focusWidget(), Qt::Key_unknown, QString(c.typed), Qt::NoModifier);
+        ASSERT_EQ(c.edit->text().toStdString(), c.typed);
+        QTest::sendKeyEvent(QTest::Click, QApplication::focusWidget(), Qt::Key_Tab, QString(), Qt::NoModifier);
+        ASSERT_NE(QApplication::focusWidget(), c.edit) << "the edit has lost the keyboard";
+        EXPECT_EQ(c.edit->text().toStdString(), c.shown);
+        EXPECT_EQ(d.CurrentMaker, maker);
+        EXPECT_EQ(d.CurrentType, type);
+    }
+}
+
+// 記-C (B0 4F 2D 43) and 邕-C (B0 6F 2D 43) are two chips: a case fold that reached the second byte of a
+// Big5 character would list them in the index's order and give 邕-C the chip file of 記-C, whose entry
+// comes first in the maker's section.
+TEST_F(SelectDialogTest, Big5TypesOneSecondBytesCaseApartAreTwoChips) {
+    const std::string ji = "\xB0O-C", yong = "\xB0o-C";
+    AddMaker("TWIN", {{yong, "TWIN\\YONG.INI"}, {ji, "TWIN\\JI.INI"}}, {1, 0});
+    WriteText(dir / "INI/TWIN/JI.INI", Chip("NAND", "Note=ji\n", "512"));
+    WriteText(dir / "INI/TWIN/YONG.INI", Chip("NAND", "Note=yong\n", "2048"));
+    TSelectICDialog& d = Dialog();
+    d.ManuEdit->setText("TWIN");
+    EXPECT_EQ(Items(d.NumListBox), (std::vector<std::string>{"記-C", "邕-C"}));
+    const struct Case {
+        const char* typed;
+        std::string type;
+        const char* note;
+        const char* file;
+        const char* blockSize;
+    } cases[] = {{"邕-C", yong, "Note : yong", "YONG.INI", "65536"}, {"記-C", ji, "Note : ji", "JI.INI", "16384"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.typed);
+        d.IcTypeEdit->setText(c.typed);
+        EXPECT_EQ(d.CurrentType, c.type);
+        EXPECT_EQ(d.NoteLabel->text().toStdString(), c.note);
+        d.OKBtnClick();
+        EXPECT_EQ(Setting("TypeNum"), c.type);
+        EXPECT_EQ(Setting("IcFileName"), form->State.AppDir + "\\INI\\TWIN\\" + c.file);
+        EXPECT_EQ(form->BlockSizeEdit->text().toStdString(), c.blockSize);
+    }
 }
 
 // The package picture is the maker's, NULL.bmp where the maker has none; a device or FIFO under the

@@ -452,6 +452,22 @@ TEST_F(HistoryDialogTest, TheWebButtonFollowsTheMakersIndexEntry) {
     EXPECT_EQ(Texts(), (std::vector<std::string>{"Could not create process"}));
 }
 
+// Makers and documents named in Big5 one second byte's case apart, 記 (B0 4F) and 邕 (B0 6F), 記 listed
+// first: 邕's button hands the desktop 邕's document, named byte for byte, though the list spells its
+// extension in upper case and 記's entry and document would match it under a fold of every byte.
+TEST_F(HistoryDialogTest, TheWebButtonHandsTheDesktopABig5DocumentByteForByte) {
+    const std::string ji = "\xB0O", yong = "\xB0o";
+    WriteText(dir / "url" / (ji + ".htm"), "<html>ji</html>");
+    WriteText(dir / "url" / (yong + ".htm"), "<html>yong</html>");
+    WriteText(dir / "url/URLList.ini", "[Index]\r\n" + ji + "=" + ji + ".htm\r\n" + yong + "=" + yong + ".HTM\r\n");
+    TSelectICDialog& d = Dialog();
+    d.CurrentMaker = yong;
+    d.ConnetWEBBitBtnClick();
+    EXPECT_TRUE(messages.shown.empty());
+    ASSERT_EQ(desktop.opened.size(), 1u);
+    EXPECT_EQ(desktop.opened[0].native(), fs::canonical(dir / "url").native() + "/" + yong + ".htm");
+}
+
 // A maker without an entry has no web name; an entry it will not hand to the desktop is a document
 // that cannot be opened. Either way nothing is opened.
 TEST_F(HistoryDialogTest, AnythingButADocumentInsideTheUrlFolderIsRefusedAndNothingOpened) {
