@@ -7,8 +7,8 @@
 #include <filesystem>
 
 // fd: a file or folder the program has made for itself in folder (now, or in an earlier run as root).
-// folder is named as the *at calls name a file: relative to the folder descriptor at, "." being that
-// folder itself (a write that holds the folder it walked to asks that one, not a name that may have changed).
+// A relative folder is taken in the folder descriptor at, as the *at calls take a name: a write that holds
+// the folder it walked to passes "." and that folder, never a name that may lead elsewhere by now.
 // Does nothing unless running as root, and gives away only a file of root's that has no other name (never
 // one a hard link put in its place). False when the owner could not be changed.
 bool GiveToFolderOwner(int fd, const std::filesystem::path& folder, int at = AT_FDCWD);
