@@ -20,6 +20,7 @@
 #include "platform/regular_file.h"
 #include "platform/replace_file.h"
 #include "platform/unique_fd.h"
+#include "platform/write_target.h"
 
 namespace fs = std::filesystem;
 
@@ -98,44 +99,63 @@ bool LockBefore(int fd, std::chrono::steady_clock::time_point deadline) {
 
 // The target file opened and locked for one read-modify-write, so two writers never lose each other's
 // keys. The lock sits on the file itself; a writer that locked a file just replaced by another writer
-// sees that the path names a new file and locks that one instead.
+// sees that the name names a new file and locks that one instead. The file is taken by its name in the
+// folder a walk of the whole name found, never through a link: what the walk checked is what is locked,
+// read and replaced.
 class LockedFile {
 public:
     // createIfMissing: make an empty file to lock (removed again when the update fails).
-    bool Lock(const fs::path& file, bool createIfMissing) {
-        for (;;) {
-            int fd = OpenRegularFile(file, FileOpenMode::Read).fd;  // errno ENOENT when missing
+    bool Lock(int folder, const std::string& name, bool createIfMissing) {
+        folder_ = folder;
+        name_ = name;
+        // Every way round the loop passes the one deadline: a name that keeps changing (replaced, or gone
+        // between the look and the exclusive create) never holds the write longer than a lock would.
+        for (bool first = true;; first = false) {
+            if (!first && std::chrono::steady_clock::now() >= deadline_) return false;
+            const RegularFileOpen opened = OpenRegularFile(name, FileOpenMode::ReadOwn, folder);
+            int fd = opened.fd;
             created_ = false;
-            if (fd < 0 && errno == ENOENT && createIfMissing) {
-                fd = ::open(file.c_str(), O_RDONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+            if (fd < 0 && opened.failure == RegularFileOpen::Failure::Missing && createIfMissing) {
+                fd = ::openat(folder, name.c_str(), O_RDONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
                 if (fd < 0 && errno == EEXIST) continue;  // another writer made it first
                 created_ = fd >= 0;
             }
             fd_.Reset(fd);
             if (fd < 0) return false;
             if (!LockBefore(fd_.get(), deadline_)) return false;
-            struct stat held {}, named {};
-            if (::fstat(fd_.get(), &held) != 0) return false;
-            if (::stat(file.c_str(), &named) == 0 && named.st_dev == held.st_dev && named.st_ino == held.st_ino)
-                return true;
+            if (StillNamed()) return true;
         }
     }
     int fd() const { return fd_.get(); }
     bool Created() const { return created_; }
+    // Removes the file Lock made, unless its name holds another file by now.
+    void RemoveCreated() const {
+        if (created_ && StillNamed()) ::unlinkat(folder_, name_.c_str(), 0);
+    }
 
 private:
+    // The name in the folder still holds the file locked.
+    bool StillNamed() const {
+        struct stat held {}, named {};
+        return ::fstat(fd_.get(), &held) == 0 && ::fstatat(folder_, name_.c_str(), &named, AT_SYMLINK_NOFOLLOW) == 0 &&
+               named.st_dev == held.st_dev && named.st_ino == held.st_ino;
+    }
+
     UniqueFd fd_;
+    int folder_ = -1;
+    std::string name_;
     bool created_ = false;
     // One patience for the whole write, however often the file is replaced under it.
     const std::chrono::steady_clock::time_point deadline_ = std::chrono::steady_clock::now() + kLockPatience;
 };
 
-// Replaces the file whole (see ReplacementFile): a failed write never leaves half a file.
-bool WriteLines(const fs::path& file, const std::vector<std::string>& lines) {
+// Replaces the file whole (see ReplacementFile) in the folder found, keeping the owner, group and mode of
+// the file held locked: a failed write never leaves half a file.
+bool WriteLines(const WriteTarget& where, int locked, const std::vector<std::string>& lines) {
     std::string text;
     for (const std::string& line : lines) text.append(line).append("\r\n");
     ReplacementFile out;
-    return out.Begin(file) &&
+    return out.Begin(where, locked) &&
            out.WriteAt(0, std::span(reinterpret_cast<const uint8_t*>(text.data()), text.size())) && out.Commit();
 }
 
@@ -160,18 +180,17 @@ bool UpdateLines(const fs::path& path, bool createIfMissing,
         TellRefusedLink(target.refusal);
         return false;
     }
-    const fs::path& file = target.file;
+    if (!target.Found()) return false;
     // Created only under its own name: a link of ours leads only to a file that exists.
-    const bool throughLink = file != path;
     LockedFile locked;
-    if (!locked.Lock(file, createIfMissing && !throughLink)) return false;
-    if (locked.Created()) GiveToFolderOwner(locked.fd(), file.parent_path());
+    if (!locked.Lock(target.folder.get(), target.name, createIfMissing && !target.throughLink)) return false;
+    if (locked.Created()) GiveToFolderOwner(locked.fd(), ".", target.folder.get());
     auto text = ReadToEnd(locked.fd(), SIZE_MAX, ProfileReadCall());
     std::vector<std::string> lines;
     if (text) lines = SplitLines(*text);
     bool ok = text.has_value();  // never replace a file we could not read
-    if (ok && change(lines)) ok = WriteLines(file, lines);
-    if (!ok && locked.Created()) ::unlink(file.c_str());
+    if (ok && change(lines)) ok = WriteLines(target, locked.fd(), lines);
+    if (!ok) locked.RemoveCreated();
     return ok;
 }
 

@@ -22,7 +22,7 @@ RegularFileOpen Refused(Failure failure, int error, mode_t kind = 0) {
 
 }  // namespace
 
-RegularFileOpen OpenRegularFile(const std::filesystem::path& path, FileOpenMode mode) {
+RegularFileOpen OpenRegularFile(const std::filesystem::path& path, FileOpenMode mode, int folder) {
     const bool followLinks = mode == FileOpenMode::Read;
     // Without O_NONBLOCK the open of a FIFO put under the name after the look would wait for a writer
     // that never comes.
@@ -32,14 +32,14 @@ RegularFileOpen OpenRegularFile(const std::filesystem::path& path, FileOpenMode 
     if (!followLinks) flags |= O_NOFOLLOW;
     for (int attempt = 1;; ++attempt) {
         struct stat st {};
-        const bool found = (followLinks ? ::stat(path.c_str(), &st) : ::lstat(path.c_str(), &st)) == 0;
+        const bool found = ::fstatat(folder, path.c_str(), &st, followLinks ? 0 : AT_SYMLINK_NOFOLLOW) == 0;
         if (!found && (errno != ENOENT || mode != FileOpenMode::Update))
             return Refused(errno == ENOENT ? Failure::Missing : Failure::Other, errno);
         if (found && S_ISLNK(st.st_mode)) return Refused(Failure::Link, ELOOP, st.st_mode);
         if (found && !S_ISREG(st.st_mode)) return Refused(Failure::NotRegular, EINVAL, st.st_mode);
         // A missing file is only ever created, so nothing that appeared under the name meanwhile is opened
         // without being looked at.
-        const int fd = ::open(path.c_str(), found ? flags : flags | O_CREAT | O_EXCL, 0644);
+        const int fd = ::openat(folder, path.c_str(), found ? flags : flags | O_CREAT | O_EXCL, 0644);
         if (fd < 0) {
             const int error = errno;
             if (mode == FileOpenMode::Update && attempt < kAttempts &&

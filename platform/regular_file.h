@@ -3,6 +3,7 @@
 // settings): only a regular file is ever opened. A device or FIFO under the name is refused by looking at
 // the name first, since opening one has effects of its own (a tape rewinds, a serial port raises its
 // lines, a FIFO lets a waiting writer go on).
+#include <fcntl.h>
 #include <sys/types.h>
 #include <unistd.h>
 
@@ -27,8 +28,9 @@ struct RegularFileOpen {
 
 // Never waits. The name is looked at before the open (stat, or lstat for the program's own files) and
 // the file again through the descriptor after it, since the name may change in between; whatever is not
-// a regular file is refused. errno is set on failure (ENOENT for a missing file).
-RegularFileOpen OpenRegularFile(const std::filesystem::path& path, FileOpenMode mode);
+// a regular file is refused. errno is set on failure (ENOENT for a missing file). A relative path is taken
+// in the folder descriptor folder (by default the current folder), as the *at calls take it.
+RegularFileOpen OpenRegularFile(const std::filesystem::path& path, FileOpenMode mode, int folder = AT_FDCWD);
 
 // A read as ::read does it; a caller may put in its own (tests show a read failing part-way).
 using ReadCall = ssize_t (*)(int fd, void* buffer, std::size_t count);

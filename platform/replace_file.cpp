@@ -1,5 +1,6 @@
 #include "platform/replace_file.h"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/stat.h>
@@ -14,7 +15,6 @@
 #include <system_error>
 
 #include "platform/file_owner.h"
-#include "platform/paths.h"
 
 namespace fs = std::filesystem;
 
@@ -29,14 +29,14 @@ bool CloseChecked(int& fd) {
 }
 
 // The temporary names of a file's replacements: "." + name + "." + the writer's process id + "." + n.
-std::string TempStem(const fs::path& target, pid_t writer) {
-    return "." + target.filename().string() + "." + std::to_string(writer) + ".";
+std::string TempStem(const std::string& target, pid_t writer) {
+    return "." + target + "." + std::to_string(writer) + ".";
 }
 
 // The process that wrote a temporary name of the target's (TempStem and a number), or nothing for
 // any other name.
-std::optional<pid_t> TempWriter(std::string_view name, const fs::path& target) {
-    const std::string start = "." + target.filename().string() + ".";
+std::optional<pid_t> TempWriter(std::string_view name, const std::string& target) {
+    const std::string start = "." + target + ".";
     if (!name.starts_with(start)) return std::nullopt;
     const char* const end = name.data() + name.size();
     pid_t writer = 0;
@@ -48,48 +48,30 @@ std::optional<pid_t> TempWriter(std::string_view name, const fs::path& target) {
     return writer;
 }
 
-// Deletes the temporary files a writer of the target left when it was killed part-way. A writer still
-// running (another thread of ours, another process) keeps its file.
-void ClearDeadWritersFiles(const fs::path& target) {
-    std::error_code ec;
-    const fs::path folder = target.parent_path().empty() ? fs::path(".") : target.parent_path();
-    for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
-        const std::optional<pid_t> writer = TempWriter(it->path().filename().string(), target);
+// Deletes the temporary files a writer of the target in folder left when it was killed part-way. A writer
+// still running (another thread of ours, another process) keeps its file.
+void ClearDeadWritersFiles(int folder, const std::string& target) {
+    const int listed = ::openat(folder, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    DIR* const entries = listed < 0 ? nullptr : ::fdopendir(listed);
+    if (entries == nullptr) {
+        if (listed >= 0) ::close(listed);
+        return;  // a folder we may write but not list keeps them
+    }
+    while (const dirent* entry = ::readdir(entries)) {
+        const std::optional<pid_t> writer = TempWriter(entry->d_name, target);
         if (!writer || *writer == ::getpid() || *writer <= 0) continue;
         if (::kill(*writer, 0) == 0 || errno != ESRCH) continue;
-        std::error_code kind;
-        if (it->symlink_status(kind).type() == fs::file_type::regular) ::unlink(it->path().c_str());
+        struct stat st {};
+        if (::fstatat(folder, entry->d_name, &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(st.st_mode))
+            ::unlinkat(folder, entry->d_name, 0);
     }
+    ::closedir(entries);
 }
 }  // namespace
 
 FinishCalls& ReplacementFinishCalls() {
     static FinishCalls calls{::fsync, ::close};
     return calls;
-}
-
-WriteTarget WriteTargetOf(const fs::path& name) {
-    constexpr int kMaxLinks = 40;  // the system's own limit on a chain of links
-    fs::path file = name;
-    fs::path link;  // the last link followed
-    const auto refused = [](const fs::path& at, const std::string& why) {
-        return WriteTarget{{}, "Cannot write through the symbolic link " + ShownFile(at) + " : " + why + " !"};
-    };
-    for (int i = 0; i <= kMaxLinks; ++i) {
-        struct stat st {};
-        if (::lstat(file.c_str(), &st) != 0) {
-            if (link.empty() || errno != ENOENT) return {file, {}};  // a plain name is made or fails on its own
-            return refused(link, "its target " + ShownFile(file) + " does not exist");
-        }
-        if (!S_ISLNK(st.st_mode)) return {file, {}};
-        if (st.st_uid != ::geteuid()) return refused(file, "it belongs to another user");
-        std::error_code ec;
-        const fs::path target = fs::read_symlink(file, ec);
-        if (ec) return {file, {}};
-        link = file;
-        file = target.is_absolute() ? target : file.parent_path() / target;
-    }
-    return refused(link, "it leads through too many links");
 }
 
 bool WriteAllAt(int fd, uint64_t offset, std::span<const uint8_t> data) {
@@ -111,37 +93,47 @@ bool WriteAllAt(int fd, uint64_t offset, std::span<const uint8_t> data) {
 
 ReplacementFile::~ReplacementFile() { Discard(); }
 
-bool ReplacementFile::Begin(const fs::path& file) {
+bool ReplacementFile::Begin(const fs::path& file) { return Begin(WriteTargetOf(file)); }
+
+bool ReplacementFile::Begin(const WriteTarget& where, int old) {
     Discard();
-    WriteTarget where = WriteTargetOf(file);
-    refusal_ = std::move(where.refusal);
+    refusal_ = where.refusal;
     if (!refusal_.empty()) {
         errno = EPERM;
         return false;
     }
-    target_ = std::move(where.file);
-    struct stat old {};
-    const bool exists = ::stat(target_.c_str(), &old) == 0;
-    if (!exists && errno != ENOENT) return false;
-    if (exists && !S_ISREG(old.st_mode)) {
+    if (!where.Found()) {
+        errno = where.error;
+        return false;
+    }
+    folder_.Reset(::fcntl(where.folder.get(), F_DUPFD_CLOEXEC, 0));
+    if (folder_.get() < 0) return false;
+    name_ = where.name;
+    // The entry the walk found, never what a link put under the name since would lead to: a name swapped
+    // for a link to another file (a set-user-ID program) must not lend the replacement that file's owner
+    // and mode.
+    if (old < 0) old = where.file.get();
+    struct stat st {};
+    const bool exists = old >= 0;
+    if (exists && ::fstat(old, &st) != 0) return false;
+    if (exists && !S_ISREG(st.st_mode)) {
         // Renaming over a folder, a device or a pipe would put a file where it was.
-        errno = S_ISDIR(old.st_mode) ? EISDIR : EINVAL;
+        errno = S_ISDIR(st.st_mode) ? EISDIR : EINVAL;
         return false;
     }
     // Read-only as its owner set it: not replaced either. Another owner's file is replaced only where
     // the replacement can be given to that owner (as root); otherwise the rename would take it over.
     const bool root = ::geteuid() == 0;
-    if (exists && ((old.st_mode & S_IWUSR) == 0 || (!root && old.st_uid != ::geteuid()))) {
+    if (exists && ((st.st_mode & S_IWUSR) == 0 || (!root && st.st_uid != ::geteuid()))) {
         errno = EACCES;
         return false;
     }
-    ClearDeadWritersFiles(target_);
-    const fs::path folder = target_.parent_path();
-    const std::string stem = TempStem(target_, ::getpid());
+    ClearDeadWritersFiles(folder_.get(), name_);
+    const std::string stem = TempStem(name_, ::getpid());
     for (;;) {
-        temp_ = folder / (stem + std::to_string(nextTemp++));
+        temp_ = stem + std::to_string(nextTemp++);
         // Exclusive: a file or a link planted under the temporary name is never written through.
-        fd_ = ::open(temp_.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        fd_ = ::openat(folder_.get(), temp_.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
         if (fd_ >= 0) break;
         if (errno != EEXIST) {
             temp_.clear();
@@ -149,17 +141,17 @@ bool ReplacementFile::Begin(const fs::path& file) {
         }
     }
     if (!exists) {
-        GiveToFolderOwner(fd_, folder);
+        GiveToFolderOwner(fd_, ".", folder_.get());
         return true;
     }
     // The old file's owner and group, then its mode (a change of owner clears the set-id bits). Only root
     // may give a file away; anyone may try the group. Refused only where the replacement would take the
     // file from its owner: a group not kept, or an owner on a file system that shows every file as one
     // user's, is no reason to refuse.
-    const bool given = ::fchown(fd_, root ? old.st_uid : static_cast<uid_t>(-1), old.st_gid) == 0 && root;
+    const bool given = ::fchown(fd_, root ? st.st_uid : static_cast<uid_t>(-1), st.st_gid) == 0 && root;
     struct stat made {};
-    const bool owned = given || (::fstat(fd_, &made) == 0 && made.st_uid == old.st_uid);
-    mode_ = old.st_mode & 07777;
+    const bool owned = given || (::fstat(fd_, &made) == 0 && made.st_uid == st.st_uid);
+    mode_ = st.st_mode & 07777;
     if (!owned || ::fchmod(fd_, *mode_) != 0) {
         const int error = owned ? errno : EACCES;
         Discard();
@@ -190,15 +182,16 @@ bool ReplacementFile::Commit() {
         errno = EBADF;
         return false;
     }
-    if (!Close() || ::rename(temp_.c_str(), target_.c_str()) != 0) {
+    // Over whatever the name holds in the folder found now: a link put there meanwhile is replaced, never
+    // followed.
+    if (!Close() || ::renameat(folder_.get(), temp_.c_str(), folder_.get(), name_.c_str()) != 0) {
         const int error = errno;
         Discard();
         errno = error;
         return false;
     }
     temp_.clear();
-    const fs::path folder = target_.parent_path();
-    const int dir = ::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    const int dir = ::openat(folder_.get(), ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (dir >= 0) {
         ::fsync(dir);  // the rename itself reaches the disk too
         ::close(dir);
@@ -210,7 +203,7 @@ void ReplacementFile::Discard() {
     const int error = errno;
     mode_.reset();
     CloseChecked(fd_);
-    if (!temp_.empty()) ::unlink(temp_.c_str());
+    if (!temp_.empty()) ::unlinkat(folder_.get(), temp_.c_str(), 0);
     temp_.clear();
     errno = error;
 }

@@ -1,8 +1,8 @@
 #pragma once
 // Files replaced whole: the new content is written beside the file under a name no other writer uses,
 // flushed to disk and renamed over the file only when complete, so a failed write (a full disk) never
-// leaves half a file and the old one stays byte for byte. A name that is a symbolic link of the running
-// user's is followed: the link stays a link and its target gets the new content.
+// leaves half a file and the old one stays byte for byte. A name that is a symbolic link WriteTargetOf
+// follows stays a link, and its target gets the new content.
 #include <cstdint>
 #include <filesystem>
 #include <optional>
@@ -10,16 +10,8 @@
 #include <sys/types.h>
 #include <string>
 
-// Where a write to a name lands: the name itself, or the file its symbolic links lead to. A link is
-// followed only when it belongs to the user running the program, and only to a file that exists: a link
-// that another user planted in a folder the operator writes (a shared folder) would have the program
-// write wherever that user chose (a root run into /etc, a user's run over a file of their home), and a
-// dangling one would create its target. Refused: no file, and why, naming the link, as a message says it.
-struct WriteTarget {
-    std::filesystem::path file;  // empty when refused
-    std::string refusal;
-};
-WriteTarget WriteTargetOf(const std::filesystem::path& name);
+#include "platform/unique_fd.h"
+#include "platform/write_target.h"
 
 // Writes all of data at offset; false with errno set when the disk took less (ENOSPC, EFBIG).
 bool WriteAllAt(int fd, uint64_t offset, std::span<const uint8_t> data);
@@ -47,6 +39,11 @@ public:
     // rename would take the file over), is no regular file, or nothing can be created beside it; and when
     // the name is a link WriteTargetOf refuses, with the reason in Refusal().
     bool Begin(const std::filesystem::path& file);
+    // The same where a walk of the name has found the file. Everything happens in the folder found: the
+    // new file is made there and renamed over the name found there, and the old file's owner, group and
+    // mode are those of the entry found (old: of the file the caller holds open instead, a settings
+    // write's locked file), whatever the name holds by then.
+    bool Begin(const WriteTarget& where, int old = -1);
     const std::string& Refusal() const { return refusal_; }
     int Descriptor() const { return fd_; }
     bool WriteAt(uint64_t offset, std::span<const uint8_t> data) const { return WriteAllAt(fd_, offset, data); }
@@ -59,7 +56,8 @@ public:
 
 private:
     void Discard();
-    std::filesystem::path target_, temp_;
+    UniqueFd folder_;
+    std::string name_, temp_;  // in folder_
     std::string refusal_;
     std::optional<mode_t> mode_;  // the replaced file's, kept by the new one
     int fd_ = -1;
