@@ -50,6 +50,15 @@ void Put(std::vector<std::uint8_t>& out, std::string_view tag) { out.insert(out.
 
 }  // namespace
 
+const char* SampleFileName(Beep beep) {
+    switch (beep) {
+    case Beep::Error: return "error.wav";
+    case Beep::Pass: return "pass.wav";
+    case Beep::Default: break;
+    }
+    return "default.wav";
+}
+
 std::vector<std::uint8_t> BeepSample(Beep beep) {
     std::vector<std::int16_t> pcm;
     for (const Note& note : Score(beep)) Render(note, pcm);

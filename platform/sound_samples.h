@@ -8,5 +8,11 @@
 
 inline constexpr int kSampleRate = 44100;
 
+// Every kind of beep, each with a sample of its own.
+inline constexpr Beep kBeeps[] = {Beep::Default, Beep::Error, Beep::Pass};
+
+// The name the kind's sample goes by among the program's resources.
+const char* SampleFileName(Beep beep);
+
 // The complete WAV file (RIFF header and PCM data) of the kind's sample.
 std::vector<std::uint8_t> BeepSample(Beep beep);

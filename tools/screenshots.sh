@@ -31,17 +31,24 @@ cleanup() {
     rm -rf "$work"
 }
 trap cleanup EXIT
+# Without a desktop session's runtime folder Qt would make one in the system's temp folder and leave it.
+if [ -z "${XDG_RUNTIME_DIR:-}" ]; then
+    mkdir -m 700 "$work/runtime"
+    export XDG_RUNTIME_DIR=$work/runtime
+fi
 
 fail() {
     echo "screenshots: $*" >&2
     exit 1
 }
 # Runs the command until it succeeds, for at most $patience seconds; `what` names what it waits for.
+# What the command says while it is not there yet (a file not yet written, a window gone meanwhile) is
+# no news: a wait prints only its end, and that only when it runs out.
 wait_for() {
     local what=$1
     shift
     local tries=$((patience * 10))
-    until "$@"; do
+    until "$@" 2>/dev/null; do
         ((--tries > 0)) || fail "$what never came"
         sleep 0.1
     done

@@ -4,7 +4,6 @@
 #include <QAudioDevice>
 #include <QClipboard>
 #include <QDialogButtonBox>
-#include <QFile>
 #include <QFontMetrics>
 #include <QLayout>
 #include <QMediaDevices>
@@ -186,23 +185,15 @@ MsgAnswer QtMessageService::Show(const std::string& text, const std::string& cap
 
 QtSoundService::QtSoundService(std::function<bool()> hasOutput) : hasOutput_(std::move(hasOutput)) {
     if (!hasOutput_) hasOutput_ = [] { return !QMediaDevices::audioOutputs().isEmpty(); };
-    const struct {
-        Beep beep;
-        const char* file;
-    } kinds[] = {{Beep::Default, "default.wav"}, {Beep::Error, "error.wav"}, {Beep::Pass, "pass.wav"}};
-    for (const auto& kind : kinds) {
+    static const bool resources = [] {
+        Q_INIT_RESOURCE(sounds);
+        return true;
+    }();
+    (void)resources;
+    for (Beep beep : kBeeps) {
         auto effect = std::make_unique<QSoundEffect>();
-        const QString path = folder_.filePath(kind.file);
-        QFile file(path);
-        const std::vector<std::uint8_t> wav = BeepSample(kind.beep);
-        // A sample that cannot be written stays without a source, and playing it fails.
-        if (folder_.isValid() && file.open(QIODevice::WriteOnly) &&
-            file.write(reinterpret_cast<const char*>(wav.data()), static_cast<qint64>(wav.size())) ==
-                static_cast<qint64>(wav.size())) {
-            file.close();
-            effect->setSource(QUrl::fromLocalFile(path));
-        }
-        effects_[kind.beep] = std::move(effect);
+        effect->setSource(QUrl(QStringLiteral("qrc:/sounds/") + QLatin1String(SampleFileName(beep))));
+        effects_[beep] = std::move(effect);
     }
 }
 
@@ -212,7 +203,7 @@ QUrl QtSoundService::SampleOf(Beep beep) const { return effects_.at(beep)->sourc
 
 bool QtSoundService::Play(Beep beep) {
     QSoundEffect* effect = effects_.at(beep).get();
-    if (effect->source().isEmpty() || effect->status() == QSoundEffect::Error || !hasOutput_()) return false;
+    if (effect->status() == QSoundEffect::Error || !hasOutput_()) return false;
     // Played on the window thread, whichever thread asks.
     QMetaObject::invokeMethod(effect, &QSoundEffect::play);
     return true;

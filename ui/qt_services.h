@@ -2,7 +2,6 @@
 // The desktop side of the message and sound services: message boxes above every window of the program,
 // owned by the topmost modal window (else the active one), and our own samples played through Qt
 // Multimedia.
-#include <QTemporaryDir>
 #include <QUrl>
 #include <functional>
 #include <map>
@@ -25,8 +24,8 @@ public:
 std::unique_ptr<QMessageBox> MakeMessageBox(const std::string& text, const std::string& caption, MsgIcon icon,
                                             MsgButtons buttons, QWidget* parent);
 
-// One sample per kind of beep, written once to a private folder and kept loaded. A sound fails when the
-// desktop has no sound output or its sample did not load.
+// One sample per kind of beep, played from the program's resources (nothing is written to disk) and kept
+// loaded. A sound fails when the desktop has no sound output or its sample did not load.
 class QtSoundService : public SoundService {
 public:
     // hasOutput says whether a sound output exists now; by default Qt Multimedia is asked.
@@ -39,7 +38,6 @@ public:
     QUrl SampleOf(Beep beep) const;
 
 private:
-    QTemporaryDir folder_;
     std::map<Beep, std::unique_ptr<QSoundEffect>> effects_;
     std::function<bool()> hasOutput_;
 };

@@ -8,7 +8,8 @@ set_target_properties(skin_gen PROPERTIES AUTOMOC OFF)
 set(skin_dir ${CMAKE_CURRENT_BINARY_DIR}/skin)
 add_custom_command(
   OUTPUT ${skin_dir}/skin.qrc ${TOLVAREN_STAGE_DIR}/Temp0.cue ${TOLVAREN_STAGE_DIR}/Temp1.cue
-  COMMAND ${CMAKE_COMMAND} -E env QT_QPA_PLATFORM=offscreen ASAN_OPTIONS=detect_leaks=0 TSAN_OPTIONS=report_bugs=0
+  COMMAND ${CMAKE_COMMAND} -E env QT_QPA_PLATFORM=offscreen XDG_RUNTIME_DIR=${TOLVAREN_RUNTIME_DIR}
+          ASAN_OPTIONS=detect_leaks=0 TSAN_OPTIONS=report_bugs=0
           $<TARGET_FILE:skin_gen> ${skin_dir} ${TOLVAREN_STAGE_DIR}
   DEPENDS skin_gen ${CMAKE_CURRENT_SOURCE_DIR}/skin/skin_table.h
   COMMENT "Drawing the skin")
@@ -19,3 +20,25 @@ add_custom_command(
   COMMENT "Packing the skin")
 set_source_files_properties(${skin_dir}/qrc_skin.cpp PROPERTIES GENERATED ON SKIP_AUTOMOC ON SKIP_AUTOUIC ON)
 target_sources(ui PRIVATE ${skin_dir}/qrc_skin.cpp)
+
+# The beep samples: written at build time by a small generator and compiled into the window library as
+# resources, so that the program never writes them to disk (a killed copy would leave them behind).
+add_executable(sound_gen ${CMAKE_CURRENT_SOURCE_DIR}/sound/sound_gen.cpp)
+target_link_libraries(sound_gen PRIVATE platform)
+set_target_properties(sound_gen PROPERTIES AUTOMOC OFF)
+
+set(sound_dir ${CMAKE_CURRENT_BINARY_DIR}/sound)
+add_custom_command(
+  OUTPUT ${sound_dir}/sounds.qrc
+  COMMAND ${CMAKE_COMMAND} -E make_directory ${sound_dir}
+  COMMAND ${CMAKE_COMMAND} -E env ASAN_OPTIONS=detect_leaks=0 TSAN_OPTIONS=report_bugs=0
+          $<TARGET_FILE:sound_gen> ${sound_dir}
+  DEPENDS sound_gen
+  COMMENT "Writing the beep samples")
+add_custom_command(
+  OUTPUT ${sound_dir}/qrc_sounds.cpp
+  COMMAND Qt6::rcc -name sounds -o ${sound_dir}/qrc_sounds.cpp ${sound_dir}/sounds.qrc
+  DEPENDS ${sound_dir}/sounds.qrc
+  COMMENT "Packing the beep samples")
+set_source_files_properties(${sound_dir}/qrc_sounds.cpp PROPERTIES GENERATED ON SKIP_AUTOMOC ON SKIP_AUTOUIC ON)
+target_sources(ui PRIVATE ${sound_dir}/qrc_sounds.cpp)

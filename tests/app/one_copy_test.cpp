@@ -1,8 +1,9 @@
 // The whole program started as processes of its own on a staged program folder: one running copy per
 // folder. A second copy says so and ends without touching the first one's image or settings, whatever was
-// done to the folder's files meanwhile; a copy that was killed leaves the folder to the next, and a run as
-// root leaves it to its owner. A read-only folder starts, and a settings file another process keeps locked
-// fails its write instead of holding up the start. A copy started from another folder works in its own.
+// done to the folder's files meanwhile; a copy that was killed leaves the folder to the next and nothing in
+// the temp folder, and a run as root leaves the folder to its owner. A read-only folder starts, and a
+// settings file another process keeps locked fails its write instead of holding up the start. A copy
+// started from another folder works in its own.
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
@@ -57,6 +58,26 @@ TEST_F(OneCopyTest, AKilledCopyLeavesTheFolderToTheNext) {
     ASSERT_FALSE(HasFailure());
     const auto next = StartOwner();
     EXPECT_EQ(next->Log().find(kAlreadyRunning), std::string::npos) << next->Log();
+}
+
+// A copy killed at work, or one that crashes, leaves nothing in the temp folder, however often it
+// happens: what the program plays comes with the program, nothing is written there for a later start to
+// clear.
+TEST_F(OneCopyTest, AKilledCopyLeavesNothingInTheTempFolder) {
+    const fs::path settings = folder / "History_1.ini";
+    for (const char* start : {"first", "next"}) {
+        SCOPED_TRACE(start);
+        const auto copy = StartOwner();
+        // Up to its main window, which writes the settings once it is made: the sounds are there by then.
+        ASSERT_TRUE(copy->RunsUntil([&] { return ReadFile(settings).find("CommonDataSelect") != std::string::npos; }))
+            << copy->Log();
+        copy->Kill();
+        std::vector<std::string> left;
+        for (const auto& entry : fs::directory_iterator(copy->TempFolder()))
+            left.push_back(entry.path().filename().string());
+        EXPECT_EQ(left, std::vector<std::string>());
+        fs::remove(settings);
+    }
 }
 
 // The first copy holds the folder itself: an operator who cannot find its window and deletes what looks

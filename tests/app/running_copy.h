@@ -10,6 +10,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
@@ -79,12 +80,27 @@ struct StartAs {
 // A user for whom a folder without write bits is read-only: nobody when the tests run as root.
 inline StartAs Unprivileged() { return {::geteuid() == 0 ? kNobody : 0}; }
 
+// A folder of the user's own, made if need be (only that user may enter it, as a session's own folders).
+inline fs::path UsersOwnFolder(const fs::path& folder, uid_t user) {
+    if (::mkdir(folder.c_str(), 0700) != 0 && errno != EEXIST) return {};
+    if (user != ::geteuid() && ::chown(folder.c_str(), user, user) != 0) return {};  // nobody's group: nogroup
+    if (::chmod(folder.c_str(), 0700) != 0) return {};
+    return folder;
+}
+
 // The program started on its folder with the simulated programmer, its boxes answered on stderr.
 class RunningCopy {
 public:
-    // Its stdout and stderr go to a file beside the folder.
+    // Its stdout and stderr go to a file beside the folder; so do a temp folder (TMPDIR) and a runtime
+    // folder (XDG_RUNTIME_DIR) of its user's own, as a desktop session gives them: whatever Qt or the
+    // program puts there goes when the test's folder does.
     explicit RunningCopy(const fs::path& folder, StartAs as = {})
         : log_(folder.parent_path() / ("copy" + std::to_string(++started_) + ".log")) {
+        const uid_t user = as.user != 0 ? as.user : ::geteuid();
+        const fs::path own = UsersOwnFolder(folder.parent_path() / ("user" + std::to_string(user)), user);
+        temp_ = own.empty() ? fs::path() : UsersOwnFolder(own / "tmp", user);
+        const fs::path runtime = own.empty() ? fs::path() : UsersOwnFolder(own / "runtime", user);
+        if (temp_.empty() || runtime.empty()) return;  // not started
         const fs::path start = as.from.empty() ? folder : as.from;
         const std::string program =
             as.from.empty() ? (folder / "tolvaren").string() : (folder / "tolvaren").lexically_relative(start).string();
@@ -99,6 +115,8 @@ public:
             ::setenv("QT_QPA_PLATFORM", as.onScreen ? "xcb" : "offscreen", 1);
             ::setenv("TOLVAREN_PROGRAMMER", "sim", 1);
             ::setenv("TOLVAREN_MESSAGES", "stderr", 1);
+            ::setenv("TMPDIR", temp_.c_str(), 1);
+            ::setenv("XDG_RUNTIME_DIR", runtime.c_str(), 1);
             ::execl(program.c_str(), "tolvaren", static_cast<char*>(nullptr));
             ::_exit(127);
         }
@@ -141,10 +159,11 @@ public:
         }
     }
     std::string Log() const { return ReadFile(log_); }
+    const fs::path& TempFolder() const { return temp_; }
 
 private:
     static inline int started_ = 0;
-    fs::path log_;
+    fs::path log_, temp_;
     pid_t pid_ = -1;
     std::optional<int> status_;
 };

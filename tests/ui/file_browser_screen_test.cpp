@@ -126,6 +126,8 @@ TEST_F(FileBrowserOnASmallScreen, StaysOnItsDialogsScreenWithItsColumnsInReach) 
 }  // namespace
 
 int main(int argc, char** argv) {
+    ::testing::InitGoogleTest(&argc, argv);
+    if (::testing::GTEST_FLAG(list_tests)) return RUN_ALL_TESTS();  // no window system: see ui_test_main.cpp
     QTemporaryDir own;
     UseVirtualScreens(own, kScreens);
     // Browsers as on a fresh machine: Qt's own settings, where a browser keeps its last column layout,
@@ -133,6 +135,5 @@ int main(int argc, char** argv) {
     QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, own.filePath("qt"));
     QApplication app(argc, argv);
     ApplyApplicationLook();
-    ::testing::InitGoogleTest(&argc, argv);
     return RUN_ALL_TESTS();
 }

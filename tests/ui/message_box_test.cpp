@@ -362,10 +362,11 @@ TEST_F(MessageBoxTest, DISABLED_Screenshot) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    ::testing::InitGoogleTest(&argc, argv);
+    if (::testing::GTEST_FLAG(list_tests)) return RUN_ALL_TESTS();  // no window system: see ui_test_main.cpp
     QTemporaryDir own;
     UseVirtualScreens(own, kScreens);
     QApplication app(argc, argv);
     ApplyApplicationLook();
-    ::testing::InitGoogleTest(&argc, argv);
     return RUN_ALL_TESTS();
 }

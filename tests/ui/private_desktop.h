@@ -25,7 +25,6 @@
 #include <fstream>
 #include <functional>
 #include <iterator>
-#include <optional>
 #include <regex>
 #include <string>
 #include <vector>
@@ -165,19 +164,15 @@ private:
 // The main of a test program that runs on a private desktop (listing the tests needs none).
 inline int RunTestsOnPrivateDesktop(int argc, char** argv) {
     ::testing::InitGoogleTest(&argc, argv);
-    std::optional<PrivateDesktop> desktop;
-    if (!::testing::GTEST_FLAG(list_tests)) {
-        desktop.emplace();
-        if (!desktop->Ready()) {
-            std::fprintf(stderr, "no X server with a window manager: Xvfb and openbox are needed\n");
-            return 1;
-        }
-        qputenv("QT_QPA_PLATFORM", "xcb");
-    } else {
-        qputenv("QT_QPA_PLATFORM", "offscreen");
+    if (::testing::GTEST_FLAG(list_tests)) return RUN_ALL_TESTS();  // no window system: see ui_test_main.cpp
+    PrivateDesktop desktop;
+    if (!desktop.Ready()) {
+        std::fprintf(stderr, "no X server with a window manager: Xvfb and openbox are needed\n");
+        return 1;
     }
+    qputenv("QT_QPA_PLATFORM", "xcb");
     QApplication app(argc, argv);
-    if (desktop && QProcess::execute("xdotool", {"version"}) != 0) {
+    if (QProcess::execute("xdotool", {"version"}) != 0) {
         std::fprintf(stderr, "no xdotool: the tests move the mouse and type through it\n");
         return 1;
     }

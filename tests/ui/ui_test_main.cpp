@@ -5,9 +5,12 @@
 #include "ui/application_look.h"
 
 int main(int argc, char** argv) {
+    ::testing::InitGoogleTest(&argc, argv);
+    // Listing the tests (their discovery, at build time) needs no window system: Qt would make its runtime
+    // folder in the system's temp folder, with no test run to give it one.
+    if (::testing::GTEST_FLAG(list_tests)) return RUN_ALL_TESTS();
     qputenv("QT_QPA_PLATFORM", qgetenv("QT_QPA_PLATFORM").isEmpty() ? "offscreen" : qgetenv("QT_QPA_PLATFORM"));
     QApplication app(argc, argv);
     ApplyApplicationLook();  // the windows under test look as the operator sees them
-    ::testing::InitGoogleTest(&argc, argv);
     return RUN_ALL_TESTS();
 }
