@@ -1,3 +1,14 @@
+# Packs DIR/NAME.qrc, written by a generator at build time, into the window library.
+function(tolvaren_pack_resources name dir comment)
+  add_custom_command(
+    OUTPUT ${dir}/qrc_${name}.cpp
+    COMMAND Qt6::rcc -name ${name} -o ${dir}/qrc_${name}.cpp ${dir}/${name}.qrc
+    DEPENDS ${dir}/${name}.qrc
+    COMMENT "${comment}")
+  set_source_files_properties(${dir}/qrc_${name}.cpp PROPERTIES GENERATED ON SKIP_AUTOMOC ON SKIP_AUTOUIC ON)
+  target_sources(ui PRIVATE ${dir}/qrc_${name}.cpp)
+endfunction()
+
 # The skin: a small generator draws every picture of the picture table at build time; the pictures are
 # compiled into the window library as resources, and the two .cue pictures go to the program folder.
 add_executable(skin_gen ${CMAKE_CURRENT_SOURCE_DIR}/skin/skin_gen.cpp ${CMAKE_CURRENT_SOURCE_DIR}/skin/skin_table.h)
@@ -13,13 +24,7 @@ add_custom_command(
           $<TARGET_FILE:skin_gen> ${skin_dir} ${TOLVAREN_STAGE_DIR}
   DEPENDS skin_gen ${CMAKE_CURRENT_SOURCE_DIR}/skin/skin_table.h
   COMMENT "Drawing the skin")
-add_custom_command(
-  OUTPUT ${skin_dir}/qrc_skin.cpp
-  COMMAND Qt6::rcc -name skin -o ${skin_dir}/qrc_skin.cpp ${skin_dir}/skin.qrc
-  DEPENDS ${skin_dir}/skin.qrc
-  COMMENT "Packing the skin")
-set_source_files_properties(${skin_dir}/qrc_skin.cpp PROPERTIES GENERATED ON SKIP_AUTOMOC ON SKIP_AUTOUIC ON)
-target_sources(ui PRIVATE ${skin_dir}/qrc_skin.cpp)
+tolvaren_pack_resources(skin ${skin_dir} "Packing the skin")
 
 # The beep samples: written at build time by a small generator and compiled into the window library as
 # resources, so that the program never writes them to disk (a killed copy would leave them behind).
@@ -35,10 +40,4 @@ add_custom_command(
           $<TARGET_FILE:sound_gen> ${sound_dir}
   DEPENDS sound_gen
   COMMENT "Writing the beep samples")
-add_custom_command(
-  OUTPUT ${sound_dir}/qrc_sounds.cpp
-  COMMAND Qt6::rcc -name sounds -o ${sound_dir}/qrc_sounds.cpp ${sound_dir}/sounds.qrc
-  DEPENDS ${sound_dir}/sounds.qrc
-  COMMENT "Packing the beep samples")
-set_source_files_properties(${sound_dir}/qrc_sounds.cpp PROPERTIES GENERATED ON SKIP_AUTOMOC ON SKIP_AUTOUIC ON)
-target_sources(ui PRIVATE ${sound_dir}/qrc_sounds.cpp)
+tolvaren_pack_resources(sounds ${sound_dir} "Packing the beep samples")
