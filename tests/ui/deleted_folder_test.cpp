@@ -14,7 +14,11 @@
 #include <vector>
 
 #include "tests/ui/operator_fixture.h"
+#include "ui/block_dialog.h"
 #include "ui/dump_edit.h"
+#include "ui/fill_data_dialog.h"
+#include "ui/get_sum_dialog.h"
+#include "ui/save_dialog.h"
 #include "ui/qt_services.h"
 
 namespace fs = std::filesystem;
@@ -145,5 +149,107 @@ INSTANTIATE_TEST_SUITE_P(
                       Control{"Fill", &TMainForm::FillBtn, true, false},
                       Control{"Block", &TMainForm::BlockBtn, true, false}),
     [](const ::testing::TestParamInfo<Control>& info) { return std::string(info.param.name); });
+
+// With real boxes, answered by a mouse click on their button as an operator answers them, and clicks that
+// come through the window system: after the folder's box, one click on the next button does what a click
+// there does. Edit page buttons first, then the title bar's Exit, whose question is answered No.
+TEST_F(DeletedFolderTest, OneClickAfterTheFoldersBoxReachesTheNextButton) {
+    Application application;
+    ASSERT_NO_FATAL_FAILURE(StartThenDeleteFolder(application, true));
+    TMainForm& form = application.MainForm();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&form));
+    QtMessageService boxes;
+    SetMessageService(&boxes);
+    std::vector<std::string> shown;
+    SetModalRunner([&](QDialog& dialog) {
+        dialog.show();
+        if (auto* box = qobject_cast<QMessageBox*>(&dialog)) {
+            // The box keeps " ?" on its word with a no-break space; the words are what the test reads.
+            shown.push_back(box->text().replace(QChar(0xA0), ' ').toStdString());
+            QAbstractButton* answer = box->button(QMessageBox::No) ? box->button(QMessageBox::No) : box->button(QMessageBox::Ok);
+            QTest::mouseClick(answer, Qt::LeftButton);
+        } else {
+            shown.push_back("window " + dialog.objectName().toStdString());
+            dialog.reject();
+        }
+        dialog.hide();
+        return dialog.result();
+    });
+    auto click = [&](QWidget* button) {
+        QTest::mouseMove(button, button->rect().center());
+        QTest::mouseClick(button, Qt::LeftButton, {}, button->rect().center());
+    };
+    const std::string gone = kOwnFolderGoneText;
+    click(form.FillBtn);
+    click(form.BlockBtn);
+    click(form.CheckSumBtn);
+    click(form.ExitBtn);
+    SetMessageService(&messages);
+    EXPECT_EQ(shown, (std::vector<std::string>{gone, gone, gone, "Do you want to exit ?"}));
+    EXPECT_TRUE(form.isVisible());
+}
+
+// A tool's window open when the folder goes: its OK is refused with the folder's message alone, and its
+// Cancel after that writes nothing anywhere.
+struct OpenWindow {
+    const char* name;
+    TPictureStack* TMainForm::*button;
+    QPushButton* (*ok)(QDialog&);
+    QPushButton* (*cancel)(QDialog&);
+};
+
+class EveryOpenWindow : public DeletedFolderTest, public ::testing::WithParamInterface<OpenWindow> {};
+
+TEST_P(EveryOpenWindow, RefusesOkWithTheFoldersMessageAndCancelWritesNothing) {
+    const OpenWindow& w = GetParam();
+    Application application;
+    application.Show();
+    OperatorChoices choices{"SAMSUNG", "K9F1G08U0E", parent / "image.bin", FileFormat::Binary, 0};
+    ChooseAndLoad(application, choices, RandomBytes(2 * kBlock, 3));
+    TMainForm& form = application.MainForm();
+    Press(form.Panel9);
+    if (w.button != &TMainForm::Panel8) Press(form.xBtn);  // Save lies on the Copy page
+    Press(form.Panel9);
+    if (w.button == &TMainForm::Panel8) Press(form.xBtn);
+    messages.shown.clear();
+    std::vector<std::string> afterOk;
+    int showings = 0;
+    SetModalRunner([&](QDialog& dialog) {
+        ++showings;
+        dialog.show();
+        if (auto* save = dynamic_cast<TLoadSaveDlg*>(&dialog))
+            save->NameEdit->setCurrentText(QString::fromStdString((parent / "saved.bin").string()));
+        fs::remove_all(dir);
+        before = Listing(parent);
+        w.ok(dialog)->click();
+        afterOk = Texts();
+        if (dialog.isVisible()) w.cancel(dialog)->click();
+        dialog.hide();
+        return dialog.result();
+    });
+    Press(form.*w.button);
+    EXPECT_EQ(showings, 1);
+    EXPECT_EQ(afterOk, std::vector<std::string>{kOwnFolderGoneText});
+    EXPECT_EQ(Texts(), std::vector<std::string>{kOwnFolderGoneText}) << "the window's way out added a message";
+    EXPECT_EQ(Listing(parent), before);
+}
+
+template <typename Dialog, QPushButton* Dialog::*Button>
+QPushButton* ButtonOf(QDialog& dialog) {
+    return dynamic_cast<Dialog&>(dialog).*Button;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    DeletedFolder, EveryOpenWindow,
+    ::testing::Values(
+        OpenWindow{"Sum", &TMainForm::CheckSumBtn, ButtonOf<TGetSumDialog, &TGetSumDialog::GetSumBtn>,
+                   ButtonOf<TGetSumDialog, &TGetSumDialog::ExitBtn>},
+        OpenWindow{"Fill", &TMainForm::FillBtn, ButtonOf<TFillDataDialog, &TFillDataDialog::FillBtn>,
+                   ButtonOf<TFillDataDialog, &TFillDataDialog::CancelBtn>},
+        OpenWindow{"Block", &TMainForm::BlockBtn, ButtonOf<TBlockDialog, &TBlockDialog::GetSumBtn>,
+                   ButtonOf<TBlockDialog, &TBlockDialog::ExitBtn>},
+        OpenWindow{"Save", &TMainForm::Panel8, ButtonOf<TLoadSaveDlg, &TLoadSaveDlg::BitBtn2>,
+                   ButtonOf<TLoadSaveDlg, &TLoadSaveDlg::BitBtn3>}),
+    [](const ::testing::TestParamInfo<OpenWindow>& info) { return std::string(info.param.name); });
 
 }  // namespace
