@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "tests/ui/operator_fixture.h"
+#include "ui/about_box.h"
 #include "ui/block_dialog.h"
 #include "ui/dump_edit.h"
 #include "ui/fill_data_dialog.h"
@@ -187,6 +188,38 @@ TEST_F(DeletedFolderTest, OneClickAfterTheFoldersBoxReachesTheNextButton) {
     SetMessageService(&messages);
     EXPECT_EQ(shown, (std::vector<std::string>{gone, gone, gone, "Do you want to exit ?"}));
     EXPECT_TRUE(form.isVisible());
+}
+
+// Exit asks as ever and, on Yes, leaves: no settings, history or temp clearing where the folder was, and
+// no message after the question.
+TEST_F(DeletedFolderTest, ExitAsksThenLeavesWritingNothing) {
+    Application application;
+    ASSERT_NO_FATAL_FAILURE(StartThenDeleteFolder(application, false));
+    TMainForm& form = application.MainForm();
+    messages.answers = {MsgAnswer::Yes};
+    Press(form.ExitBtn);
+    EXPECT_EQ(Texts(), std::vector<std::string>{"Do you want to exit ?"});
+    EXPECT_FALSE(form.isVisible());
+    EXPECT_EQ(Listing(parent), before);
+}
+
+// What needs no folder goes on: About opens and closes without a word about the folder (no chip is sent
+// after it), and Stop says what it always says.
+TEST_F(DeletedFolderTest, AboutAndStopNeedNoFolder) {
+    Application application;
+    ASSERT_NO_FATAL_FAILURE(StartThenDeleteFolder(application, false));
+    TMainForm& form = application.MainForm();
+    SetModalRunner([this](QDialog& dialog) {
+        opened.push_back(dialog.objectName().toStdString());
+        dialog.reject();  // the box's OK
+        return int(QDialog::Rejected);
+    });
+    Press(form.HelpBtn);
+    EXPECT_EQ(opened.size(), 1u);
+    EXPECT_TRUE(messages.shown.empty()) << messages.shown.front().text;
+    Press(form.StopPanel);
+    EXPECT_EQ(Texts(), std::vector<std::string>{"User Stop"});
+    EXPECT_EQ(Listing(parent), before);
 }
 
 // A tool's window open when the folder goes: its OK is refused with the folder's message alone, and its
