@@ -88,6 +88,12 @@ std::string BeyondChipMessage(uint64_t address, uint64_t chipBytes) {
     return text;
 }
 
+// Why a chunk file did not open. With the program folder deleted the file's name means nothing to the
+// operator: the folder's message says what happened.
+static IoResult OpenRefusal(const PosixFile& file, const std::filesystem::path& path) {
+    return IoResult::Fail(OwnFolderGone() ? std::string(kOwnFolderGoneText) : file.OpenErrorText(path));
+}
+
 ChunkSeries::ChunkSeries(std::filesystem::path folder, std::string prefix, ChunkLayout layout)
     : folder_(std::move(folder)), prefix_(std::move(prefix)), layout_(layout) {}
 
@@ -106,7 +112,7 @@ IoResult ChunkSeries::OpenToRead(uint64_t file, PosixFile& out) const {
     // A file that is not there reads as erased, but only while its folder is there: with the program
     // folder deleted, a blank image would pass for the one that was lost with it.
     if (out.Missing()) return OwnFolderGone() ? IoResult::Fail(kOwnFolderGoneText) : IoResult{};
-    return IoResult::Fail(out.OpenErrorText(path));
+    return OpenRefusal(out, path);
 }
 
 IoResult ChunkSeries::Read(uint64_t address, std::span<uint8_t> dest) const {
@@ -145,7 +151,7 @@ IoResult PadFile(const PosixFile& file, const std::filesystem::path& path, uint6
 
 // Opens a chunk file for writing at offset, padding a shorter file up to it; size is its size then.
 IoResult OpenForWrite(const std::filesystem::path& path, uint64_t offset, PosixFile& file, uint64_t& size) {
-    if (!file.Open(path, PosixFile::Mode::Update)) return IoResult::Fail(file.OpenErrorText(path));
+    if (!file.Open(path, PosixFile::Mode::Update)) return OpenRefusal(file, path);
     const int64_t found = file.Size();
     if (found < 0) return IoResult::Fail(FileErrorText("Cannot read file", path));
     size = std::max(static_cast<uint64_t>(found), offset);
@@ -220,7 +226,7 @@ IoResult ChunkSeries::Reserve(uint64_t start, uint64_t length) {
         const uint64_t bytes = std::min(layout_.FileBytes() - place.offset, start + length - at);
         const auto path = FilePath(place.file);
         PosixFile out;
-        if (!out.Open(path, PosixFile::Mode::Update)) return IoResult::Fail(out.OpenErrorText(path));
+        if (!out.Open(path, PosixFile::Mode::Update)) return OpenRefusal(out, path);
         if (!out.Reserve(place.offset, bytes)) return IoResult::Fail(FileErrorText("Cannot write file", path));
         at += bytes;
     }

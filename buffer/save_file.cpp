@@ -183,6 +183,8 @@ std::vector<fs::path> SaveOutputs(const std::string& name, SaveFormat format, co
 }
 
 IoResult CheckSaveTarget(SaveFormat format, const ToolRange& range, const std::vector<fs::path>& outputs) {
+    // The temp folder went with the program folder: no output can lie in it, and the image it held is lost.
+    if (OwnFolderGone()) return IoResult::Fail(kOwnFolderGoneText);
     if (format != SaveFormat::Binary) {
         const HexOutput hex = HexOf(format);
         if (range.end > HexLastAddress(hex))

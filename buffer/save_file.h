@@ -19,8 +19,8 @@ enum class SaveFormat : int { Binary = 0, IntelHex, MotorolaS1, MotorolaS2, Moto
 std::vector<std::filesystem::path> SaveOutputs(const std::string& name, SaveFormat format, const ChunkLayout& layout,
                                                uint64_t end);
 
-// Refuses a range a hex format cannot address, and an output inside the temp folder (it holds the image
-// itself). Nothing is written.
+// Refuses a save while the program folder is gone (the image went with it), a range a hex format cannot
+// address, and an output inside the temp folder (it holds the image itself). Nothing is written.
 IoResult CheckSaveTarget(SaveFormat format, const ToolRange& range, const std::vector<std::filesystem::path>& outputs);
 
 // Writes the outputs. Missing image data is saved as 0xFF. Each output is written beside its file and

@@ -10,6 +10,7 @@
 
 #include "buffer/block_tool.h"
 #include "platform/message_box.h"
+#include "platform/own_folder.h"
 #include "ui/load_dialog.h"
 
 TBlockDialog* BlockDialog = nullptr;
@@ -134,6 +135,7 @@ void TBlockDialog::MoveEditChange() {
 }
 
 void TBlockDialog::GetSumBtnClick() {
+    if (RefusedWithoutOwnFolder()) return;  // the image this works on went with the folder
     const auto start = HexValue(StardAddEdit);
     const auto end = start ? HexValue(EndAddEdit) : std::nullopt;
     if (!end || !RangeAccepted(*start, *end, EndStartAdd16)) return;

@@ -8,6 +8,7 @@
 
 #include "platform/int_text.h"
 #include "platform/message_box.h"
+#include "platform/paths.h"
 #include "platform/profile.h"
 #include "ui/load_dialog.h"
 #include "ui/modal.h"
@@ -199,7 +200,8 @@ Progress& TBufferToolDialog::ToolProgress() const {
 }
 
 void TBufferToolDialog::CancelClick() {
-    WriteProfileString(host_.settingsIni, section_, "OK", "0");
+    // Nothing is written where the program folder was.
+    if (!OwnFolderGone()) WriteProfileString(host_.settingsIni, section_, "OK", "0");
     QDialog::reject();
 }
 

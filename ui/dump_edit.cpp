@@ -18,6 +18,7 @@
 
 #include "platform/int_text.h"
 #include "platform/message_box.h"
+#include "platform/paths.h"
 #include "platform/profile.h"
 #include "ui/dump_grid.h"
 
@@ -339,7 +340,8 @@ void TMainEdit::RunTool(const std::function<void()>& tool) {
     // Values that could not be stored are kept: nothing may replace them.
     if (!StoreBufferBlock()) return;
     if (tool) tool();
-    PaintDC();  // the block as the image now holds it
+    // The block as the image now holds it; with the program folder gone there is none, as the tool has said.
+    if (!OwnFolderGone()) PaintDC();
 }
 
 void TMainEdit::LoadFileClick() { RunTool(RunLoadDialog); }

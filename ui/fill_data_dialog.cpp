@@ -11,6 +11,7 @@
 
 #include "buffer/fill_tool.h"
 #include "platform/int_text.h"
+#include "platform/own_folder.h"
 #include "platform/profile.h"
 #include "ui/get_sum_dialog.h"
 #include "ui/load_dialog.h"
@@ -140,6 +141,7 @@ void TFillDataDialog::UserDefineRadioGroupClick() {
 }
 
 void TFillDataDialog::FillBtnClick() {
+    if (RefusedWithoutOwnFolder()) return;  // the image this works on went with the folder
     const auto start = HexValue(SAddEdit8);
     const auto end = start ? HexValue(EAddEdit8) : std::nullopt;
     // The word end takes part in the range check whatever it holds, so an empty one cannot pass.

@@ -6,6 +6,7 @@
 
 #include "buffer/sum_tool.h"
 #include "platform/message_box.h"
+#include "platform/own_folder.h"
 
 TGetSumDialog* GetSumDialog = nullptr;
 
@@ -42,6 +43,7 @@ void TGetSumDialog::SetByteRange(const QString& start, const QString& end) {
 }
 
 void TGetSumDialog::GetSumBtnClick() {
+    if (RefusedWithoutOwnFolder()) return;  // the image this works on went with the folder
     const auto start = HexValue(StardAddEdit);
     const auto end = start ? HexValue(EndAddEdit) : std::nullopt;
     if (!end || !RangeAccepted(*start, *end, EndStartAdd16)) return;

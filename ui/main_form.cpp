@@ -258,6 +258,7 @@ static void MoveUnderCursor(TPictureStack* button) {
 
 void TMainForm::Setup_HintClick() {
     if (State.Busy || operationRunning_) return;  // the dialog talks to the programmer itself
+    if (RefusedWithoutFolder(FolderUse::Tool)) return;  // its settings and the self-test chip are the folder's
     DisarmAutoRun();
     RunReported(ShowOptionsDialog);
     if (ReloadDevice) ReloadDevice();  // the dialog may have reopened the programmer

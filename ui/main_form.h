@@ -343,8 +343,12 @@ private:
     static constexpr std::size_t kEveryChip = SIZE_MAX;  // steps every chip offers
     void BindCopySteps();
     void BindRangeControls();
-    // Runs one step when the chip offers `capability` and no other operation runs.
-    int RunStep(std::size_t capability, const std::function<int()>& step);
+    // What a click needs of the program folder: a step shows FAIL when the folder is gone, a tool only says so.
+    enum class FolderUse { Step, Tool, None };
+    // True when the program folder is gone: the step (FAIL first) or tool is refused with the folder's message.
+    bool RefusedWithoutFolder(FolderUse use);
+    // Runs one step when the chip offers `capability`, no other operation runs and the folder it needs is there.
+    int RunStep(std::size_t capability, const std::function<int()>& step, FolderUse use = FolderUse::Step);
     EngineControls Controls() const;
     void PicturesBack(std::string_view step);
     int PassSoundIfPassed();

@@ -136,6 +136,7 @@ void TMainForm::AutoRun_HintClick() {
     if (State.Busy || AutoRunWaiting() || !copy_) return;
     const OperationScope scope(operationRunning_);
     if (!scope.Entered()) return;  // a pass or a step runs
+    if (RefusedWithoutFolder(FolderUse::Step)) return;
     TPin_Scan_Message* insertTest = InsertTest();
     if (insertTest) insertTest->EmptySeenFlag = 0;
     State.ChipWasPresent = 0;
@@ -180,7 +181,7 @@ void TMainForm::SeatedChipStartsPass() {
 
 void TMainForm::PassFromWatcher() {
     const OperationScope scope(operationRunning_);
-    if (!scope.Entered()) return;
+    if (!scope.Entered() || RefusedWithoutFolder(FolderUse::Step)) return;
     State.ThreadStartedRun = 1;
     State.ChipWasPresent = 1;
     Pass->Hide();

@@ -13,6 +13,7 @@
 #include "link/programmer_setup.h"
 #include "link/usb_transport.h"
 #include "platform/message_box.h"
+#include "platform/own_folder.h"
 #include "ui/application_look.h"
 #include "ui/dump_edit.h"
 #include "ui/insert_test.h"
@@ -265,7 +266,7 @@ DeviceEngines* TMainForm::Engines() const { return copy_ ? &copy_->engines : nul
 
 // ---- shared pieces of the handlers ----
 
-int TMainForm::RunStep(std::size_t capability, const std::function<int()>& step) {
+int TMainForm::RunStep(std::size_t capability, const std::function<int()>& step, FolderUse use) {
     // Under the Insert Test window's cover nothing but its own answers starts: the socket watcher may
     // be using the programmer.
     if (!copy_ || AutoRunWaiting()) return 0;
@@ -273,9 +274,22 @@ int TMainForm::RunStep(std::size_t capability, const std::function<int()>& step)
     if (capability != kEveryChip && GetParam16(Chip.DeviceParamBlock, capability) == 0) return 0;
     const OperationScope scope(operationRunning_);
     if (!scope.Entered()) return 0;  // refused: another operation runs
+    if (RefusedWithoutFolder(use)) return 0;
     State.StopRequested = 0;
     copy_->engines.SetControls(Controls());
     return step();
+}
+
+// Asked before anything else a click would do: the folder's files (image, chip file, programmer images,
+// settings) are gone with it, and a refusal that came from deeper down would name one of them or none.
+// Only the big status picture fails: the step keeps its normal picture, so the next click reaches it too.
+bool TMainForm::RefusedWithoutFolder(FolderUse use) {
+    if (use == FolderUse::None) return false;
+    return RefusedWithoutOwnFolder([this, use] {
+        if (use != FolderUse::Step) return;
+        ::OperationFailed(State);
+        ShowFailStatus();
+    });
 }
 
 EngineControls TMainForm::Controls() const {
@@ -335,7 +349,7 @@ void TMainForm::EndedBeforeWork(const char* stack) {
 
 int TMainForm::type_hClick() {
     const OperationScope scope(operationRunning_);
-    if (!scope.Entered()) return 0;
+    if (!scope.Entered() || RefusedWithoutFolder(FolderUse::Tool)) return 0;
     type_h->Hide();
     type_w->Show();
     Image14Click();
@@ -363,7 +377,7 @@ int TMainForm::load_hClick() {
         Multi_Hint->Show();
         RefreshOperationButtons(0);
         return 1;
-    });
+    }, FolderUse::Tool);
 }
 
 void TMainForm::ShowLoadedBlocks(uint64_t count) {

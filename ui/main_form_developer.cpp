@@ -149,7 +149,8 @@ void TMainForm::Image6DblClick() { Panel4->show(); }
 
 // Every panel button is refused while another operation runs: a raw request sent from inside an
 // operation's message pumping would land in the middle of its transfers.
-int TMainForm::RunPanelButton(const std::function<int()>& work) { return RunStep(kEveryChip, work); }
+// The raw requests need no folder; the panel's steps meet the set-up's own refusal.
+int TMainForm::RunPanelButton(const std::function<int()>& work) { return RunStep(kEveryChip, work, FolderUse::None); }
 
 DataBufferStore* TMainForm::PanelBuffer() {
     DataBufferStore* buffer = copy_->windows.buffer;  // the panel's buttons run only with the Copy page attached

@@ -73,7 +73,7 @@ void TMainForm::ShowEditPage() {
 // The Edit page's handlers refuse while an operation runs, whatever reaches them: the page would hide
 // Stop, and the tools and the store change or read the image the operation works on.
 void TMainForm::edit_nClick() {
-    if (operationRunning_) return;
+    if (operationRunning_ || RefusedWithoutFolder(FolderUse::Tool)) return;
     edit_n->Hide();  // the Edit button keeps its hover look
     ShowEditPage();
     if (!MainEdit) {
@@ -85,11 +85,11 @@ void TMainForm::edit_nClick() {
 }
 
 void TMainForm::save_hClick() {
-    if (MainEdit && !operationRunning_) MainEdit->SaveFileClick();
+    if (MainEdit && !operationRunning_ && !RefusedWithoutFolder(FolderUse::Tool)) MainEdit->SaveFileClick();
 }
 
 void TMainForm::CheckSumClick() {
-    if (MainEdit && !operationRunning_) MainEdit->GetSumClick();
+    if (MainEdit && !operationRunning_ && !RefusedWithoutFolder(FolderUse::Tool)) MainEdit->GetSumClick();
 }
 
 void TMainForm::FindClick() {
@@ -101,11 +101,11 @@ void TMainForm::FindNextClick() {
 }
 
 void TMainForm::BlockClick() {
-    if (MainEdit && !operationRunning_) MainEdit->BlockClick();
+    if (MainEdit && !operationRunning_ && !RefusedWithoutFolder(FolderUse::Tool)) MainEdit->BlockClick();
 }
 
 void TMainForm::FillClick() {
-    if (MainEdit && !operationRunning_) MainEdit->FillDataClick();
+    if (MainEdit && !operationRunning_ && !RefusedWithoutFolder(FolderUse::Tool)) MainEdit->FillDataClick();
 }
 
 void TMainForm::v_HintClick() {

@@ -2,6 +2,7 @@
 #include <QCheckBox>
 
 #include "platform/message_box.h"
+#include "platform/paths.h"
 #include "ui/main_form.h"
 #include "ui/process_mode.h"
 
@@ -30,11 +31,14 @@ void TMainForm::ExitClick() {
         return;
     }
     for (QCheckBox* box : {CheckBox1, ScanDeviceCheckBox, CheckBox3, CheckBox4, CheckBox5}) box->setEnabled(false);
-    SaveExitSettings(BuildProcessMode(StepBoxStates()));
-    if (DeleteTempFiles) DeleteTempFiles();
+    // A program folder that is gone has no settings to keep and no temp files to clear: the operator
+    // leaves, and nothing is written under its old name.
+    const bool folderThere = !OwnFolderGone();
+    if (folderThere) SaveExitSettings(BuildProcessMode(StepBoxStates()));
+    if (folderThere && DeleteTempFiles) DeleteTempFiles();
     closing_ = true;
     close();
     if (ReleaseImages) ReleaseImages();
     // The Space hot key was never grabbed, so there is nothing to release.
-    WriteLoadFileHistory();
+    if (folderThere) WriteLoadFileHistory();
 }

@@ -135,7 +135,7 @@ void TMainForm::Image14Click() {
 void TMainForm::CopyTypeBtnClick() {
     // Like the Type step, the dialog waits while an operation runs and holds the window while it shows.
     const OperationScope scope(operationRunning_);
-    if (!SelectICDialog || !scope.Entered()) return;
+    if (!SelectICDialog || !scope.Entered() || RefusedWithoutFolder(FolderUse::Tool)) return;
     ShowSelectionDialog(*this);
     ShowSelectionInList(*this);
 }

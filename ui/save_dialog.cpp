@@ -12,6 +12,7 @@
 
 #include "buffer/save_file.h"
 #include "platform/message_box.h"
+#include "platform/own_folder.h"
 #include "platform/profile.h"
 #include "ui/application_look.h"
 #include "ui/history_combo.h"
@@ -130,6 +131,7 @@ void TLoadSaveDlg::BitBtn1Click() {
 }
 
 void TLoadSaveDlg::BitBtn2Click() {
+    if (RefusedWithoutOwnFolder()) return;  // the image this works on went with the folder
     const std::string name = NameEdit->currentText().toStdString();
     if (name.empty()) {
         ShowMessage("No File Name!!");

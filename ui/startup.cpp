@@ -102,7 +102,9 @@ Application::Application() {
     };
     form.ReloadDevice = [&form] { ::ReloadDevice(form.Chip, form.State); };
     form.ShowAboutBox = [&form] {
-        TAboutBox box([&form] { form.ReloadDevice(); }, &form);
+        // The box reopens the programmer, so the chip is sent again after it; with the program folder gone
+        // there is no chip file to send, and the next step that needs one says so.
+        TAboutBox box([&form] { if (!OwnFolderGone()) form.ReloadDevice(); }, &form);
         ShowModal(box);
     };
     form.ShowOptionsDialog = [&form] {

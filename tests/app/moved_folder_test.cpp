@@ -119,13 +119,23 @@ TEST_F(MovedFolderTest, ARenamedFolderStaysTheCopysOwnAndTheNewOneIsLeftAsItWas)
 // A folder deleted under the copy (or moved to another disk, which copies and deletes it) leaves nothing
 // the copy could call its own: Program refuses and says why; nothing of the folder now under the name is
 // read or written.
-TEST_F(MovedFolderTest, AFolderDeletedUnderTheCopyIsSaidAndItsStepRefuses) {
+TEST_F(MovedFolderTest, AFolderDeletedUnderTheCopyIsSaidAtEveryStepThatRefuses) {
     ASSERT_NO_FATAL_FAILURE(StartAndReplaceFolder());
     fs::remove_all(old);
 
+    // Read is refused first and leaves the chip as the refusal found it; Program after it still says why.
+    const auto said = [&] {
+        const std::string log = copy->Log();
+        std::size_t times = 0;
+        for (auto at = log.find(kOwnFolderGoneText); at != std::string::npos; at = log.find(kOwnFolderGoneText, at + 1))
+            ++times;
+        return times;
+    };
+    Click(window, StepX(kRead), kStepY);
+    ASSERT_TRUE(copy->RunsUntil([&] { return said() == 1; })) << copy->Log();
     Click(window, StepX(kProgram), kStepY);
-    EXPECT_TRUE(copy->RunsUntil([&] { return copy->Log().find(kOwnFolderGoneText) != std::string::npos; }))
-        << copy->Log();
+    EXPECT_TRUE(copy->RunsUntil([&] { return said() == 2; })) << copy->Log();
+    EXPECT_EQ(copy->Log().find("IFile is not existence"), std::string::npos) << copy->Log();
     EXPECT_THAT(Changed(fresh, Contents(folder)), IsEmpty());
 }
 

@@ -141,6 +141,31 @@ TEST(ChunkSeries, WithTheProgramFolderDeletedAMissingFileIsNoErasedOne) {
     EXPECT_TRUE(series.Read(0, got)) << "a hole in a folder still there reads erased";
 }
 
+// Writes into the deleted folder's temp files (a fill, the editor's store) and a save's target check say what
+// happened to the folder, not the name of a chunk file or of the temp folder that went with it.
+TEST(ChunkSeries, WithTheProgramFolderDeletedWritesAndSaveTargetsNameTheFolder) {
+    TempDir dir;
+    const std::filesystem::path cwd = std::filesystem::current_path();
+    const std::filesystem::path gone = dir / "app";
+    std::filesystem::create_directories(gone / "temp");
+    std::filesystem::current_path(gone);
+    HoldAppDir();
+    std::filesystem::remove_all(gone);
+    ChunkSeries image(OwnFolder() / "temp", kImagePrefix, kSmall);  // where the program keeps its image
+    const std::vector<uint8_t> bytes{1, 2, 3};
+    const IoResult written = image.Write(0, bytes);
+    const IoResult filled = image.Fill(0, 20, 0);
+    const IoResult checked = CheckSaveTarget(SaveFormat::Binary, {0, 20}, {dir / "saved.bin"});
+    HoldAppDir(false);
+    std::filesystem::current_path(cwd);
+
+    for (const IoResult* r : {&written, &filled, &checked}) {
+        EXPECT_FALSE(*r);
+        EXPECT_EQ(r->message, kOwnFolderGoneText);
+    }
+    EXPECT_FALSE(std::filesystem::exists(dir / "saved.bin"));
+}
+
 TEST(ChunkSeries, WritePastTheLastFileIsRefusedBeforeWriting) {
     TempDir dir;
     ChunkSeries series(dir.Path(), "temp", kSmall);
