@@ -15,11 +15,12 @@
 #include "buffer/posix_file.h"
 #include "platform/int_text.h"
 #include "platform/message_box.h"
+#include "platform/own_folder.h"
+#include "platform/paths.h"
 #include "platform/profile.h"
 #include "ui/application_look.h"
 #include "ui/history_combo.h"
 #include "ui/modal.h"
-#include "platform/paths.h"
 
 namespace {
 
@@ -238,6 +239,7 @@ bool TLoadDlg::CheckValues(std::uint64_t fileLength) {
 }
 
 void TLoadDlg::BitBtn2Click() {
+    if (RefusedWithoutOwnFolder()) return;  // the image and the settings went with the folder
     int format = FormatIndex();
     const std::string name = FileName().toStdString();
     if (!CheckFileExists(name, 1)) return;
@@ -287,7 +289,7 @@ bool TLoadDlg::WriteSettings(int format, std::uint64_t fileLength) {
 void TLoadDlg::BitBtn3Click() { reject(); }
 
 void TLoadDlg::reject() {
-    WriteProfileString(settingsIni_, kLoadSection, "OK", "0");
+    if (!OwnFolderGone()) WriteProfileString(settingsIni_, kLoadSection, "OK", "0");  // nothing where the folder was
     QDialog::reject();
 }
 

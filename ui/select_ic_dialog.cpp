@@ -15,6 +15,7 @@
 #include "platform/int_text.h"
 #include "platform/message_box.h"
 #include "platform/names.h"
+#include "platform/own_folder.h"
 #include "platform/paths.h"
 #include "ui/application_look.h"
 #include "ui/library_text.h"
@@ -235,6 +236,7 @@ std::string TSelectICDialog::IcTypeEditText() const {
 }
 
 void TSelectICDialog::OKBtnClick() {
+    if (RefusedWithoutOwnFolder()) return;  // the chip files and the settings went with the folder
     Cancelled = 0;
     form_.State.ProgrammerBufferLoaded = 0;
     if (!NumListBox->currentItem()) return;
@@ -282,7 +284,8 @@ void TSelectICDialog::OKBtnClick() {
 }
 
 void TSelectICDialog::CancelBtnClick() {
-    if (!WriteProfileString(settingsFile_, "SelectDlg", "OK", "0"))
+    // Nothing is written where the program folder was.
+    if (!OwnFolderGone() && !WriteProfileString(settingsFile_, "SelectDlg", "OK", "0"))
         ShowMessage("Can't Write File", "ERROR", MsgIcon::Error);
     Cancelled = 1;
     QDialog::reject();

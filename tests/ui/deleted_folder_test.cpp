@@ -19,8 +19,10 @@
 #include "ui/dump_edit.h"
 #include "ui/fill_data_dialog.h"
 #include "ui/get_sum_dialog.h"
-#include "ui/save_dialog.h"
+#include "ui/load_dialog.h"
 #include "ui/qt_services.h"
+#include "ui/save_dialog.h"
+#include "ui/select_ic_dialog.h"
 
 namespace fs = std::filesystem;
 
@@ -222,7 +224,7 @@ TEST_F(DeletedFolderTest, AboutAndStopNeedNoFolder) {
     EXPECT_EQ(Listing(parent), before);
 }
 
-// A tool's window open when the folder goes: its OK is refused with the folder's message alone, and its
+// A tool's window open when the folder goes (the chip selection and the load dialog included): its OK is refused with the folder's message alone, and its
 // Cancel after that writes nothing anywhere.
 struct OpenWindow {
     const char* name;
@@ -252,6 +254,8 @@ TEST_P(EveryOpenWindow, RefusesOkWithTheFoldersMessageAndCancelWritesNothing) {
         dialog.show();
         if (auto* save = dynamic_cast<TLoadSaveDlg*>(&dialog))
             save->NameEdit->setCurrentText(QString::fromStdString((parent / "saved.bin").string()));
+        if (auto* load = dynamic_cast<TLoadDlg*>(&dialog))
+            load->NameEdit->setCurrentText(QString::fromStdString((parent / "image.bin").string()));
         fs::remove_all(dir);
         before = Listing(parent);
         w.ok(dialog)->click();
@@ -282,7 +286,11 @@ INSTANTIATE_TEST_SUITE_P(
         OpenWindow{"Block", &TMainForm::BlockBtn, ButtonOf<TBlockDialog, &TBlockDialog::GetSumBtn>,
                    ButtonOf<TBlockDialog, &TBlockDialog::ExitBtn>},
         OpenWindow{"Save", &TMainForm::Panel8, ButtonOf<TLoadSaveDlg, &TLoadSaveDlg::BitBtn2>,
-                   ButtonOf<TLoadSaveDlg, &TLoadSaveDlg::BitBtn3>}),
+                   ButtonOf<TLoadSaveDlg, &TLoadSaveDlg::BitBtn3>},
+        OpenWindow{"Load", &TMainForm::Panel7, ButtonOf<TLoadDlg, &TLoadDlg::BitBtn2>,
+                   ButtonOf<TLoadDlg, &TLoadDlg::BitBtn3>},
+        OpenWindow{"Type", &TMainForm::CopyTypeBtn, ButtonOf<TSelectICDialog, &TSelectICDialog::OKBtn>,
+                   ButtonOf<TSelectICDialog, &TSelectICDialog::CancelBtn>}),
     [](const ::testing::TestParamInfo<OpenWindow>& info) { return std::string(info.param.name); });
 
 }  // namespace
