@@ -11,6 +11,7 @@
 #include <thread>
 
 #include "link/usb_transport.h"
+#include "platform/paths.h"
 #include "tests/ui/autorun_fixture.h"
 
 namespace {
@@ -185,6 +186,34 @@ TEST_F(SocketWatcherTest, ASoundFailureBoxAtAPassesEndStartsNoPassInsideIt) {
     // Once the box is gone the window waits, and the chip swapped in starts the next pass.
     sim->ScriptSocket({SocketState::Empty, SocketState::Empty, SocketState::Seated});
     EXPECT_TRUE(PumpUntil([&] { return Passes() == 2 && form->AutoRunWaiting(); }));
+}
+
+// The program folder deleted while AutoRun waits: the chip seated next starts no pass. It is refused as
+// every step is, FAIL and the folder's message alone, and the programmer runs no routine for it.
+TEST_F(SocketWatcherTest, AChipSeatedAfterTheProgramFolderWentIsRefusedAsEveryStepIs) {
+    sim->ScriptSocket({SocketState::Empty});
+    Press(form->AutoRunPanel);
+    ASSERT_TRUE(insert->Watching());
+    ASSERT_TRUE(PumpUntil([&] { return insert->EmptySeenFlag == 1; }));
+    struct Held {
+        Held() { HoldAppDir(); }  // as start-up does: the folder's files are opened through it
+        ~Held() { HoldAppDir(false); }
+    } held;
+    std::filesystem::remove_all(dir);
+    ASSERT_TRUE(OwnFolderGone());
+    const int passes = Passes();
+    sim->ClearTranscript();
+    messages.shown.clear();
+    form->Fail->Hide();
+    form->Pass->Show();
+
+    sim->ScriptSocket({SocketState::Seated});
+    ASSERT_TRUE(PumpUntil([&] { return !messages.shown.empty(); }));
+    PumpFor(std::chrono::milliseconds(300));
+    EXPECT_EQ(Texts(), std::vector<std::string>{kOwnFolderGoneText});
+    EXPECT_EQ(form->StatusPanel->Top(), form->Fail);
+    EXPECT_EQ(Passes(), passes);
+    EXPECT_TRUE(Routines().empty());
 }
 
 // A seated chip reported while an operation runs its own event loop (here the Check step's Scan Device
