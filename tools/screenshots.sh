@@ -36,6 +36,10 @@ if [ -z "${XDG_RUNTIME_DIR:-}" ]; then
     mkdir -m 700 "$work/runtime"
     export XDG_RUNTIME_DIR=$work/runtime
 fi
+# The file browser's history, the sound library's cookie and the window manager's cache are the
+# screenshots' own, not the home folder's.
+mkdir "$work/config" "$work/cache"
+export XDG_CONFIG_HOME=$work/config XDG_CACHE_HOME=$work/cache
 
 fail() {
     echo "screenshots: $*" >&2

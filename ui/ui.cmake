@@ -19,7 +19,7 @@ set_target_properties(skin_gen PROPERTIES AUTOMOC OFF)
 set(skin_dir ${CMAKE_CURRENT_BINARY_DIR}/skin)
 add_custom_command(
   OUTPUT ${skin_dir}/skin.qrc ${TOLVAREN_STAGE_DIR}/Temp0.cue ${TOLVAREN_STAGE_DIR}/Temp1.cue
-  COMMAND ${CMAKE_COMMAND} -E env QT_QPA_PLATFORM=offscreen XDG_RUNTIME_DIR=${TOLVAREN_RUNTIME_DIR}
+  COMMAND ${CMAKE_COMMAND} -E env QT_QPA_PLATFORM=offscreen ${TOLVAREN_DESKTOP_ENV}
           ASAN_OPTIONS=detect_leaks=0 TSAN_OPTIONS=report_bugs=0
           $<TARGET_FILE:skin_gen> ${skin_dir} ${TOLVAREN_STAGE_DIR}
   DEPENDS skin_gen ${CMAKE_CURRENT_SOURCE_DIR}/skin/skin_table.h

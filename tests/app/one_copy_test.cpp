@@ -14,6 +14,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
@@ -77,6 +78,36 @@ TEST_F(OneCopyTest, AKilledCopyLeavesNothingInTheTempFolder) {
             left.push_back(entry.path().filename().string());
         EXPECT_EQ(left, std::vector<std::string>());
         fs::remove(settings);
+    }
+}
+
+// What Qt, the sound library and a window manager keep for a user (the file browser's history, a cookie,
+// a cache) goes to folders of the test run's own: a test finds them in the build folder, and a copy it
+// starts in the test's folder. A test run leaves the home folder as it found it.
+TEST_F(OneCopyTest, TheTestsAndTheirCopiesKeepTheirDesktopFilesOutOfTheHomeFolder) {
+    const auto inside = [](const char* folder, const fs::path& within) {
+        const fs::path path = folder ? fs::weakly_canonical(folder) : fs::path();
+        const auto [end, at] = std::mismatch(within.begin(), within.end(), path.begin(), path.end());
+        return folder && end == within.end();
+    };
+    const fs::path build = fs::weakly_canonical(fs::path(TOLVAREN_STAGE_DIR).parent_path());
+    for (const char* name : {"XDG_CONFIG_HOME", "XDG_CACHE_HOME", "XDG_RUNTIME_DIR"})
+        EXPECT_TRUE(inside(std::getenv(name), build)) << name << " of the test: " << (std::getenv(name) ? std::getenv(name) : "unset");
+
+    const auto copy = StartOwner();
+    ASSERT_TRUE(copy->Running());
+    std::map<std::string, std::string> environment;
+    const std::string block = ReadFile("/proc/" + std::to_string(copy->Pid()) + "/environ");
+    for (std::size_t at = 0; at < block.size();) {
+        const std::size_t end = std::min(block.find('\0', at), block.size());
+        const std::string entry = block.substr(at, end - at);
+        if (const auto eq = entry.find('='); eq != std::string::npos) environment[entry.substr(0, eq)] = entry.substr(eq + 1);
+        at = end + 1;
+    }
+    for (const char* name : {"XDG_CONFIG_HOME", "XDG_CACHE_HOME", "XDG_RUNTIME_DIR"}) {
+        const auto it = environment.find(name);
+        EXPECT_TRUE(it != environment.end() && inside(it->second.c_str(), fs::weakly_canonical(root)))
+            << name << " of the copy: " << (it != environment.end() ? it->second : "unset");
     }
 }
 

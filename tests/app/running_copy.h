@@ -91,16 +91,19 @@ inline fs::path UsersOwnFolder(const fs::path& folder, uid_t user) {
 // The program started on its folder with the simulated programmer, its boxes answered on stderr.
 class RunningCopy {
 public:
-    // Its stdout and stderr go to a file beside the folder; so do a temp folder (TMPDIR) and a runtime
-    // folder (XDG_RUNTIME_DIR) of its user's own, as a desktop session gives them: whatever Qt or the
-    // program puts there goes when the test's folder does.
+    // Its stdout and stderr go to a file beside the folder; so do a temp folder (TMPDIR), a runtime folder
+    // (XDG_RUNTIME_DIR) and a configuration and a cache folder (XDG_CONFIG_HOME, XDG_CACHE_HOME) of its
+    // user's own, as a desktop session gives them: whatever Qt, the sound library or the program puts
+    // there goes when the test's folder does, and nothing reaches a home folder.
     explicit RunningCopy(const fs::path& folder, StartAs as = {})
         : log_(folder.parent_path() / ("copy" + std::to_string(++started_) + ".log")) {
         const uid_t user = as.user != 0 ? as.user : ::geteuid();
         const fs::path own = UsersOwnFolder(folder.parent_path() / ("user" + std::to_string(user)), user);
         temp_ = own.empty() ? fs::path() : UsersOwnFolder(own / "tmp", user);
         const fs::path runtime = own.empty() ? fs::path() : UsersOwnFolder(own / "runtime", user);
-        if (temp_.empty() || runtime.empty()) return;  // not started
+        const fs::path config = own.empty() ? fs::path() : UsersOwnFolder(own / "config", user);
+        const fs::path cache = own.empty() ? fs::path() : UsersOwnFolder(own / "cache", user);
+        if (temp_.empty() || runtime.empty() || config.empty() || cache.empty()) return;  // not started
         const fs::path start = as.from.empty() ? folder : as.from;
         const std::string program =
             as.from.empty() ? (folder / "tolvaren").string() : (folder / "tolvaren").lexically_relative(start).string();
@@ -117,6 +120,8 @@ public:
             ::setenv("TOLVAREN_MESSAGES", "stderr", 1);
             ::setenv("TMPDIR", temp_.c_str(), 1);
             ::setenv("XDG_RUNTIME_DIR", runtime.c_str(), 1);
+            ::setenv("XDG_CONFIG_HOME", config.c_str(), 1);
+            ::setenv("XDG_CACHE_HOME", cache.c_str(), 1);
             ::execl(program.c_str(), "tolvaren", static_cast<char*>(nullptr));
             ::_exit(127);
         }
@@ -160,6 +165,7 @@ public:
     }
     std::string Log() const { return ReadFile(log_); }
     const fs::path& TempFolder() const { return temp_; }
+    pid_t Pid() const { return pid_; }
 
 private:
     static inline int started_ = 0;
