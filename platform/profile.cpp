@@ -92,8 +92,8 @@ bool LockBefore(int fd, std::chrono::steady_clock::time_point deadline) {
     for (;;) {
         if (::flock(fd, LOCK_EX | LOCK_NB) == 0) return true;
         if (errno == EINTR) continue;
-        if (errno != EWOULDBLOCK || std::chrono::steady_clock::now() >= deadline) return false;
-        std::this_thread::sleep_for(kLockRetry);
+        if (errno != EWOULDBLOCK || ProfileLockWaitCalls().now() >= deadline) return false;
+        ProfileLockWaitCalls().pause(kLockRetry);
     }
 }
 
@@ -111,7 +111,7 @@ public:
         // Every way round the loop passes the one deadline: a name that keeps changing (replaced, or gone
         // between the look and the exclusive create) never holds the write longer than a lock would.
         for (bool first = true;; first = false) {
-            if (!first && std::chrono::steady_clock::now() >= deadline_) return false;
+            if (!first && ProfileLockWaitCalls().now() >= deadline_) return false;
             const RegularFileOpen opened = OpenRegularFile(name, FileOpenMode::ReadOwn, folder);
             int fd = opened.fd;
             created_ = false;
@@ -146,7 +146,7 @@ private:
     std::string name_;
     bool created_ = false;
     // One patience for the whole write, however often the file is replaced under it.
-    const std::chrono::steady_clock::time_point deadline_ = std::chrono::steady_clock::now() + kLockPatience;
+    const std::chrono::steady_clock::time_point deadline_ = ProfileLockWaitCalls().now() + kLockPatience;
 };
 
 // Replaces the file whole (see ReplacementFile) in the folder found, keeping the owner, group and mode of
@@ -204,6 +204,12 @@ std::string KeyLine(std::string_view key, std::string_view value) {
 ReadCall& ProfileReadCall() {
     static ReadCall call = ::read;
     return call;
+}
+
+LockWaitCalls& ProfileLockWaitCalls() {
+    static LockWaitCalls calls{std::chrono::steady_clock::now,
+                               [](std::chrono::milliseconds pause) { std::this_thread::sleep_for(pause); }};
+    return calls;
 }
 
 ProfileFile::ProfileFile(const fs::path& file) {

@@ -11,6 +11,7 @@
 // mode; a file made by a run as root is its folder owner's.
 #include <sys/types.h>
 
+#include <chrono>
 #include <cstddef>
 #include <filesystem>
 #include <string>
@@ -66,3 +67,12 @@ bool EraseProfileSection(const std::filesystem::path& file, std::string_view sec
 // The read every settings file is read with. A disk may fail a read part-way; tests put in one that does,
 // to show that a file read only in part is never taken for the whole file nor written back cut.
 ReadCall& ProfileReadCall();
+
+// The clock a write's wait for another process's lock is measured by, and the pause between its tries.
+// Tests put in a clock of their own that the pauses move on, to see how long a write waited in all
+// without timing it.
+struct LockWaitCalls {
+    std::chrono::steady_clock::time_point (*now)();
+    void (*pause)(std::chrono::milliseconds);
+};
+LockWaitCalls& ProfileLockWaitCalls();

@@ -12,6 +12,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <csignal>
@@ -502,6 +503,71 @@ TEST(Profile, AFileReplacedOverAndOverUnderItsLockFailsTheWriteInsteadOfWaiting)
     ASSERT_EQ(after.size(), 1u);
     EXPECT_EQ(after.begin()->first, "History_1.ini");
     EXPECT_GT(std::stoi(ReadProfileString(file, "A", "x", "0")), 1) << "the file was replaced more than once";
+}
+
+// The clock a write's wait for a lock is measured by in a test: only the write's own pauses move it on,
+// and at each pause the test may act (replace the file) at that moment of the wait.
+struct PausedClock {
+    static std::chrono::steady_clock::time_point Now() { return now; }
+    static void Pause(std::chrono::milliseconds pause) {
+        now += pause;
+        longest = std::max(longest, pause);
+        if (atPause) atPause(now - start);
+    }
+    static inline const std::chrono::steady_clock::time_point start{};
+    static inline std::chrono::steady_clock::time_point now = start;
+    static inline std::chrono::milliseconds longest{0};
+    static inline std::function<void(std::chrono::steady_clock::duration waited)> atPause;
+};
+
+// A write's patience (3 seconds) is one for the whole write: a file replaced just before it is up, by
+// another writer that holds the new file's lock too, gives the write no new patience; it fails when the
+// first is up. Counted on the write's own clock, never timed.
+TEST(Profile, AFileReplacedNearTheDeadlineGivesTheWriteNoMorePatience) {
+    constexpr auto kPatience = std::chrono::seconds(3);
+    constexpr auto kReplacedAt = kPatience - std::chrono::milliseconds(100);
+    constexpr auto kHangGuard = std::chrono::seconds(60);
+    TempDir dir;
+    const auto file = dir.Write("History_1.ini", "[A]\r\nx=0\r\n");
+    ASSERT_EQ(::chmod(file.c_str(), 0644), 0);
+    int held = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
+    ASSERT_GE(held, 0);
+    ASSERT_EQ(::flock(held, LOCK_EX), 0);
+    bool replaced = false;
+    PausedClock::now = PausedClock::start;
+    PausedClock::atPause = [&](std::chrono::steady_clock::duration waited) {
+        if (!replaced && waited >= kReplacedAt) {
+            // As another writer replaces it: the file's owner, group and mode, the new file locked before
+            // it is renamed in, the old one's lock let go only then.
+            const auto next = dir / "next.ini";
+            const std::string text = "[A]\r\nx=1\r\n";
+            const int fd = ::open(next.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+            replaced = fd >= 0 && ::fchmod(fd, 0644) == 0 &&
+                       ::write(fd, text.data(), text.size()) == static_cast<ssize_t>(text.size()) &&
+                       ::flock(fd, LOCK_EX) == 0 && ::rename(next.c_str(), file.c_str()) == 0;
+            ::close(held);
+            held = fd;
+        }
+        if (waited >= kHangGuard && held >= 0) {  // a write that would wait for ever gets the lock instead
+            ::close(held);
+            held = -1;
+        }
+    };
+    const LockWaitCalls saved = ProfileLockWaitCalls();
+    ProfileLockWaitCalls() = {PausedClock::Now, PausedClock::Pause};
+    const bool written = WriteProfileString(file, "A", "x", "writer");
+    ProfileLockWaitCalls() = saved;
+    PausedClock::atPause = nullptr;
+    const auto waited = PausedClock::now - PausedClock::start;
+    ::close(held);
+
+    ASSERT_TRUE(replaced);
+    EXPECT_FALSE(written);
+    EXPECT_GE(waited, kPatience) << "the write gave up before its patience was up";
+    EXPECT_LE(waited, kPatience + PausedClock::longest) << "the write's patience started again";
+    const auto after = Contents(dir.path());
+    ASSERT_EQ(after.size(), 1u);
+    EXPECT_EQ(after.begin()->second, "[A]\r\nx=1\r\n");
 }
 
 // A disk may fail a read part-way: the part read is never taken for the whole file, neither by a read
