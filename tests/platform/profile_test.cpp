@@ -680,17 +680,20 @@ private:
     int status_ = 0;
 };
 
+// The temporary file a writer of History_1.ini in folder makes, by its process id; "" when there is none.
+std::string WritersFile(const TempDir& folder, pid_t writer) {
+    const std::string stem = ".History_1.ini." + std::to_string(writer) + ".";
+    for (const auto& entry : std::filesystem::directory_iterator(folder.path()))
+        if (entry.path().filename().string().rfind(stem, 0) == 0) return entry.path().filename().string();
+    return std::string();
+}
+
 // A writer killed part-way leaves its temporary file beside the settings file; the next write of that
 // file clears it. A writer still at work keeps its own, and names that only look alike stay.
 TEST(Profile, AKilledWritersTemporaryFileIsClearedAtTheNextWrite) {
     TempDir dir;
     const auto file = dir.Write("History_1.ini", "[A]\r\nx=1\r\n");
-    const auto writersFile = [&dir](pid_t writer) {
-        const std::string stem = ".History_1.ini." + std::to_string(writer) + ".";
-        for (const auto& entry : std::filesystem::directory_iterator(dir.path()))
-            if (entry.path().filename().string().rfind(stem, 0) == 0) return entry.path().filename().string();
-        return std::string();
-    };
+    const auto writersFile = [&dir](pid_t writer) { return WritersFile(dir, writer); };
     // In this order: a writer's own start would clear the killed one's file already.
     ChildWriter working(file, false);
     ASSERT_GT(working.Pid(), 0);
@@ -709,5 +712,36 @@ TEST(Profile, AKilledWritersTemporaryFileIsClearedAtTheNextWrite) {
     EXPECT_FALSE(std::filesystem::exists(dir / killedFile));
     EXPECT_TRUE(std::filesystem::exists(dir / workingFile));
     for (const std::string& name : lookAlikes) EXPECT_TRUE(std::filesystem::exists(dir / name)) << name;
+}
+
+// A writer's new file has the old file's owner, group and mode from the moment it is made, not from its
+// close: while the writer is at work, the new content of a file that others may not read is not theirs to
+// open either.
+TEST(Profile, AWritersNewFileHasTheOldFilesOwnerAndModeBeforeItIsClosed) {
+    const struct {
+        const char* what;
+        uid_t owner;
+        mode_t mode;
+    } cases[] = {
+        {"the writer's own file for it alone", ::geteuid(), 0600},
+        {"the writer's own file its group may read", ::geteuid(), 0640},
+        {"a user's file for that user alone", kNobody, 0600},  // the writer being root
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        if (c.owner != ::geteuid() && ::geteuid() != 0) continue;  // only root writes another user's file
+        TempDir dir;
+        const auto file = dir.Write("History_1.ini", "[A]\r\nx=1\r\n");
+        ASSERT_EQ(::chown(file.c_str(), c.owner, static_cast<gid_t>(-1)), 0);
+        ASSERT_EQ(::chmod(file.c_str(), c.mode), 0);
+        ChildWriter working(file, false);
+        ASSERT_GT(working.Pid(), 0);
+        const std::string made = WritersFile(dir, working.Pid());
+        ASSERT_NE(made, "");
+        struct stat st {};
+        ASSERT_EQ(::lstat((dir / made).c_str(), &st), 0);
+        EXPECT_EQ(st.st_uid, c.owner);
+        EXPECT_EQ(st.st_mode & 07777, c.mode);
+    }
 }
 }  // namespace
