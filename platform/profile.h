@@ -8,7 +8,9 @@
 // lock another process holds, then fails. A file without its owner's write bit is read-only: writes to it
 // fail and leave it as it is; so do writes, not as root, to another owner's file and writes through a link
 // whose target does not exist (nothing is created there). A replacement keeps the file's owner, group and
-// mode; a file made by a run as root is its folder owner's.
+// mode; a file made by a run as root is its folder owner's. A write locks, reads and replaces the file the
+// check of its name found: another file renamed under the name since fails it, unless it is another
+// writer's replacement (the same owner, group and mode) or, where there was none, another writer's new file.
 #include <sys/types.h>
 
 #include <chrono>

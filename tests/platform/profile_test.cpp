@@ -24,6 +24,7 @@
 #include <thread>
 
 #include "platform/replace_file.h"
+#include "platform/write_target.h"
 #include "tests/platform/watched_node.h"
 #include "tests/platform/temp_dir.h"
 
@@ -414,6 +415,66 @@ TEST(Profile, AFileMadeAsRootIsTheFolderOwners) {
         EXPECT_EQ(st.st_uid, folderOwner);
         EXPECT_EQ(st.st_gid, folderOwner);
         EXPECT_EQ(TempDir::Read(file), "[SelectDlg]\r\nManufacturer=HYNIX\r\n");
+    }
+}
+
+// The file renamed under a settings file's name after the walk of the name, and where it is put.
+std::filesystem::path renamedIn, renamedAt;
+
+// A file renamed under a settings file's name after the walk checked it is written only when it lends the
+// write nothing that the checked file would not: another writer's replacement of it (the same owner, group
+// and mode) or, where nothing was, another writer's new file (the folder owner's, as a run as root makes
+// it). Any other is refused and left as it came: its owner, group or mode would pass to the settings file.
+TEST(Profile, AFileRenamedUnderTheNameAfterTheCheckIsWrittenOnlyWhenItLendsNothing) {
+    if (::geteuid() != 0) GTEST_SKIP() << "only root can make a file that another user owns";
+    constexpr uid_t kStranger = 65533;  // a third user
+    struct Owned {
+        uid_t owner;
+        gid_t group;
+        mode_t mode;
+    };
+    const struct {
+        const char* what;
+        std::optional<Owned> checked;  // the file the walk finds; nothing: none there
+        Owned renamed;                 // the file renamed under its name after the walk
+        bool written;
+    } cases[] = {
+        {"another writer's replacement", Owned{kNobody, kNobody, 0640}, {kNobody, kNobody, 0640}, true},
+        {"the owner's file of another group", Owned{kNobody, kNobody, 0640}, {kNobody, kUsers, 0640}, false},
+        {"the owner's set-group-ID file", Owned{kNobody, kNobody, 0640}, {kNobody, kNobody, 02640}, false},
+        {"another user's file of that group and mode", Owned{kNobody, kNobody, 0640}, {kStranger, kNobody, 0640}, false},
+        {"another writer's new file where nothing was", std::nullopt, {kNobody, kNobody, 0644}, true},
+        {"another user's set-user-ID program where nothing was", std::nullopt, {kStranger, kStranger, 04755}, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        TempDir dir;
+        ASSERT_EQ(::chown(dir.path().c_str(), kNobody, kNobody), 0);
+        const auto file = dir / "History_1.ini";
+        if (c.checked) {
+            dir.Write("History_1.ini", "[A]\r\nchecked=1\r\n");
+            ASSERT_EQ(::chown(file.c_str(), c.checked->owner, c.checked->group), 0);
+            ASSERT_EQ(::chmod(file.c_str(), c.checked->mode), 0);
+        }
+        renamedIn = dir.Write("renamed.ini", "[A]\r\nrenamed=1\r\n");
+        renamedAt = file;
+        ASSERT_EQ(::chown(renamedIn.c_str(), c.renamed.owner, c.renamed.group), 0);
+        ASSERT_EQ(::chmod(renamedIn.c_str(), c.renamed.mode), 0);
+        AfterWriteTargetChecked() = [](const std::filesystem::path&) {
+            if (::rename(renamedIn.c_str(), renamedAt.c_str()) != 0) ADD_FAILURE() << "the rename failed";
+        };
+        const bool written = WriteProfileString(file, "A", "x", "3");
+        AfterWriteTargetChecked() = nullptr;
+
+        EXPECT_EQ(written, c.written);
+        const auto after = Contents(dir.path());
+        ASSERT_EQ(after.size(), 1u) << "nothing is left beside it";
+        EXPECT_EQ(after.begin()->second, c.written ? "[A]\r\nrenamed=1\r\nx=3\r\n" : "[A]\r\nrenamed=1\r\n");
+        struct stat st {};
+        ASSERT_EQ(::lstat(file.c_str(), &st), 0);
+        EXPECT_EQ(st.st_uid, c.renamed.owner);
+        EXPECT_EQ(st.st_gid, c.renamed.group);
+        EXPECT_EQ(st.st_mode & 07777, c.renamed.mode);
     }
 }
 
