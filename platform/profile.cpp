@@ -92,36 +92,37 @@ bool LockBefore(int fd, std::chrono::steady_clock::time_point deadline) {
     for (;;) {
         if (::flock(fd, LOCK_EX | LOCK_NB) == 0) return true;
         if (errno == EINTR) continue;
-        if (errno != EWOULDBLOCK || std::chrono::steady_clock::now() >= deadline) return false;
-        std::this_thread::sleep_for(kLockRetry);
+        if (errno != EWOULDBLOCK || ProfileLockWaitCalls().now() >= deadline) return false;
+        ProfileLockWaitCalls().pause(kLockRetry);
     }
 }
 
 // The target file opened and locked for one read-modify-write, so two writers never lose each other's
 // keys. The lock sits on the file itself; a writer that locked a file just replaced by another writer
 // sees that the name names a new file and locks that one instead. The file is taken by its name in the
-// folder a walk of the whole name found, never through a link: what the walk checked is what is locked,
-// read and replaced.
+// folder a walk of the whole name found, never through a link, and only when it is the file the walk
+// checked or one that lends the write nothing that one would not: what is locked, read and replaced is
+// what was checked.
 class LockedFile {
 public:
     // createIfMissing: make an empty file to lock (removed again when the update fails).
-    bool Lock(int folder, const std::string& name, bool createIfMissing) {
-        folder_ = folder;
-        name_ = name;
+    bool Lock(const WriteTarget& target, bool createIfMissing) {
+        folder_ = target.folder.get();
+        name_ = target.name;
         // Every way round the loop passes the one deadline: a name that keeps changing (replaced, or gone
         // between the look and the exclusive create) never holds the write longer than a lock would.
         for (bool first = true;; first = false) {
-            if (!first && std::chrono::steady_clock::now() >= deadline_) return false;
-            const RegularFileOpen opened = OpenRegularFile(name, FileOpenMode::ReadOwn, folder);
+            if (!first && ProfileLockWaitCalls().now() >= deadline_) return false;
+            const RegularFileOpen opened = OpenRegularFile(name_, FileOpenMode::ReadOwn, folder_);
             int fd = opened.fd;
             created_ = false;
             if (fd < 0 && opened.failure == RegularFileOpen::Failure::Missing && createIfMissing) {
-                fd = ::openat(folder, name.c_str(), O_RDONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+                fd = ::openat(folder_, name_.c_str(), O_RDONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
                 if (fd < 0 && errno == EEXIST) continue;  // another writer made it first
                 created_ = fd >= 0;
             }
             fd_.Reset(fd);
-            if (fd < 0) return false;
+            if (fd < 0 || !LendsNothing(target.file.get())) return false;
             if (!LockBefore(fd_.get(), deadline_)) return false;
             if (StillNamed()) return true;
         }
@@ -141,12 +142,29 @@ private:
                named.st_dev == held.st_dev && named.st_ino == held.st_ino;
     }
 
+    // The file opened is the one the walk checked (checked: the entry it found, or none), or one another
+    // writer put there since: its replacement, which keeps that file's owner, group and mode, or where the
+    // walk found nothing, a new file of the writer's own or, run as root, of the folder owner's, as one
+    // made here is. Any other file renamed under the name meanwhile (another user's set-user-ID program)
+    // would lend the replacement its owner and mode: the write is refused, as for a link put there.
+    bool LendsNothing(int checked) const {
+        struct stat held {}, was {}, folder {};
+        if (created_) return true;
+        if (::fstat(fd_.get(), &held) != 0) return false;
+        if (checked >= 0)
+            return ::fstat(checked, &was) == 0 &&
+                   ((held.st_dev == was.st_dev && held.st_ino == was.st_ino) ||
+                    (held.st_uid == was.st_uid && held.st_gid == was.st_gid && held.st_mode == was.st_mode));
+        return held.st_uid == ::geteuid() ||
+               (::geteuid() == 0 && ::fstat(folder_, &folder) == 0 && held.st_uid == folder.st_uid);
+    }
+
     UniqueFd fd_;
     int folder_ = -1;
     std::string name_;
     bool created_ = false;
     // One patience for the whole write, however often the file is replaced under it.
-    const std::chrono::steady_clock::time_point deadline_ = std::chrono::steady_clock::now() + kLockPatience;
+    const std::chrono::steady_clock::time_point deadline_ = ProfileLockWaitCalls().now() + kLockPatience;
 };
 
 // Replaces the file whole (see ReplacementFile) in the folder found, keeping the owner, group and mode of
@@ -183,7 +201,7 @@ bool UpdateLines(const fs::path& path, bool createIfMissing,
     if (!target.Found()) return false;
     // Created only under its own name: a link of ours leads only to a file that exists.
     LockedFile locked;
-    if (!locked.Lock(target.folder.get(), target.name, createIfMissing && !target.throughLink)) return false;
+    if (!locked.Lock(target, createIfMissing && !target.throughLink)) return false;
     if (locked.Created()) GiveToFolderOwner(locked.fd(), ".", target.folder.get());
     auto text = ReadToEnd(locked.fd(), SIZE_MAX, ProfileReadCall());
     std::vector<std::string> lines;
@@ -204,6 +222,12 @@ std::string KeyLine(std::string_view key, std::string_view value) {
 ReadCall& ProfileReadCall() {
     static ReadCall call = ::read;
     return call;
+}
+
+LockWaitCalls& ProfileLockWaitCalls() {
+    static LockWaitCalls calls{std::chrono::steady_clock::now,
+                               [](std::chrono::milliseconds pause) { std::this_thread::sleep_for(pause); }};
+    return calls;
 }
 
 ProfileFile::ProfileFile(const fs::path& file) {

@@ -8,9 +8,12 @@
 // lock another process holds, then fails. A file without its owner's write bit is read-only: writes to it
 // fail and leave it as it is; so do writes, not as root, to another owner's file and writes through a link
 // whose target does not exist (nothing is created there). A replacement keeps the file's owner, group and
-// mode; a file made by a run as root is its folder owner's.
+// mode; a file made by a run as root is its folder owner's. A write locks, reads and replaces the file the
+// check of its name found: another file renamed under the name since fails it, unless it is another
+// writer's replacement (the same owner, group and mode) or, where there was none, another writer's new file.
 #include <sys/types.h>
 
+#include <chrono>
 #include <cstddef>
 #include <filesystem>
 #include <string>
@@ -66,3 +69,12 @@ bool EraseProfileSection(const std::filesystem::path& file, std::string_view sec
 // The read every settings file is read with. A disk may fail a read part-way; tests put in one that does,
 // to show that a file read only in part is never taken for the whole file nor written back cut.
 ReadCall& ProfileReadCall();
+
+// The clock a write's wait for another process's lock is measured by, and the pause between its tries.
+// Tests put in a clock of their own that the pauses move on, to see how long a write waited in all
+// without timing it.
+struct LockWaitCalls {
+    std::chrono::steady_clock::time_point (*now)();
+    void (*pause)(std::chrono::milliseconds);
+};
+LockWaitCalls& ProfileLockWaitCalls();

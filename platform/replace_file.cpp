@@ -132,8 +132,11 @@ bool ReplacementFile::Begin(const WriteTarget& where, int old) {
     const std::string stem = TempStem(name_, ::getpid());
     for (;;) {
         temp_ = stem + std::to_string(nextTemp++);
-        // Exclusive: a file or a link planted under the temporary name is never written through.
-        fd_ = ::openat(folder_.get(), temp_.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+        // Exclusive: a file or a link planted under the temporary name is never written through. Made for
+        // its owner alone until it has the old file's mode: opened by another user in between, it would
+        // stay open to them for the new content of a file they may not read.
+        fd_ = ::openat(folder_.get(), temp_.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
+                       exists ? 0600 : 0666);
         if (fd_ >= 0) break;
         if (errno != EEXIST) {
             temp_.clear();

@@ -220,12 +220,13 @@ TEST(PlantedLink, AWriteFollowsOnlyTheWritersOwnOrRootsLinksToAFileThatExists) {
 }
 
 // What another user does between the check of a name and the write: a part of the name (their file, or
-// their folder on the way to it) moved aside and a link of theirs put in its place.
+// their folder on the way to it) moved aside and a link of theirs put in its place, or a third user's
+// file renamed there.
 struct Swap {
     const char* what;
     const char* part;  // in the test's folder
-    const char* to;    // where the link leads, in the test's folder
-    enum { Program, Nothing, Folder } toKind;
+    const char* to;    // where the link leads, or the file renamed in, in the test's folder
+    enum { Program, Nothing, Folder, StrangersProgram } toKind;
     const char* savedAt;     // the file that then holds what Save wrote
     const char* settingsAt;  // the same for a settings write; nullptr: refused
     std::set<std::string> inShared;  // everything in the shared folder after the write
@@ -233,21 +234,25 @@ struct Swap {
 const Swap* swapping = nullptr;
 fs::path swapFolder;
 
-void SwapForALink(const fs::path&) {
-    const fs::path part = swapFolder / swapping->part;
+void SwapAfterTheCheck(const fs::path&) {
+    const fs::path part = swapFolder / swapping->part, to = swapFolder / swapping->to;
     fs::path aside = part;
     aside += ".moved";
-    if (::rename(part.c_str(), aside.c_str()) != 0 || ::symlink((swapFolder / swapping->to).c_str(), part.c_str()) != 0 ||
-        ::lchown(part.c_str(), kNobody, kNobody) != 0)
-        ADD_FAILURE() << "the swap failed";
+    bool swapped = ::rename(part.c_str(), aside.c_str()) == 0;
+    if (swapping->toKind == Swap::StrangersProgram)
+        swapped = swapped && ::rename(to.c_str(), part.c_str()) == 0;
+    else
+        swapped = swapped && ::symlink(to.c_str(), part.c_str()) == 0 && ::lchown(part.c_str(), kNobody, kNobody) == 0;
+    if (!swapped) ADD_FAILURE() << "the swap failed";
 }
 
 // Another user keeps swapping their file in a shared folder, or their folder on the way to it, for a link
-// (to a set-user-ID program of root's, to nothing, to a folder of root's) while root writes that file:
-// swapped after the check, the name lends the write nothing. Save writes into the folder it checked and
-// gives the new file the owner, group and mode of the file it checked, replacing a link put under the
-// name, never following it; a settings write, which reads and locks the file it checked, finds a link
-// under its name and is refused at once. Where the links lead stays as it was.
+// (to a set-user-ID program of root's, to nothing, to a folder of root's) or for a third user's
+// set-user-ID program while root writes that file: swapped after the check, the name lends the write
+// nothing. Save writes into the folder it checked and gives the new file the owner, group and mode of the
+// file it checked, replacing what was put under the name, never following it; a settings write, which
+// reads and locks the file it checked, finds a link or another file under its name and is refused at
+// once. Where the links lead stays as it was, and so does a program the settings write refused.
 TEST(PlantedLink, ANameSwappedForALinkAfterTheCheckLendsTheWriteNothing) {
     if (::geteuid() != 0) GTEST_SKIP() << "only root can write a file that another user owns";
     const Swap swaps[] = {
@@ -257,6 +262,8 @@ TEST(PlantedLink, ANameSwappedForALinkAfterTheCheckLendsTheWriteNothing) {
          nullptr, {"d", "d/theirs", "d/theirs.moved"}},
         {"their folder for a link to root's folder", "shared/d", "etc", Swap::Folder, "shared/d.moved/theirs",
          "shared/d.moved/theirs", {"d", "d.moved", "d.moved/theirs"}},
+        {"their file for a third user's set-user-ID program", "shared/d/theirs", "program", Swap::StrangersProgram,
+         "shared/d/theirs", nullptr, {"d", "d/theirs", "d/theirs.moved"}},
     };
     const std::string program = "#!/bin/sh\necho the program\n";
     for (const Swap& s : swaps) {
@@ -265,8 +272,10 @@ TEST(PlantedLink, ANameSwappedForALinkAfterTheCheckLendsTheWriteNothing) {
             TempDir dir;
             ChunkSeries image(dir / "temp", kImagePrefix, {0x10000, 16, 64});
             ASSERT_TRUE(image.Write(0, std::vector<uint8_t>(0x20, 0x5A)));
-            if (s.toKind == Swap::Program) {
+            if (s.toKind == Swap::Program || s.toKind == Swap::StrangersProgram) {
                 WriteText(dir / s.to, program);
+                const uid_t owner = s.toKind == Swap::Program ? 0 : kStranger;
+                ASSERT_EQ(::chown((dir / s.to).c_str(), owner, owner), 0);
                 ASSERT_EQ(::chmod((dir / s.to).c_str(), 04755), 0);
             }
             if (s.toKind == Swap::Folder) fs::create_directory(dir / s.to);
@@ -282,7 +291,7 @@ TEST(PlantedLink, ANameSwappedForALinkAfterTheCheckLendsTheWriteNothing) {
 
             swapping = &s;
             swapFolder = dir.Path();
-            AfterWriteTargetChecked() = SwapForALink;
+            AfterWriteTargetChecked() = SwapAfterTheCheck;
             const Outcome outcome = AsUser(0, [&] { return t.write(image, file); });
             AfterWriteTargetChecked() = nullptr;
 
@@ -298,7 +307,7 @@ TEST(PlantedLink, ANameSwappedForALinkAfterTheCheckLendsTheWriteNothing) {
                 EXPECT_EQ(st.st_mode & 07777, 0640u);
                 EXPECT_EQ(Text(dir / landed).rfind(saving ? ":20000000" : "[SelectDlg]\r\nOK=1", 0), 0u) << Text(dir / landed);
             }
-            if (!landed || dir / landed != file) {
+            if ((!landed || dir / landed != file) && s.toKind != Swap::StrangersProgram) {
                 EXPECT_TRUE(fs::is_symlink(dir / s.part)) << "the link is left as it was";
             }
             switch (s.toKind) {
@@ -310,6 +319,14 @@ TEST(PlantedLink, ANameSwappedForALinkAfterTheCheckLendsTheWriteNothing) {
                 break;
             case Swap::Nothing: EXPECT_FALSE(fs::exists(dir / s.to)); break;
             case Swap::Folder: EXPECT_TRUE(fs::is_empty(dir / s.to)); break;
+            case Swap::StrangersProgram:
+                // Replaced by Save, as anything under the name is; the refused write leaves it as it came.
+                if (landed) break;
+                ASSERT_EQ(::lstat((dir / s.part).c_str(), &st), 0);
+                EXPECT_EQ(st.st_uid, kStranger);
+                EXPECT_EQ(st.st_mode & 07777, 04755u);
+                EXPECT_EQ(Text(dir / s.part), program);
+                break;
             }
             std::set<std::string> inShared;
             for (const auto& entry : fs::recursive_directory_iterator(shared))

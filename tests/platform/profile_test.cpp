@@ -12,6 +12,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <csignal>
@@ -23,6 +24,7 @@
 #include <thread>
 
 #include "platform/replace_file.h"
+#include "platform/write_target.h"
 #include "tests/platform/watched_node.h"
 #include "tests/platform/temp_dir.h"
 
@@ -416,6 +418,66 @@ TEST(Profile, AFileMadeAsRootIsTheFolderOwners) {
     }
 }
 
+// The file renamed under a settings file's name after the walk of the name, and where it is put.
+std::filesystem::path renamedIn, renamedAt;
+
+// A file renamed under a settings file's name after the walk checked it is written only when it lends the
+// write nothing that the checked file would not: another writer's replacement of it (the same owner, group
+// and mode) or, where nothing was, another writer's new file (the folder owner's, as a run as root makes
+// it). Any other is refused and left as it came: its owner, group or mode would pass to the settings file.
+TEST(Profile, AFileRenamedUnderTheNameAfterTheCheckIsWrittenOnlyWhenItLendsNothing) {
+    if (::geteuid() != 0) GTEST_SKIP() << "only root can make a file that another user owns";
+    constexpr uid_t kStranger = 65533;  // a third user
+    struct Owned {
+        uid_t owner;
+        gid_t group;
+        mode_t mode;
+    };
+    const struct {
+        const char* what;
+        std::optional<Owned> checked;  // the file the walk finds; nothing: none there
+        Owned renamed;                 // the file renamed under its name after the walk
+        bool written;
+    } cases[] = {
+        {"another writer's replacement", Owned{kNobody, kNobody, 0640}, {kNobody, kNobody, 0640}, true},
+        {"the owner's file of another group", Owned{kNobody, kNobody, 0640}, {kNobody, kUsers, 0640}, false},
+        {"the owner's set-group-ID file", Owned{kNobody, kNobody, 0640}, {kNobody, kNobody, 02640}, false},
+        {"another user's file of that group and mode", Owned{kNobody, kNobody, 0640}, {kStranger, kNobody, 0640}, false},
+        {"another writer's new file where nothing was", std::nullopt, {kNobody, kNobody, 0644}, true},
+        {"another user's set-user-ID program where nothing was", std::nullopt, {kStranger, kStranger, 04755}, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        TempDir dir;
+        ASSERT_EQ(::chown(dir.path().c_str(), kNobody, kNobody), 0);
+        const auto file = dir / "History_1.ini";
+        if (c.checked) {
+            dir.Write("History_1.ini", "[A]\r\nchecked=1\r\n");
+            ASSERT_EQ(::chown(file.c_str(), c.checked->owner, c.checked->group), 0);
+            ASSERT_EQ(::chmod(file.c_str(), c.checked->mode), 0);
+        }
+        renamedIn = dir.Write("renamed.ini", "[A]\r\nrenamed=1\r\n");
+        renamedAt = file;
+        ASSERT_EQ(::chown(renamedIn.c_str(), c.renamed.owner, c.renamed.group), 0);
+        ASSERT_EQ(::chmod(renamedIn.c_str(), c.renamed.mode), 0);
+        AfterWriteTargetChecked() = [](const std::filesystem::path&) {
+            if (::rename(renamedIn.c_str(), renamedAt.c_str()) != 0) ADD_FAILURE() << "the rename failed";
+        };
+        const bool written = WriteProfileString(file, "A", "x", "3");
+        AfterWriteTargetChecked() = nullptr;
+
+        EXPECT_EQ(written, c.written);
+        const auto after = Contents(dir.path());
+        ASSERT_EQ(after.size(), 1u) << "nothing is left beside it";
+        EXPECT_EQ(after.begin()->second, c.written ? "[A]\r\nrenamed=1\r\nx=3\r\n" : "[A]\r\nrenamed=1\r\n");
+        struct stat st {};
+        ASSERT_EQ(::lstat(file.c_str(), &st), 0);
+        EXPECT_EQ(st.st_uid, c.renamed.owner);
+        EXPECT_EQ(st.st_gid, c.renamed.group);
+        EXPECT_EQ(st.st_mode & 07777, c.renamed.mode);
+    }
+}
+
 // Writes in a process of their own, so that one that waits on is seen and ended: whether one of them
 // reported success; nothing when they were still waiting far beyond the few seconds a write waits for a
 // lock, or the process died.
@@ -502,6 +564,71 @@ TEST(Profile, AFileReplacedOverAndOverUnderItsLockFailsTheWriteInsteadOfWaiting)
     ASSERT_EQ(after.size(), 1u);
     EXPECT_EQ(after.begin()->first, "History_1.ini");
     EXPECT_GT(std::stoi(ReadProfileString(file, "A", "x", "0")), 1) << "the file was replaced more than once";
+}
+
+// The clock a write's wait for a lock is measured by in a test: only the write's own pauses move it on,
+// and at each pause the test may act (replace the file) at that moment of the wait.
+struct PausedClock {
+    static std::chrono::steady_clock::time_point Now() { return now; }
+    static void Pause(std::chrono::milliseconds pause) {
+        now += pause;
+        longest = std::max(longest, pause);
+        if (atPause) atPause(now - start);
+    }
+    static inline const std::chrono::steady_clock::time_point start{};
+    static inline std::chrono::steady_clock::time_point now = start;
+    static inline std::chrono::milliseconds longest{0};
+    static inline std::function<void(std::chrono::steady_clock::duration waited)> atPause;
+};
+
+// A write's patience (3 seconds) is one for the whole write: a file replaced just before it is up, by
+// another writer that holds the new file's lock too, gives the write no new patience; it fails when the
+// first is up. Counted on the write's own clock, never timed.
+TEST(Profile, AFileReplacedNearTheDeadlineGivesTheWriteNoMorePatience) {
+    constexpr auto kPatience = std::chrono::seconds(3);
+    constexpr auto kReplacedAt = kPatience - std::chrono::milliseconds(100);
+    constexpr auto kHangGuard = std::chrono::seconds(60);
+    TempDir dir;
+    const auto file = dir.Write("History_1.ini", "[A]\r\nx=0\r\n");
+    ASSERT_EQ(::chmod(file.c_str(), 0644), 0);
+    int held = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
+    ASSERT_GE(held, 0);
+    ASSERT_EQ(::flock(held, LOCK_EX), 0);
+    bool replaced = false;
+    PausedClock::now = PausedClock::start;
+    PausedClock::atPause = [&](std::chrono::steady_clock::duration waited) {
+        if (!replaced && waited >= kReplacedAt) {
+            // As another writer replaces it: the file's owner, group and mode, the new file locked before
+            // it is renamed in, the old one's lock let go only then.
+            const auto next = dir / "next.ini";
+            const std::string text = "[A]\r\nx=1\r\n";
+            const int fd = ::open(next.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+            replaced = fd >= 0 && ::fchmod(fd, 0644) == 0 &&
+                       ::write(fd, text.data(), text.size()) == static_cast<ssize_t>(text.size()) &&
+                       ::flock(fd, LOCK_EX) == 0 && ::rename(next.c_str(), file.c_str()) == 0;
+            ::close(held);
+            held = fd;
+        }
+        if (waited >= kHangGuard && held >= 0) {  // a write that would wait for ever gets the lock instead
+            ::close(held);
+            held = -1;
+        }
+    };
+    const LockWaitCalls saved = ProfileLockWaitCalls();
+    ProfileLockWaitCalls() = {PausedClock::Now, PausedClock::Pause};
+    const bool written = WriteProfileString(file, "A", "x", "writer");
+    ProfileLockWaitCalls() = saved;
+    PausedClock::atPause = nullptr;
+    const auto waited = PausedClock::now - PausedClock::start;
+    ::close(held);
+
+    ASSERT_TRUE(replaced);
+    EXPECT_FALSE(written);
+    EXPECT_GE(waited, kPatience) << "the write gave up before its patience was up";
+    EXPECT_LE(waited, kPatience + PausedClock::longest) << "the write's patience started again";
+    const auto after = Contents(dir.path());
+    ASSERT_EQ(after.size(), 1u);
+    EXPECT_EQ(after.begin()->second, "[A]\r\nx=1\r\n");
 }
 
 // A disk may fail a read part-way: the part read is never taken for the whole file, neither by a read
@@ -614,17 +741,20 @@ private:
     int status_ = 0;
 };
 
+// The temporary file a writer of History_1.ini in folder makes, by its process id; "" when there is none.
+std::string WritersFile(const TempDir& folder, pid_t writer) {
+    const std::string stem = ".History_1.ini." + std::to_string(writer) + ".";
+    for (const auto& entry : std::filesystem::directory_iterator(folder.path()))
+        if (entry.path().filename().string().rfind(stem, 0) == 0) return entry.path().filename().string();
+    return std::string();
+}
+
 // A writer killed part-way leaves its temporary file beside the settings file; the next write of that
 // file clears it. A writer still at work keeps its own, and names that only look alike stay.
 TEST(Profile, AKilledWritersTemporaryFileIsClearedAtTheNextWrite) {
     TempDir dir;
     const auto file = dir.Write("History_1.ini", "[A]\r\nx=1\r\n");
-    const auto writersFile = [&dir](pid_t writer) {
-        const std::string stem = ".History_1.ini." + std::to_string(writer) + ".";
-        for (const auto& entry : std::filesystem::directory_iterator(dir.path()))
-            if (entry.path().filename().string().rfind(stem, 0) == 0) return entry.path().filename().string();
-        return std::string();
-    };
+    const auto writersFile = [&dir](pid_t writer) { return WritersFile(dir, writer); };
     // In this order: a writer's own start would clear the killed one's file already.
     ChildWriter working(file, false);
     ASSERT_GT(working.Pid(), 0);
@@ -643,5 +773,36 @@ TEST(Profile, AKilledWritersTemporaryFileIsClearedAtTheNextWrite) {
     EXPECT_FALSE(std::filesystem::exists(dir / killedFile));
     EXPECT_TRUE(std::filesystem::exists(dir / workingFile));
     for (const std::string& name : lookAlikes) EXPECT_TRUE(std::filesystem::exists(dir / name)) << name;
+}
+
+// A writer's new file has the old file's owner, group and mode from the moment it is made, not from its
+// close: while the writer is at work, the new content of a file that others may not read is not theirs to
+// open either.
+TEST(Profile, AWritersNewFileHasTheOldFilesOwnerAndModeBeforeItIsClosed) {
+    const struct {
+        const char* what;
+        uid_t owner;
+        mode_t mode;
+    } cases[] = {
+        {"the writer's own file for it alone", ::geteuid(), 0600},
+        {"the writer's own file its group may read", ::geteuid(), 0640},
+        {"a user's file for that user alone", kNobody, 0600},  // the writer being root
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        if (c.owner != ::geteuid() && ::geteuid() != 0) continue;  // only root writes another user's file
+        TempDir dir;
+        const auto file = dir.Write("History_1.ini", "[A]\r\nx=1\r\n");
+        ASSERT_EQ(::chown(file.c_str(), c.owner, static_cast<gid_t>(-1)), 0);
+        ASSERT_EQ(::chmod(file.c_str(), c.mode), 0);
+        ChildWriter working(file, false);
+        ASSERT_GT(working.Pid(), 0);
+        const std::string made = WritersFile(dir, working.Pid());
+        ASSERT_NE(made, "");
+        struct stat st {};
+        ASSERT_EQ(::lstat((dir / made).c_str(), &st), 0);
+        EXPECT_EQ(st.st_uid, c.owner);
+        EXPECT_EQ(st.st_mode & 07777, c.mode);
+    }
 }
 }  // namespace

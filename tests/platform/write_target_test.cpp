@@ -16,7 +16,8 @@ namespace {
 
 // A write's name walked as the system would resolve it, the writer's own links included, with "..",
 // relative link targets taken from the link's own folder and absolute ones from "/"; what is not there
-// fails as a write to it would, and a chain of links that never ends is refused.
+// fails as a write to it would, and a chain of links that never ends, or is longer than the system
+// follows, is refused.
 TEST(WriteTarget, AWalkLandsWhereTheSystemResolvesTheName) {
     TempDir dir;
     dir.Write("real/inner/kept", "old");
@@ -28,6 +29,16 @@ TEST(WriteTarget, AWalkLandsWhereTheSystemResolvesTheName) {
     fs::create_symlink("loop2", dir / "loop1");
     fs::create_symlink("loop1", dir / "loop2");
     fs::create_symlink("none/kept", dir / "dangling");        // its target's folder is missing
+    // Chains of 40 and 41 links to one file: the system follows 40 links in a name and refuses the 41st.
+    for (const int length : {40, 41}) {
+        const auto link = [&](int n) { return std::to_string(length) + "-" + std::to_string(n); };
+        for (int n = 1; n < length; ++n) fs::create_symlink(link(n + 1), dir / link(n));
+        fs::create_symlink("real/inner/kept", dir / link(length));
+    }
+    struct stat st {};
+    ASSERT_EQ(::stat((dir / "40-1").c_str(), &st), 0);
+    ASSERT_EQ(::stat((dir / "41-1").c_str(), &st), -1);
+    ASSERT_EQ(errno, ELOOP);
     const struct {
         const char* name;    // in the test's folder
         const char* folder;  // where it lands, in the test's folder; nullptr: nowhere
@@ -50,6 +61,8 @@ TEST(WriteTarget, AWalkLandsWhereTheSystemResolvesTheName) {
         {"real/..", nullptr, "", false, EISDIR, nullptr},
         {"dangling", nullptr, "", false, 0, "dangling : its target @none/kept does not exist !"},
         {"loop1", nullptr, "", false, 0, " : it leads through too many links !"},
+        {"40-1", "real/inner", "kept", true, 0, nullptr},
+        {"41-1", nullptr, "", false, 0, "41-41 : it leads through too many links !"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
