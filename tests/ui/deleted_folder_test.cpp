@@ -197,10 +197,12 @@ TEST_F(DeletedFolderTest, OneClickAfterTheFoldersBoxReachesTheNextButton) {
 }
 
 // Exit asks as ever and, on Yes, leaves: no settings, history or temp clearing where the folder was, and
-// no message after the question.
+// no message after the question. The program has run before: its load history has an entry to keep.
 TEST_F(DeletedFolderTest, ExitAsksThenLeavesWritingNothing) {
+    ASSERT_TRUE(WriteProfileString(dir / "History_1.ini", "LoadFileHistory", "H0", (parent / "image.bin").string()));
     Application application;
     ASSERT_NO_FATAL_FAILURE(StartThenDeleteFolder(application, false));
+    ASSERT_EQ(application.LoadDialog().NameEdit->count(), 1);
     TMainForm& form = application.MainForm();
     messages.answers = {MsgAnswer::Yes};
     Press(form.ExitBtn);
