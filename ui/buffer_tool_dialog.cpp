@@ -8,6 +8,7 @@
 
 #include "platform/int_text.h"
 #include "platform/message_box.h"
+#include "platform/own_folder.h"
 #include "platform/paths.h"
 #include "platform/profile.h"
 #include "ui/load_dialog.h"
@@ -77,6 +78,7 @@ void TBufferToolDialog::PutMaxRange() {
 }
 
 void TBufferToolDialog::PutFileRange() {
+    if (RefusedWithoutOwnFolder()) return;  // the settings that name the file went with the folder
     EditSide = 2;
     if (auto range = CheckSourceFileChosen(host_.settingsIni)) FillRange(*range);
 }

@@ -19,6 +19,7 @@
 #include "link/usb_transport.h"
 #include "operations/self_test.h"
 #include "platform/message_box.h"
+#include "platform/own_folder.h"
 #include "platform/paths.h"
 #include "platform/profile.h"
 #include "ui/main_form.h"
@@ -132,6 +133,12 @@ void THardWare_Option::Hard_CancelClick() {
     MainWindowState& state = form_.State;
     state.SoundOn = No_sound->isChecked() ? 0 : 1;
     state.HotKeyActive = hot_key_function->isChecked() ? 1 : 0;
+    // A program folder that went has no next start to keep them for, and nothing is written where it was:
+    // the chip reloaded after the close names the folder.
+    if (OwnFolderGone()) {
+        accept();
+        return;
+    }
     const std::filesystem::path settings = HostPath(state.AppDir + "\\History_1.ini");
     const int mode = std::max(0, sound_effectItems->checkedId());
     // A setting that did not reach the file would come back changed at the next start: say so.
@@ -143,8 +150,14 @@ void THardWare_Option::Hard_CancelClick() {
 
 void THardWare_Option::Shelf_CancelClick() {
     Timer1->stop();
-    form_.LoadDeviceDefinition(1);
+    OperatorsChipBack();
     reject();
+}
+
+void THardWare_Option::OperatorsChipBack() {
+    // The chip file went with the program folder: the main window's reload after the close says so, once.
+    if (OwnFolderGone()) return;
+    form_.LoadDeviceDefinition(1);
 }
 
 void THardWare_Option::done(int result) {
@@ -152,7 +165,7 @@ void THardWare_Option::done(int result) {
     Timer1->stop();
     // Whichever way the operator leaves (Exit, Cancel, Escape, the close box), the chip in use is the
     // operator's again, not the self-test definition.
-    if (form_.State.SelfTestChipLoaded == 1) form_.LoadDeviceDefinition(1);
+    if (form_.State.SelfTestChipLoaded == 1) OperatorsChipBack();
     QDialog::done(result);
 }
 
@@ -193,6 +206,7 @@ void THardWare_Option::ECCPosEditChange() {
 
 void THardWare_Option::Self_OKClick() {
     if (cycleRunning_) return;  // one cycle at a time
+    if (RefusedWithoutOwnFolder()) return;  // the self-test definition is one of the folder's chip files
     form_.DisarmAutoRun();
     if (!UsbOpenDevice(ProgrammerProductId)) {
         ShowMessage(form_.State.DemoMessage);

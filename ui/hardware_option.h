@@ -106,6 +106,7 @@ protected:
 private:
     void BuildLayout();
     void ShowSpareArea();  // the model's texts and grid into the widgets
+    void OperatorsChipBack();  // the operator's chip in place of the self-test definition
 
     TMainForm& form_;
     std::unique_ptr<SpareAreaEditor> spare_;

@@ -204,6 +204,8 @@ void TLoadDlg::ShowFileEndAddress(const QString& name) {
 }
 
 void TLoadDlg::BitBtn1Click() {
+    // Its Load is refused, and the file browser writes settings of its own in the home folder as it closes.
+    if (RefusedWithoutOwnFolder()) return;
     const QString chosen = BrowseFile ? BrowseFile() : QString();
     if (chosen.isEmpty()) return;
     // The chosen file heads the recent-file list, once.

@@ -149,7 +149,8 @@ void TMainForm::Image6DblClick() { Panel4->show(); }
 
 // Every panel button is refused while another operation runs: a raw request sent from inside an
 // operation's message pumping would land in the middle of its transfers.
-// The raw requests need no folder; the panel's steps meet the set-up's own refusal.
+// The raw requests need no folder; the panel's steps meet the set-up's own refusal. Check and "Tpye" open
+// windows over the folder's files: they are refused at their click, as the Copy page's Check and Type are.
 int TMainForm::RunPanelButton(const std::function<int()>& work) { return RunStep(kEveryChip, work, FolderUse::None); }
 
 DataBufferStore* TMainForm::PanelBuffer() {
@@ -275,7 +276,7 @@ void TMainForm::Button21Click() {
 }
 
 void TMainForm::Button14Click() {
-    RunPanelButton([this] {
+    RunStep(kEveryChip, [this] {
         if (!SelectICDialog) return 0;
         SelectICDialog->move(pos() + Create_Panel->pos());
         SelectICDialog->SelectChip(WrittenText(SelectedType->item(0)),
@@ -290,11 +291,11 @@ void TMainForm::Button14Click() {
             return 1;
         ShowMessage("Can't Write File", "ERROR", MsgIcon::Error);
         return 0;
-    });
+    }, FolderUse::Tool);
 }
 
 void TMainForm::checkClick() {
-    RunPanelButton([this] { return check_1Click(); });
+    RunStep(kEveryChip, [this] { return check_1Click(); });
 }
 void TMainForm::EraseClick() {
     RunPanelButton([this] { return int(copy_->engines.erase_1Click(0)); });

@@ -124,6 +124,8 @@ void TLoadSaveDlg::SetFormat(int item) {
 }
 
 void TLoadSaveDlg::BitBtn1Click() {
+    // The choice goes into the settings, and the file browser writes settings of its own as it closes.
+    if (RefusedWithoutOwnFolder()) return;
     const QString chosen = BrowseFile ? BrowseFile() : QString();
     if (chosen.isEmpty()) return;
     NameEdit->setCurrentText(chosen);

@@ -9,6 +9,7 @@
 #include "chiplib/web_links.h"
 #include "platform/desktop.h"
 #include "platform/message_box.h"
+#include "platform/own_folder.h"
 #include "platform/paths.h"
 #include "ui/library_text.h"
 #include "ui/select_ic_dialog.h"
@@ -144,6 +145,7 @@ uint32_t TSelectICDialog::FindUrlFile(const std::string& maker, std::string& fil
 }
 
 void TSelectICDialog::ConnetWEBBitBtnClick() {
+    if (RefusedWithoutOwnFolder()) return;  // the makers' documents and their list went with the folder
     const MakerDocument found = FindMakerDocument(appDir_, CurrentMaker);
     if (found.document)
         OpenDocument(*found.document);

@@ -2,7 +2,10 @@
 // it): every step and tool that needs it refuses at each click, FAIL first where the step has it, then the
 // folder's one message, and nothing is made anywhere. Those that need no folder go on as before.
 #include <QCheckBox>
+#include <QLabel>
+#include <QListWidget>
 #include <QMessageBox>
+#include <QRadioButton>
 #include <QTest>
 #include <gtest/gtest.h>
 
@@ -19,6 +22,7 @@
 #include "ui/dump_edit.h"
 #include "ui/fill_data_dialog.h"
 #include "ui/get_sum_dialog.h"
+#include "ui/hardware_option.h"
 #include "ui/load_dialog.h"
 #include "ui/qt_services.h"
 #include "ui/save_dialog.h"
@@ -193,10 +197,12 @@ TEST_F(DeletedFolderTest, OneClickAfterTheFoldersBoxReachesTheNextButton) {
 }
 
 // Exit asks as ever and, on Yes, leaves: no settings, history or temp clearing where the folder was, and
-// no message after the question.
+// no message after the question. The program has run before: its load history has an entry to keep.
 TEST_F(DeletedFolderTest, ExitAsksThenLeavesWritingNothing) {
+    ASSERT_TRUE(WriteProfileString(dir / "History_1.ini", "LoadFileHistory", "H0", (parent / "image.bin").string()));
     Application application;
     ASSERT_NO_FATAL_FAILURE(StartThenDeleteFolder(application, false));
+    ASSERT_EQ(application.LoadDialog().NameEdit->count(), 1);
     TMainForm& form = application.MainForm();
     messages.answers = {MsgAnswer::Yes};
     Press(form.ExitBtn);
@@ -224,13 +230,19 @@ TEST_F(DeletedFolderTest, AboutAndStopNeedNoFolder) {
     EXPECT_EQ(Listing(parent), before);
 }
 
-// A tool's window open when the folder goes (the chip selection and the load dialog included): its OK is refused with the folder's message alone, and its
-// Cancel after that writes nothing anywhere.
+// A tool's window open when the folder goes (the chip selection, the load dialog and Options included): what
+// its buttons would do with the folder's files (OK, the "File" range, Browse, Connect To Web, Options' Exit
+// and self test) is refused with the folder's message alone, no window opens from it, and its way out after
+// that writes nothing anywhere.
 struct OpenWindow {
     const char* name;
     TPictureStack* TMainForm::*button;
-    QPushButton* (*ok)(QDialog&);
-    QPushButton* (*cancel)(QDialog&);
+    void (*press)(QDialog&);           // the operator's clicks once the folder has gone
+    QPushButton* (*cancel)(QDialog&);  // the way out, when the window is still open after them
+    bool closes = false;       // the clicks close the window: they say nothing themselves
+    bool reloadsChip = false;  // closed, the window has the chip in use reloaded from its file: that names the
+                               // folder once more, after the clicks' own refusal
+    void (*prepare)(QDialog&) = nullptr;  // what the operator did in the window before the folder went
 };
 
 class EveryOpenWindow : public DeletedFolderTest, public ::testing::WithParamInterface<OpenWindow> {};
@@ -247,27 +259,37 @@ TEST_P(EveryOpenWindow, RefusesOkWithTheFoldersMessageAndCancelWritesNothing) {
     Press(form.Panel9);
     if (w.button == &TMainForm::Panel8) Press(form.xBtn);
     messages.shown.clear();
-    std::vector<std::string> afterOk;
+    std::vector<std::string> afterPress;
     int showings = 0;
     SetModalRunner([&](QDialog& dialog) {
+        if (showings > 0) {  // a window the refused clicks opened (a file browser)
+            opened.push_back(dialog.windowTitle().toStdString());
+            return int(QDialog::Rejected);
+        }
         ++showings;
         dialog.show();
         if (auto* save = dynamic_cast<TLoadSaveDlg*>(&dialog))
             save->NameEdit->setCurrentText(QString::fromStdString((parent / "saved.bin").string()));
         if (auto* load = dynamic_cast<TLoadDlg*>(&dialog))
             load->NameEdit->setCurrentText(QString::fromStdString((parent / "image.bin").string()));
+        if (w.prepare) w.prepare(dialog);
+        messages.shown.clear();
         fs::remove_all(dir);
         before = Listing(parent);
-        w.ok(dialog)->click();
-        afterOk = Texts();
+        w.press(dialog);
+        afterPress = Texts();
         if (dialog.isVisible()) w.cancel(dialog)->click();
         dialog.hide();
         return dialog.result();
     });
     Press(form.*w.button);
     EXPECT_EQ(showings, 1);
-    EXPECT_EQ(afterOk, std::vector<std::string>{kOwnFolderGoneText});
-    EXPECT_EQ(Texts(), std::vector<std::string>{kOwnFolderGoneText}) << "the window's way out added a message";
+    EXPECT_TRUE(opened.empty()) << opened.front();
+    std::vector<std::string> refused;
+    if (!w.closes) refused.push_back(kOwnFolderGoneText);
+    EXPECT_EQ(afterPress, refused);
+    if (w.reloadsChip) refused.push_back(kOwnFolderGoneText);
+    EXPECT_EQ(Texts(), refused) << "the window's way out added a message";
     EXPECT_EQ(Listing(parent), before);
 }
 
@@ -276,21 +298,76 @@ QPushButton* ButtonOf(QDialog& dialog) {
     return dynamic_cast<Dialog&>(dialog).*Button;
 }
 
+template <typename Dialog, QPushButton* Dialog::*Button>
+void Click(QDialog& dialog) {
+    ButtonOf<Dialog, Button>(dialog)->click();
+}
+
+// A maker with a web document chosen: its Connect To Web button takes clicks.
+void ShowMakerWithDocument(QDialog& dialog) {
+    auto& select = dynamic_cast<TSelectICDialog&>(dialog);
+    select.MaunListBox->setCurrentItem(select.MaunListBox->findItems("HYNIX", Qt::MatchExactly).value(0));
+    select.MaunListBoxClick();
+    ASSERT_TRUE(select.ConnetWEBBitBtn->isEnabled());
+}
+
+// A self test run: the chip record holds the self-test definition until the window closes.
+void RunSelfTest(QDialog& dialog) {
+    auto& options = dynamic_cast<THardWare_Option&>(dialog);
+    options.Self_OK->click();
+    ASSERT_EQ(options.StaticText19->text(), "Completed!");
+}
+
+// Sound turned off, then Exit, which stores the sound settings.
+void NoSoundThenExit(QDialog& dialog) {
+    auto& options = dynamic_cast<THardWare_Option&>(dialog);
+    options.No_sound->click();
+    options.Hard_Cancel->click();
+}
+
 INSTANTIATE_TEST_SUITE_P(
     DeletedFolder, EveryOpenWindow,
     ::testing::Values(
-        OpenWindow{"Sum", &TMainForm::CheckSumBtn, ButtonOf<TGetSumDialog, &TGetSumDialog::GetSumBtn>,
+        OpenWindow{"Sum", &TMainForm::CheckSumBtn, Click<TGetSumDialog, &TGetSumDialog::GetSumBtn>,
                    ButtonOf<TGetSumDialog, &TGetSumDialog::ExitBtn>},
-        OpenWindow{"Fill", &TMainForm::FillBtn, ButtonOf<TFillDataDialog, &TFillDataDialog::FillBtn>,
+        OpenWindow{"Fill", &TMainForm::FillBtn, Click<TFillDataDialog, &TFillDataDialog::FillBtn>,
                    ButtonOf<TFillDataDialog, &TFillDataDialog::CancelBtn>},
-        OpenWindow{"Block", &TMainForm::BlockBtn, ButtonOf<TBlockDialog, &TBlockDialog::GetSumBtn>,
+        OpenWindow{"Block", &TMainForm::BlockBtn, Click<TBlockDialog, &TBlockDialog::GetSumBtn>,
                    ButtonOf<TBlockDialog, &TBlockDialog::ExitBtn>},
-        OpenWindow{"Save", &TMainForm::Panel8, ButtonOf<TLoadSaveDlg, &TLoadSaveDlg::BitBtn2>,
+        OpenWindow{"Save", &TMainForm::Panel8, Click<TLoadSaveDlg, &TLoadSaveDlg::BitBtn2>,
                    ButtonOf<TLoadSaveDlg, &TLoadSaveDlg::BitBtn3>},
-        OpenWindow{"Load", &TMainForm::Panel7, ButtonOf<TLoadDlg, &TLoadDlg::BitBtn2>,
+        OpenWindow{"Load", &TMainForm::Panel7, Click<TLoadDlg, &TLoadDlg::BitBtn2>,
                    ButtonOf<TLoadDlg, &TLoadDlg::BitBtn3>},
-        OpenWindow{"Type", &TMainForm::CopyTypeBtn, ButtonOf<TSelectICDialog, &TSelectICDialog::OKBtn>,
-                   ButtonOf<TSelectICDialog, &TSelectICDialog::CancelBtn>}),
+        OpenWindow{"Type", &TMainForm::CopyTypeBtn, Click<TSelectICDialog, &TSelectICDialog::OKBtn>,
+                   ButtonOf<TSelectICDialog, &TSelectICDialog::CancelBtn>},
+        // The "File" range is the file last given to Load, which the settings name.
+        OpenWindow{"SumFile", &TMainForm::CheckSumBtn, Click<TGetSumDialog, &TGetSumDialog::FillFileRange>,
+                   ButtonOf<TGetSumDialog, &TGetSumDialog::ExitBtn>},
+        OpenWindow{"FillFile", &TMainForm::FillBtn, Click<TFillDataDialog, &TFillDataDialog::FillFileRangeBtn>,
+                   ButtonOf<TFillDataDialog, &TFillDataDialog::CancelBtn>},
+        OpenWindow{"BlockFile", &TMainForm::BlockBtn, Click<TBlockDialog, &TBlockDialog::FillFileRange>,
+                   ButtonOf<TBlockDialog, &TBlockDialog::ExitBtn>},
+        OpenWindow{"SaveFile", &TMainForm::Panel8, Click<TLoadSaveDlg, &TLoadSaveDlg::FillFileBtn>,
+                   ButtonOf<TLoadSaveDlg, &TLoadSaveDlg::BitBtn3>},
+        // The file browser keeps its own settings in the home folder when it closes.
+        OpenWindow{"SaveBrowse", &TMainForm::Panel8, Click<TLoadSaveDlg, &TLoadSaveDlg::BitBtn1>,
+                   ButtonOf<TLoadSaveDlg, &TLoadSaveDlg::BitBtn3>},
+        OpenWindow{"LoadBrowse", &TMainForm::Panel7, Click<TLoadDlg, &TLoadDlg::BitBtn1>,
+                   ButtonOf<TLoadDlg, &TLoadDlg::BitBtn3>},
+        // The makers' documents lie in the folder.
+        OpenWindow{"TypeWeb", &TMainForm::CopyTypeBtn, Click<TSelectICDialog, &TSelectICDialog::ConnetWEBBitBtn>,
+                   ButtonOf<TSelectICDialog, &TSelectICDialog::CancelBtn>, false, false, ShowMakerWithDocument},
+        // Options stores the sound settings at Exit, and its self test loads a chip file of the folder's. Every
+        // way out of it brings the chip in use back from its file.
+        OpenWindow{"OptionsExit", &TMainForm::SetupBtn, NoSoundThenExit,
+                   ButtonOf<THardWare_Option, &THardWare_Option::Hard_Cancel>, true, true},
+        OpenWindow{"OptionsSelfTestCancel", &TMainForm::SetupBtn,
+                   Click<THardWare_Option, &THardWare_Option::Shelf_Cancel>,
+                   ButtonOf<THardWare_Option, &THardWare_Option::Shelf_Cancel>, true, true},
+        OpenWindow{"OptionsExitAfterASelfTest", &TMainForm::SetupBtn, NoSoundThenExit,
+                   ButtonOf<THardWare_Option, &THardWare_Option::Hard_Cancel>, true, true, RunSelfTest},
+        OpenWindow{"OptionsSelfTest", &TMainForm::SetupBtn, Click<THardWare_Option, &THardWare_Option::Self_OK>,
+                   ButtonOf<THardWare_Option, &THardWare_Option::Shelf_Cancel>, false, true}),
     [](const ::testing::TestParamInfo<OpenWindow>& info) { return std::string(info.param.name); });
 
 }  // namespace

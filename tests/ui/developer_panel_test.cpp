@@ -40,6 +40,7 @@ protected:
         messages.shown.clear();
     }
     void TearDown() override {
+        HoldAppDir(false);
         SetEventPump({});
         UsbCloseDevice();
         application.reset();
@@ -92,6 +93,12 @@ protected:
         chooseChip = true;
         ASSERT_EQ(form->type_hClick(), 1);
         messages.shown.clear();
+    }
+    // The program folder deleted under the program, which holds it as start-up does.
+    void DeleteProgramFolder() {
+        HoldAppDir();
+        fs::remove_all(dir);
+        ASSERT_TRUE(OwnFolderGone());
     }
     void Mouse(QEvent::Type type, Qt::MouseButton button = Qt::LeftButton) {
         QMouseEvent event(type, QPointF(4, 4), form->Image6Stack->mapToGlobal(QPointF(4, 4)), button,
@@ -371,6 +378,63 @@ TEST_F(DeveloperPanelTest, OpenLoadsAFileThroughTheEditorAndResizeDoesNothing) {
     EXPECT_EQ(loads, 1);
     EXPECT_EQ(form->SumEdit->text(), "00001000") << "the load's own sum";
     EXPECT_TRUE(sim->TranscriptText().empty()) << "neither touches the programmer";
+}
+
+// The raw requests go to the programmer alone: with the program folder deleted under the program, each
+// sends and shows what it does with the folder there.
+TEST_F(DeveloperPanelTest, RawRequestsNeedNoProgramFolder) {
+    struct Request {
+        const char* what;
+        QPushButton* TMainForm::*button;
+        std::vector<std::string> typed;
+    } const requests[] = {
+        {"Open USB", &TMainForm::Button6, {}},
+        {"version", &TMainForm::Button12, {}},
+        {"status", &TMainForm::Button13, {}},
+        {"page select", &TMainForm::Button15, {"0", "E"}},
+        {"0x44", &TMainForm::Button16, {}},
+        {"0x45", &TMainForm::Button17, {}},
+        {"0x48", &TMainForm::Button18, {"800", "0", "10"}},
+        {"0x49", &TMainForm::Button19, {"1000", "0x900", "0"}},
+        {"0x4a", &TMainForm::Button20, {"A000", "2"}},
+        {"0x4B", &TMainForm::Button21, {}},
+    };
+    // What the programmer got and the boxes that came up.
+    auto seen = [this](const Request& r) {
+        typedValues = r.typed;
+        messages.shown.clear();
+        std::vector<std::string> seen = Sent(form->*r.button);
+        for (const std::string& text : Texts()) seen.push_back("box: " + text);
+        return seen;
+    };
+    ASSERT_EQ(UsbOpenDevice(ProgrammerProductId), 1u);
+    std::vector<std::vector<std::string>> withFolder;
+    for (const Request& r : requests) withFolder.push_back(seen(r));
+    ASSERT_NO_FATAL_FAILURE(DeleteProgramFolder());
+    for (std::size_t i = 0; i < std::size(requests); ++i) EXPECT_EQ(seen(requests[i]), withFolder[i]) << requests[i].what;
+}
+
+// Check and "Tpye" open windows over the program folder's files: with the folder gone they open nothing and
+// are refused as the Copy page's Check and Type are, with the folder's message alone (Check after FAIL).
+TEST_F(DeveloperPanelTest, ItsWindowsAreRefusedWithoutTheProgramFolder) {
+    ChooseChip();
+    std::vector<std::string> opened;
+    SetModalRunner([&](QDialog& dialog) {
+        opened.push_back(dialog.objectName().toStdString());
+        return Answer(dialog);
+    });
+    ASSERT_NO_FATAL_FAILURE(DeleteProgramFolder());
+    for (QPushButton* button : {form->check, form->Button14}) {
+        SCOPED_TRACE(button->text().toStdString());
+        form->Fail->Hide();
+        form->Pass->Show();
+        messages.shown.clear();
+        opened.clear();
+        button->click();
+        EXPECT_EQ(Texts(), (std::vector<std::string>{kOwnFolderGoneText}));
+        EXPECT_TRUE(opened.empty()) << opened.front();
+        EXPECT_EQ(form->StatusPanel->Top(), button == form->check ? form->Fail : form->Pass);
+    }
 }
 
 TEST_F(DeveloperPanelTest, DISABLED_Screenshot) {

@@ -204,6 +204,9 @@ TEST_F(SocketWatcherTest, AChipSeatedAfterTheProgramFolderWentIsRefusedAsEverySt
     const int passes = Passes();
     sim->ClearTranscript();
     messages.shown.clear();
+    sounds.played.clear();
+    form->State.SoundOn = 1;
+    form->State.SoundMode = 0;  // Effect mode: one fail sound a failure
     form->Fail->Hide();
     form->Pass->Show();
 
@@ -211,6 +214,7 @@ TEST_F(SocketWatcherTest, AChipSeatedAfterTheProgramFolderWentIsRefusedAsEverySt
     ASSERT_TRUE(PumpUntil([&] { return !messages.shown.empty(); }));
     PumpFor(std::chrono::milliseconds(300));
     EXPECT_EQ(Texts(), std::vector<std::string>{kOwnFolderGoneText});
+    EXPECT_EQ(sounds.played, std::vector<Beep>{Beep::Error});  // one refusal, not a failed pass after it
     EXPECT_EQ(form->StatusPanel->Top(), form->Fail);
     EXPECT_EQ(Passes(), passes);
     EXPECT_TRUE(Routines().empty());
