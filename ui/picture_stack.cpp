@@ -82,7 +82,14 @@ static QPoint OnPicture(const TPictureStack& stack, QPointF at) {
 }
 
 void TPictureStack::mousePressEvent(QMouseEvent* event) {
-    captured_ = MouseTarget(event->position().toPoint());
+    const QPoint at = event->position().toPoint();
+    // A picture that takes neither the press nor a click is on top only while the look the pointer gives
+    // is not: the pointer came to rest here with no move to bring that look (a box over the panel answered
+    // from the keyboard while an operation held the window, or a release that put the plain look back).
+    // The press first gets that move, and goes to the picture the move puts on top.
+    if (const TImage* target = MouseTarget(at); target && !target->OnMouseDown && !target->OnClick)
+        MoveTo(event->position(), event->globalPosition());
+    captured_ = MouseTarget(at);
     panelPressed_ = captured_ == nullptr;
     if (captured_ && captured_->OnMouseDown)
         captured_->OnMouseDown(event->button(), OnPicture(*this, event->position()));
@@ -129,9 +136,11 @@ void TPictureStack::mouseDoubleClickEvent(QMouseEvent* event) {
 // would give, the one that takes the click. It goes through the window's event filters, as a move does.
 void TPictureStack::enterEvent(QEnterEvent* event) {
     QWidget::enterEvent(event);
-    if (QApplication::mouseButtons() != Qt::NoButton) return;
-    QMouseEvent move(QEvent::MouseMove, event->position(), event->globalPosition(), Qt::NoButton, Qt::NoButton,
-                     QApplication::keyboardModifiers());
+    if (QApplication::mouseButtons() == Qt::NoButton) MoveTo(event->position(), event->globalPosition());
+}
+
+void TPictureStack::MoveTo(QPointF at, QPointF global) {
+    QMouseEvent move(QEvent::MouseMove, at, global, Qt::NoButton, Qt::NoButton, QApplication::keyboardModifiers());
     QApplication::sendEvent(this, &move);
 }
 

@@ -3,6 +3,8 @@
 // them. It paints the topmost visible picture and routes the mouse to the topmost visible and enabled
 // one (a disabled picture lets the mouse through to the one beneath), to the panel itself on its frame;
 // what took a press keeps the mouse until the release, so a press and its release reach the same picture.
+// A press that would land on a picture taking neither the press nor a click comes after a move there, so
+// a button under a pointer that has not moved takes the press as when the pointer had just come onto it.
 #include <QPixmap>
 #include <QPoint>
 #include <QWidget>
@@ -83,6 +85,9 @@ protected:
     void leaveEvent(QEvent* event) override;
 
 private:
+    // A move of the pointer to `at` with no button held, through the window's event filters as any move.
+    void MoveTo(QPointF at, QPointF global);
+
     std::vector<std::unique_ptr<TImage>> pictures_;
     int frame_ = 0;
     TImage* captured_ = nullptr;   // the picture that took the press

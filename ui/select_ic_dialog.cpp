@@ -188,7 +188,7 @@ void TSelectICDialog::ManuEditChange() {
             NumListBox->setCurrentRow(0);
             CurrentType = WrittenText(NumListBox->item(0));
         }
-        IcTypeEdit->setText(ShownText(CurrentType));
+        ShowInEdit(IcTypeEdit, CurrentType);
     }
     std::string document;
     ConnetWEBBitBtn->setEnabled(FindUrlFile(CurrentMaker, document) == 1);
@@ -204,13 +204,13 @@ void TSelectICDialog::IcTypeEditChange() {
 void TSelectICDialog::MaunListBoxClick() {
     if (!MaunListBox->currentItem()) return;
     CurrentMaker = WrittenText(MaunListBox->currentItem());
-    ManuEdit->setText(ShownText(CurrentMaker));
+    ShowInEdit(ManuEdit, CurrentMaker);
     LoadTypeList();
     if (NumListBox->count() > 0) {
         NumListBox->setCurrentRow(0);
         CurrentType = WrittenText(NumListBox->item(0));
     }
-    IcTypeEdit->setText(ShownText(CurrentType));
+    ShowInEdit(IcTypeEdit, CurrentType);
     ShowMakerPicture();
 }
 
@@ -219,7 +219,7 @@ void TSelectICDialog::TypeGroupClick() { MaunListBoxClick(); }
 void TSelectICDialog::NumListBoxClick() {
     if (!NumListBox->currentItem()) return;
     CurrentType = WrittenText(NumListBox->currentItem());
-    IcTypeEdit->setText(ShownText(CurrentType));
+    ShowInEdit(IcTypeEdit, CurrentType);
 }
 
 void TSelectICDialog::NumListBoxDblClick() { OKBtnClick(); }
@@ -301,12 +301,21 @@ void TSelectICDialog::showEvent(QShowEvent* event) {
 }
 
 void TSelectICDialog::SelectChip(const std::string& maker, const std::string& type) {
-    // The handlers run even when a text is unchanged, so the lists and the panel follow the chip.
-    ManuEdit->setText(ShownText(maker));
-    ManuEditChange();
+    ShowInEdit(ManuEdit, maker);
     if (CurrentMaker != maker) return;
-    IcTypeEdit->setText(ShownText(type));
-    IcTypeEditChange();
+    ShowInEdit(IcTypeEdit, type);
+}
+
+void TSelectICDialog::ShowInEdit(QLineEdit* edit, const std::string& text) {
+    {
+        // The edit's own signal would run the handler only for a changed text, and a second time here.
+        const QSignalBlocker quiet(edit);
+        edit->setText(ShownText(text));
+    }
+    if (edit == ManuEdit)
+        ManuEditChange();
+    else
+        IcTypeEditChange();
 }
 
 bool TSelectICDialog::eventFilter(QObject* watched, QEvent* event) {

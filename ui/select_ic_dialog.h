@@ -116,6 +116,10 @@ private:
     // The box has lost the keyboard: nothing is chosen on the way out.
     void HistoryLeft();
     std::filesystem::path HistoryFile() const;
+    // Shows `text` (as the chip library writes it) in ManuEdit or IcTypeEdit and runs that edit's change
+    // handler, also when the edit showed that text already: the lists and the panel follow the maker and
+    // the type in use, so a maker listing a type named as the last maker's gets its own chip shown.
+    void ShowInEdit(QLineEdit* edit, const std::string& text);
     std::string ChipFileOf(const std::string& maker, const std::string& type);
     // Selects the first item of `list` whose shown text starts with `typed`; returns its row or -1.
     static int PrefixSelect(QListWidget* list, const QString& typed);

@@ -91,7 +91,7 @@ void TSelectICDialog::RestoreLastSelection() {
         CurrentMaker = kGeneralType;
         LoadManufacturerList();
         LoadTypeList();
-        ManuEdit->setText(kGeneralType);
+        ShowInEdit(ManuEdit, kGeneralType);
         return;
     }
     CurrentMaker = entry->maker;

@@ -3,6 +3,7 @@
 // and clicks after a box was answered. The test runs on an X server and an Openbox of its own.
 #include <QAbstractButton>
 #include <QApplication>
+#include <QCheckBox>
 #include <QMessageBox>
 #include <QWindow>
 #include <gtest/gtest.h>
@@ -20,6 +21,7 @@
 
 #include "tests/ui/operator_fixture.h"
 #include "tests/ui/private_desktop.h"
+#include "platform/paths.h"
 #include "platform/profile.h"
 #include "ui/qt_services.h"
 #include "ui/save_dialog.h"
@@ -30,6 +32,7 @@ class DesktopMouseTest : public OperatorTest {
 protected:
     void TearDown() override {
         SetMessageService(&messages);
+        HoldAppDir(false);
         OperatorTest::TearDown();
     }
 };
@@ -159,6 +162,65 @@ TEST_F(DesktopMouseTest, OneClickOnSaveAfterABoxOpensTheSaveDialog) {
         // A second click opens what the first one did not, so the next attempt starts alike.
         if (saveDialogs != attempt) ClickOn(form.Panel8);
         PumpUntil([&] { return saveDialogs == attempt; });
+    }
+}
+
+// The program folder deleted under the running program: Run, AutoRun and Options refuse each click with
+// the folder's message. The pointer rests on the button from its first click on, and the message is a box
+// answered with Enter through the X server, or is printed without a window (as TOLVAREN_MESSAGES=stderr
+// prints it). The second click, with no move before it, is refused again: it reached the button.
+TEST_F(DesktopMouseTest, AClickAfterTheFoldersMessageReachesTheButtonUnderTheRestingPointer) {
+    Application application;
+    application.Show();
+    TMainForm& form = application.MainForm();
+    OperatorChoices choices{"SAMSUNG", "K9F1G08U0E", dir / "image.bin", FileFormat::Binary, 0};
+    ASSERT_NE(ChooseAndLoad(application, choices, RandomBytes(2 * 0x20000, 6)), nullptr);
+    form.CheckBox1->setChecked(true);  // AutoRun has a step to run
+    ASSERT_TRUE(PumpUntil([&form] { return form.windowHandle()->isExposed() && Managed(form); }));
+    HoldAppDir();  // as start-up does
+    std::filesystem::remove_all(dir);
+    ASSERT_TRUE(OwnFolderGone());
+    QtMessageService programsBoxes;
+    std::vector<std::string> boxTexts;
+    SetModalRunner([&](QDialog& dialog) {
+        dialog.setWindowModality(Qt::ApplicationModal);  // as a modal showing has it
+        dialog.show();
+        if (auto* box = qobject_cast<QMessageBox*>(&dialog)) {
+            boxTexts.push_back(box->text().toStdString());
+            EXPECT_TRUE(PumpUntil([box] { return box->windowHandle()->isExposed() && Managed(*box) && box->isActiveWindow(); }))
+                << "the box never had the keyboard";
+            PressKey("Return");
+            EXPECT_TRUE(PumpUntil([box] { return !box->isVisible(); })) << "Enter did not answer the box";
+        }
+        dialog.hide();
+        return dialog.result();
+    });
+    const struct Row {
+        const char* button;
+        TPictureStack* stack;
+        bool box;
+    } rows[] = {{"Run", form.RunPanel, true},         {"AutoRun", form.AutoRunPanel, true},
+                {"Options", form.SetupBtn, true},     {"Run", form.RunPanel, false},
+                {"AutoRun", form.AutoRunPanel, false}, {"Options", form.SetupBtn, false}};
+    for (const Row& r : rows) {
+        SCOPED_TRACE(std::string(r.button) + (r.box ? ", box answered with Enter" : ", message without a window"));
+        boxTexts.clear();
+        messages.shown.clear();
+        SetMessageService(r.box ? static_cast<MessageService*>(&programsBoxes) : &messages);
+        const auto said = [&] {
+            std::vector<std::string> texts = boxTexts;
+            for (const RecordedMessage& m : messages.shown) texts.push_back(m.text);
+            return texts;
+        };
+        const auto refused = [&](std::size_t times) {
+            return PumpUntil([&] { return said().size() == times && !form.OperationRunning(); });
+        };
+        PointerOn(&form, OutOf(form));  // the pointer comes onto the button anew
+        ClickOn(r.stack);
+        ASSERT_TRUE(refused(1)) << "the first click was not refused";
+        ClickWhereThePointerRests();
+        EXPECT_TRUE(refused(2)) << "the second click did nothing";
+        EXPECT_EQ(said(), std::vector<std::string>(said().size(), kOwnFolderGoneText));
     }
 }
 

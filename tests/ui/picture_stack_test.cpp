@@ -111,6 +111,34 @@ TEST(PictureStack, ComingOntoThePanelActsAsAMoveAndLeavingItIsReported) {
     }
 }
 
+// The pointer rests on the button with its plain look on top, no move having brought the hover look (as
+// after a box answered from the keyboard). A plain picture that takes neither the press nor a click gets
+// the move first, and the press goes where the move's look puts it; one that takes either keeps the press
+// as it comes (a step's PASS picture answers a click without a move).
+TEST(PictureStack, APressOnAPictureThatTakesNoneOfItComesAfterAMoveThere) {
+    struct Case {
+        const char* what;
+        bool down, click;  // the plain picture's handlers
+        std::vector<std::string> log;
+    } cases[] = {
+        {"neither", false, false, {"X:move", "X_Hint:down", "X_Hint:up", "X_Hint:click"}},
+        {"the click only", false, true, {"X:up", "X:click"}},
+        {"the press only", true, false, {"X:down", "X:up"}},
+    };
+    for (const Case& c : cases) {
+        Button b;
+        b.top->OnMouseMove = [&b](Qt::MouseButtons, QPoint) {
+            b.log.push_back("X:move");
+            b.top->Hide();  // the hover look
+        };
+        if (!c.down) b.top->OnMouseDown = nullptr;
+        if (!c.click) b.top->OnClick = nullptr;
+        Send(b.stack, QEvent::MouseButtonPress, {3, 3}, Qt::LeftButton, Qt::LeftButton);
+        Send(b.stack, QEvent::MouseButtonRelease, {3, 3}, Qt::LeftButton, Qt::NoButton);
+        EXPECT_EQ(b.log, c.log) << c.what;
+    }
+}
+
 TEST(PictureStack, PressedPictureKeepsTheMouseUntilReleaseEvenWhenItHides) {
     Button b;
     b.top->Hide();  // the hover look shows

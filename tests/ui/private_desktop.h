@@ -79,6 +79,8 @@ inline void ClickOn(const QWidget* widget, QPoint at, Qt::MouseButton button = Q
     QProcess::execute("xdotool", PointOn(widget, at) << "click" << (button == Qt::MiddleButton ? "2" : "1"));
 }
 inline void ClickOn(const QWidget* widget) { ClickOn(widget, widget->rect().center()); }
+// A click where the pointer rests: no move comes before it.
+inline void ClickWhereThePointerRests() { QProcess::execute("xdotool", {"click", "1"}); }
 // A drag with the left button from `from` to `to`, both on `widget`.
 inline void DragOn(const QWidget* widget, QPoint from, QPoint to) {
     QProcess::execute("xdotool", PointOn(widget, from) << "mousedown" << "1" << PointOn(widget, to) << "mouseup" << "1");

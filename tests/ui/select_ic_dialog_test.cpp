@@ -432,6 +432,61 @@ TEST_F(SelectDialogTest, Big5TypesOneSecondBytesCaseApartAreTwoChips) {
     }
 }
 
+// Two makers list a type of the same name with chip files of their own. Clicked in the list or typed, the
+// maker whose type shows the same text as before still gets its own chip in the panel, and OK takes that
+// chip: the panel never shows a chip OK does not load.
+TEST_F(SelectDialogTest, ATypeNameTwoMakersShareShowsAndCommitsTheChipOfTheMakerInUse) {
+    std::string index = kIndex;
+    index.replace(index.find("Value=5"), 7, "Value=7\n0006=MKB\n0007=MKA");
+    index += "[MKA]\nValue=1\n0001=T1\nT1=MKA\\T1.INI\n[MKB]\nValue=1\n0001=T1\nT1=MKB\\T1.INI\n";
+    WriteText(dir / "Select.ini", index);
+    WriteText(dir / "INI/MKA/T1.INI", "[QX_37ExternValue]\nTYPE=NAND\nPIN=48\nICSIZE=128M\nManCode=AD\nDevCode=79\n"
+                                      "read_vcc=33\nNote=maker A\nBlockCount=1024\nPageOfBlock=32\npage_size=512\n");
+    WriteText(dir / "INI/MKB/T1.INI", "[QX_37ExternValue]\nTYPE=PLD\nPIN=40\nICSIZE=2G\nManCode=EC\nDevCode=F1\n"
+                                      "read_vcc=18\nBlockCount=2048\nPageOfBlock=64\npage_size=2048\n");
+    struct Chip {
+        const char *pin, *size, *ids, *vcc, *note, *file, *blocks;
+    };
+    const Chip a{"PIN : 48", "SIZE : 128M ", " Manufacturer ID : AD      Device ID : 79", "VCC = 3.3 V",
+                 "Note : maker A", "MKA\\T1.INI", "1024"};
+    const Chip b{"PIN : 40", "FUSE : 2G  ", " Manufacturer ID : EC      Device ID : F1", "VCC = 1.8 V",
+                 "Note : None.", "MKB\\T1.INI", "2048"};
+    TSelectICDialog& d = Dialog();
+    const auto click = [&d](const char* maker) {
+        d.MaunListBox->setCurrentItem(d.MaunListBox->findItems(maker, Qt::MatchExactly).value(0));
+        d.MaunListBoxClick();
+    };
+    const auto type = [&d](const char* text) { d.ManuEdit->setText(text); };
+    // In this order, each from where the one before left the dialog; the type edit shows "T1" throughout.
+    const struct Step {
+        const char* what;
+        std::function<void()> act;
+        const Chip& chip;
+    } steps[] = {
+        {"click MKA", [&] { click("MKA"); }, a},
+        {"click MKB", [&] { click("MKB"); }, b},
+        {"type MKA", [&] { type("MKA"); }, a},
+        {"type MKB", [&] { type("MKB"); }, b},
+        {"type M, the first maker starting with it", [&] { type("M"); }, a},
+        {"click MKB again", [&] { click("MKB"); }, b},
+        {"click MKB once more", [&] { click("MKB"); }, b},
+    };
+    for (const Step& s : steps) {
+        SCOPED_TRACE(s.what);
+        s.act();
+        ASSERT_EQ(d.IcTypeEdit->text().toStdString(), "T1");
+        EXPECT_EQ(d.PinLabel->text().toStdString(), s.chip.pin);
+        EXPECT_EQ(d.SizeLabel->text().toStdString(), s.chip.size);
+        EXPECT_EQ(d.D_CodeLabel->text().toStdString(), s.chip.ids);
+        EXPECT_EQ(d.VCCLabel->text().toStdString(), s.chip.vcc);
+        EXPECT_EQ(d.NoteLabel->text().toStdString(), s.chip.note);
+        d.OKBtnClick();
+        EXPECT_TRUE(messages.shown.empty()) << messages.shown.front().text;
+        EXPECT_EQ(Setting("IcFileName"), form->State.AppDir + "\\INI\\" + s.chip.file);
+        EXPECT_EQ(form->TotalBlockEdit->text().toStdString(), s.chip.blocks);
+    }
+}
+
 // The package picture is the maker's, NULL.bmp where the maker has none; a device or FIFO under the
 // maker's picture name counts as none and is never opened.
 TEST_F(SelectDialogTest, MakerPictureFallsBackToTheNullPictureAndNeverOpensADeviceOrFifo) {
