@@ -43,14 +43,11 @@ IoResult WrittenFiles::StillThere(uint64_t index, const std::filesystem::path& p
 }
 
 IoResult WrittenFiles::Opened(uint64_t index, int fd, const std::filesystem::path& path) {
+    const std::lock_guard lock(mutex_);
+    // A file opened again was looked at just before (StillThere); one changed in between shows at the end.
+    if (files_.count(index) != 0) return {};
     struct stat st {};
     if (::fstat(fd, &st) != 0) return IoResult::Fail(FileErrorText("Cannot open file", path));
-    const std::lock_guard lock(mutex_);
-    const auto it = files_.find(index);
-    if (it != files_.end()) {
-        if (st.st_dev != it->second.device || st.st_ino != it->second.inode) return Went(ReplacedText(path));
-        return {};
-    }
     Written& file = files_[index];
     file.device = st.st_dev;
     file.inode = st.st_ino;

@@ -21,7 +21,7 @@ public:
     // Before file index is opened again: a file this step wrote must still be the one under path, or a
     // writer would make an empty file in a deleted one's place. A file the step has not written passes.
     IoResult StillThere(uint64_t index, const std::filesystem::path& path) const;
-    // After a writer opened file index as fd: records the file, or checks it is the one recorded.
+    // After a writer opened file index as fd: records the file, the first time.
     IoResult Opened(uint64_t index, int fd, const std::filesystem::path& path);
     // The step's end: every file written is still under its name, at(index) (a rename changes it). The
     // message names each file that went by shown(index), the name it was written under (at when empty).
