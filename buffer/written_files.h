@@ -36,7 +36,8 @@ private:
         // Open while the step runs, so the inode number cannot go to a file made after a deletion.
         UniqueFd held;
     };
-    static IoResult Compare(const Written& file, const std::filesystem::path& path, const std::filesystem::path& shown);
+    static IoResult Compare(const Written& file, const std::filesystem::path& path,
+                            const std::filesystem::path& shown);
 
     mutable std::mutex mutex_;
     std::map<uint64_t, Written> files_;

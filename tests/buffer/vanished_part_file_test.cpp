@@ -73,10 +73,14 @@ TEST(VanishedPartFile, TheSeriesThatWroteAFileNamesItAndNeverMakesItTheImage) {
     }
 }
 
-TEST(VanishedPartFile, EveryFileThatWentIsNamed) {
+// Each file the series wrote that went is named; a file it did not write is none of its business.
+TEST(VanishedPartFile, EveryFileThatWentIsNamedAndOnlyThose) {
     TempDir dir;
     ChunkSeries staging(dir.Path(), "DestTemp", kSmall);
+    ASSERT_TRUE(ChunkSeries(dir.Path(), "DestTemp", kSmall).Write(3 * 21, std::vector<uint8_t>(7, 0x33)));
     ASSERT_TRUE(staging.Write(0, std::vector<uint8_t>(3 * 21, 0x22)));  // files 0, 1, 2
+    fs::remove(staging.FilePath(3));
+    EXPECT_TRUE(staging.CheckWritten());
     fs::remove(staging.FilePath(0));
     fs::remove(staging.FilePath(2));
     EXPECT_EQ(staging.CheckWritten().message,
