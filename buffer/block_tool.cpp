@@ -90,15 +90,17 @@ IoResult BlockProcess(ChunkSeries& image, const BlockRequest& request, Progress&
     const uint64_t blocks = (length + blockBytes - 1) / blockBytes;
     const ProgressScope scope(progress, "Block Process", (request.action == BlockAction::Swap ? 4 : 2) * blocks);
     Steps steps(progress, blockBytes);
+    IoResult done;
     switch (request.action) {
-    case BlockAction::Copy: return MoveBytes(image, source.start, dest.start, length, steps);
+    case BlockAction::Copy: done = MoveBytes(image, source.start, dest.start, length, steps); break;
     case BlockAction::Move:
-        if (auto r = MoveBytes(image, source.start, dest.start, length, steps); !r) return r;
+        done = MoveBytes(image, source.start, dest.start, length, steps);
         for (const ToolRange& part : fills) {
-            if (auto r = image.Fill(part.start, part.Length(), request.moveFill); !r) return r;
+            if (done) done = image.Fill(part.start, part.Length(), request.moveFill);
         }
-        return {};
-    case BlockAction::Swap: return SwapBytes(image, source.start, dest.start, length, steps);
+        break;
+    case BlockAction::Swap: done = SwapBytes(image, source.start, dest.start, length, steps); break;
     }
-    return {};
+    if (!done) return done;
+    return image.CheckWritten();  // a file deleted under the tool holds none of what it moved
 }

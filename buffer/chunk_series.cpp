@@ -14,6 +14,7 @@
 #include "buffer/byte_sum.h"
 #include "buffer/posix_file.h"
 #include "buffer/worker_threads.h"
+#include "buffer/written_files.h"
 #include "platform/file_owner.h"
 #include "platform/paths.h"
 #include "platform/unique_fd.h"
@@ -95,7 +96,10 @@ static IoResult OpenRefusal(const PosixFile& file, const std::filesystem::path& 
 }
 
 ChunkSeries::ChunkSeries(std::filesystem::path folder, std::string prefix, ChunkLayout layout)
-    : folder_(std::move(folder)), prefix_(std::move(prefix)), layout_(layout) {}
+    : folder_(std::move(folder)),
+      prefix_(std::move(prefix)),
+      layout_(layout),
+      written_(std::make_shared<WrittenFiles>()) {}
 
 std::filesystem::path ChunkSeries::FilePath(uint64_t file) const {
     return folder_ / (prefix_ + std::to_string(file) + ".bin");
@@ -113,6 +117,17 @@ IoResult ChunkSeries::OpenToRead(uint64_t file, PosixFile& out) const {
     // folder deleted, a blank image would pass for the one that was lost with it.
     if (out.Missing()) return OwnFolderGone() ? IoResult::Fail(kOwnFolderGoneText) : IoResult{};
     return OpenRefusal(out, path);
+}
+
+IoResult ChunkSeries::OpenToWrite(uint64_t file, PosixFile& out) const {
+    const auto path = FilePath(file);
+    if (auto r = written_->StillThere(file, path); !r) return r;
+    if (!out.Open(path, PosixFile::Mode::Update)) return OpenRefusal(out, path);
+    return written_->Opened(file, out.Descriptor(), path);
+}
+
+IoResult ChunkSeries::CheckWritten() const {
+    return written_->Check([this](uint64_t file) { return FilePath(file); });
 }
 
 IoResult ChunkSeries::Read(uint64_t address, std::span<uint8_t> dest) const {
@@ -150,8 +165,9 @@ IoResult PadFile(const PosixFile& file, const std::filesystem::path& path, uint6
 }
 
 // Opens a chunk file for writing at offset, padding a shorter file up to it; size is its size then.
-IoResult OpenForWrite(const std::filesystem::path& path, uint64_t offset, PosixFile& file, uint64_t& size) {
-    if (!file.Open(path, PosixFile::Mode::Update)) return OpenRefusal(file, path);
+IoResult OpenForWrite(const ChunkSeries& series, uint64_t index, uint64_t offset, PosixFile& file, uint64_t& size) {
+    if (auto r = series.OpenToWrite(index, file); !r) return r;
+    const auto path = series.FilePath(index);
     const int64_t found = file.Size();
     if (found < 0) return IoResult::Fail(FileErrorText("Cannot read file", path));
     size = std::max(static_cast<uint64_t>(found), offset);
@@ -175,7 +191,7 @@ IoResult ChunkSeries::Write(uint64_t address, std::span<const uint8_t> data) {
         const auto path = FilePath(place.file);
         PosixFile file;
         uint64_t size = 0;
-        if (auto r = OpenForWrite(path, place.offset, file, size); !r) return r;
+        if (auto r = OpenForWrite(*this, place.file, place.offset, file, size); !r) return r;
         if (!file.WriteAt(place.offset, data.first(n)) || !file.Close())
             return IoResult::Fail(FileErrorText("Cannot write file", path));
         data = data.subspan(n);
@@ -205,7 +221,7 @@ IoResult ChunkStreamWriter::Write(uint64_t address, std::span<const uint8_t> dat
             if (auto r = Close(); !r) return r;
             file_ = std::make_unique<PosixFile>();
             fileIndex_ = place.file;
-            if (auto r = OpenForWrite(path, place.offset, *file_, fileSize_); !r) return r;
+            if (auto r = OpenForWrite(series_, place.file, place.offset, *file_, fileSize_); !r) return r;
         } else if (auto r = PadFile(*file_, path, fileSize_, place.offset); !r) {
             return r;
         }
@@ -226,7 +242,7 @@ IoResult ChunkSeries::Reserve(uint64_t start, uint64_t length) {
         const uint64_t bytes = std::min(layout_.FileBytes() - place.offset, start + length - at);
         const auto path = FilePath(place.file);
         PosixFile out;
-        if (!out.Open(path, PosixFile::Mode::Update)) return OpenRefusal(out, path);
+        if (auto r = OpenToWrite(place.file, out); !r) return r;
         if (!out.Reserve(place.offset, bytes)) return IoResult::Fail(FileErrorText("Cannot write file", path));
         at += bytes;
     }
@@ -263,6 +279,7 @@ IoResult ChunkSeries::FillHoles(uint64_t address, uint64_t length, uint8_t value
 IoResult ChunkSeries::RemoveFiles() const {
     // A folder under one of these names (left by hand, or by a program that used the name) would block
     // every later load or read until removed: it goes too. remove_all never follows a link.
+    written_->Forget();
     std::string failed;
     for (const auto& [index, path] : SeriesFiles(folder_, prefix_)) {
         std::error_code ec;
@@ -319,10 +336,17 @@ IoResult ChunkSeries::RenameTo(const std::string& prefix) const {
         UndoMove(folder_, prefix, aside, old);
         return r;
     }
-    if (auto r = MoveSeriesFiles(folder_, prefix_, prefix, fresh); !r) {
+    IoResult moved = MoveSeriesFiles(folder_, prefix_, prefix, fresh);
+    // What was written must be what now stands under the new names: a file deleted or replaced before
+    // its rename would leave a hole in the image, so the old image comes back instead. The message
+    // names the file as it was written.
+    if (moved)
+        moved = written_->Check([&](uint64_t file) { return SeriesPath(folder_, prefix, file); },
+                                [this](uint64_t file) { return FilePath(file); });
+    if (!moved) {
         UndoMove(folder_, prefix_, prefix, fresh);
         UndoMove(folder_, prefix, aside, old);
-        return r;
+        return moved;
     }
     for (uint64_t index : old) {
         std::error_code ec;

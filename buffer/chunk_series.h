@@ -8,15 +8,8 @@
 #include <string>
 
 #include "buffer/geometry.h"
+#include "buffer/io_result.h"
 #include "buffer/progress.h"
-
-// The result of a file operation: ok, or the message that tells the operator what failed.
-struct IoResult {
-    bool ok = true;
-    std::string message;
-    explicit operator bool() const { return ok; }
-    static IoResult Fail(std::string text) { return {false, std::move(text)}; }
-};
 
 inline constexpr const char* kImagePrefix = "temp";
 inline constexpr const char* kSourceScratchPrefix = "SourTemp";
@@ -31,6 +24,7 @@ void SetTempFolder(const std::filesystem::path& folder);  // empty: back to <App
 IoResult EnsureTempFolder();
 
 class PosixFile;
+class WrittenFiles;
 
 // Where an address lies.
 struct ChunkPlace {
@@ -54,6 +48,15 @@ public:
     // file that is no regular file (an error at once). A missing file is no error, file stays closed,
     // unless the program folder was deleted under the program (OwnFolderGone): its image went with it.
     IoResult OpenToRead(uint64_t file, PosixFile& out) const;
+    // Opens file n for writing, made when missing: the one way every writer of the series opens it,
+    // refused as OpenToRead refuses. A file this series wrote before is never made anew: one deleted or
+    // replaced meanwhile is refused (see CheckWritten).
+    IoResult OpenToWrite(uint64_t file, PosixFile& out) const;
+    // The end of a step that wrote through this series (or a copy of it): every file it wrote is still the
+    // file under its name. One deleted or replaced meanwhile (a folder half deleted under the program) is
+    // a failure naming it, the program folder's message when the folder went. A series object serves one
+    // step: it knows what was written through it until it clears its files (RemoveFiles).
+    IoResult CheckWritten() const;
     // Bytes no file supplies read 0xFF; only a file that exists but cannot be read is an error.
     IoResult Read(uint64_t address, std::span<uint8_t> dest) const;
     // Split at file boundaries; a file shorter than the write's offset is padded with 0xFF first.
@@ -73,7 +76,9 @@ public:
     // The series the old files go to while RenameTo replaces this one; leftovers there are cleared by
     // the next replacement.
     ChunkSeries SetAside() const;
-    // Renames every file of this series to the other prefix, after deleting that prefix's files.
+    // Renames every file of this series to the other prefix, after deleting that prefix's files. Refused,
+    // with the other prefix's files as they were, when a file this series wrote is not the one it moved
+    // (CheckWritten under the new names).
     IoResult RenameTo(const std::string& prefix) const;
     // One past the last byte any file holds (0 without files).
     uint64_t ImageEnd() const;
@@ -88,6 +93,7 @@ private:
     std::filesystem::path folder_;
     std::string prefix_;
     ChunkLayout layout_;
+    std::shared_ptr<WrittenFiles> written_;  // shared by copies: one step may write through several
 };
 
 // Writes a series front to back through one open file at a time, for long sequential copies: no open

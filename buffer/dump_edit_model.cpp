@@ -49,6 +49,7 @@ IoResult DumpEditModel::StoreBlock() {
     ChunkSeries image(kImagePrefix, layout_);
     const auto bytes = buffer_.Bytes().first(static_cast<size_t>(Extent()));
     if (auto r = image.Write(BlockStart(), bytes); !r) return r;
+    if (auto r = image.CheckWritten(); !r) return r;  // the values must be in the file the image reads
     modified_ = false;
     return {};
 }

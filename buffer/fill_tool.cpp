@@ -149,5 +149,6 @@ IoResult FillData(ChunkSeries& image, const ChipGeometry& geometry, const FillRe
         }
         progress.SetPosition(b - firstBlock + 1);
     }
-    return out.Close();
+    if (auto r = out.Close(); !r) return r;
+    return image.CheckWritten();  // a file deleted under the fill holds none of it
 }

@@ -207,8 +207,7 @@ bool HexImageWriter::WriteOut(uint64_t address, std::span<const uint8_t> bytes) 
                 files_.erase(files_.begin());
             }
             PosixFile file;
-            if (!file.Open(series_.FilePath(place.file), PosixFile::Mode::Update))
-                return Refuse(IoResult::Fail(file.OpenErrorText(series_.FilePath(place.file))));
+            if (auto r = series_.OpenToWrite(place.file, file); !r) return Refuse(r);
             files_.emplace_back(place.file, std::move(file));
             open = files_.end() - 1;
         }

@@ -1,6 +1,7 @@
 #pragma once
 // The engines' image over the chunk files of the temp folder. A read from the chip goes to the scratch
-// series first and takes the image's place only when the whole read succeeded.
+// series first and takes the image's place only when the whole read succeeded and every file it wrote is
+// still the one under its name.
 #include "operations/engine_port.h"
 
 class ChunkImageStore : public ImageStore {

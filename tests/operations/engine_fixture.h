@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <map>
 #include <random>
 #include <string>
@@ -78,6 +79,40 @@ private:
         return it != visible.end() ? it->second : fallback;
     }
     MainWindowState& state_;
+};
+
+// The chunk-file image with a seam where a test plants what another process does to the files while a
+// new image is written: run before each write (with the writes done so far) and before the commit.
+class SeamedImageStore : public ChunkImageStore {
+public:
+    std::function<void(int writesDone)> beforeWrite;
+    std::function<void()> beforeCommit;
+
+    std::unique_ptr<ImageWriter> BeginReplace() override {
+        std::unique_ptr<ImageWriter> inner = ChunkImageStore::BeginReplace();
+        if (!inner) return nullptr;
+        return std::make_unique<Writer>(std::move(inner), *this);
+    }
+
+private:
+    class Writer : public ImageWriter {
+    public:
+        Writer(std::unique_ptr<ImageWriter> inner, SeamedImageStore& store) : inner_(std::move(inner)), store_(store) {}
+        IoResult Write(uint64_t address, const uint8_t* data, size_t length) override {
+            if (store_.beforeWrite) store_.beforeWrite(writes_);
+            ++writes_;
+            return inner_->Write(address, data, length);
+        }
+        IoResult Commit() override {
+            if (store_.beforeCommit) store_.beforeCommit();
+            return inner_->Commit();
+        }
+
+    private:
+        std::unique_ptr<ImageWriter> inner_;
+        SeamedImageStore& store_;
+        int writes_ = 0;
+    };
 };
 
 // Recorded message boxes as texts.
@@ -208,6 +243,8 @@ protected:
         return files;
     }
 
+    SeamedImageStore& ImageSeam() { return image_; }
+
     DeviceEngines& Engines() {
         engines_ = std::make_unique<DeviceEngines>(link_, view, image_, chip, state, insertTest);
         engines_->SetControls(controls);
@@ -228,7 +265,7 @@ protected:
 
 private:
     ProgrammerLink link_{chip, state};
-    ChunkImageStore image_;
+    SeamedImageStore image_;
     std::unique_ptr<DeviceEngines> engines_;
     static inline int counter_ = 0;
 };

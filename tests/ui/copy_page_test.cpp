@@ -317,6 +317,39 @@ TEST_F(CopyPageTest, AFailedStepRunsAgainFromItsFailPicture) {
     }
 }
 
+// A Read whose own part file is deleted under it (the program folder half deleted while it reads): FAIL in
+// the big status picture while the message naming the file is up, never PASS, and the old image stays.
+TEST_F(CopyPageTest, AReadWhosePartFileIsDeletedUnderItEndsOnFail) {
+    UseChip(kNand);
+    form->StartBlockEdit->setText("0");
+    form->ProcessBlockEdit->setText("2");
+    const fs::path image = TempFolder() / "temp0.bin", part = TempFolder() / "DestTemp0.bin";
+    const std::string old(5000, 'Z');
+    std::ofstream(image, std::ios::binary) << old;
+    int reads = 0;
+    sim.SetTransferObserver([&](const SimTransfer& t) {
+        // Block 1's read routine: block 0 is in the part file by then.
+        if (t.request == ReqRunRoutine && t.index == OpRead && ++reads == 2) fs::remove(part);
+    });
+    const std::string said = "The file " + part.string() + " was deleted while Tolvaren was writing the image !";
+    bool failUp = false;
+    messages.whileShown = [&](const RecordedMessage& m) {
+        if (m.text == said) failUp = form->Fail->Visible() && !form->Pass->Visible();
+    };
+    EXPECT_EQ(form->read_nClick(), 0);
+    sim.SetTransferObserver({});
+    messages.whileShown = {};
+    EXPECT_EQ(reads, 2);
+    EXPECT_EQ(Top("read"), "f");
+    EXPECT_TRUE(failUp) << "FAIL while the message is up";
+    EXPECT_TRUE(form->Fail->Visible());
+    EXPECT_FALSE(form->Pass->Visible());
+    ASSERT_EQ(messages.shown.size(), 1u);
+    EXPECT_EQ(messages.shown[0].text, said);
+    std::ifstream in(image, std::ios::binary);
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), old);
+}
+
 // Security shows its working picture while the programmer protects the chip, whichever of its pictures
 // started it: never an earlier run's PASS or FAIL, never OFF.
 TEST_F(CopyPageTest, SecurityShowsWorkingWhileTheChipIsProtected) {
