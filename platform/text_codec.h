@@ -11,3 +11,13 @@ std::string DisplayText(std::string_view bytes);
 // True when the bytes at `at` are one Big5 character of two bytes: a lead byte (0x81-0xFE) and a trail
 // byte (0x40-0x7E, 0xA1-0xFE) after it. Any other byte stands alone.
 bool IsBig5PairAt(std::string_view bytes, std::size_t at);
+
+// Finds in a text of the chip library or the settings, read character by character as IsBig5PairAt
+// splits it: the second byte of a Big5 character (0x40-0x7E, so '\', ']', '[', '_', '|' among them) is
+// never an ASCII mark, as a reader that turns the text into characters first sees it. `from` must start
+// a character: 0, or just past an ASCII text found before. npos when there is none.
+
+// Where the ASCII text `ascii` starts at a character.
+std::size_t FindInBig5(std::string_view text, std::string_view ascii, std::size_t from = 0);
+// Where the first character that is one of `asciiBytes` stands.
+std::size_t FindFirstOfInBig5(std::string_view text, std::string_view asciiBytes, std::size_t from = 0);
