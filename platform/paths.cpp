@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <deque>
 #include <mutex>
 #include <system_error>
 #include <vector>
@@ -60,29 +61,38 @@ namespace {
 // One name of a path the program built, and how its bytes read: the program folder's own names are the
 // host's (UTF-8), the names after them library text (Big5).
 struct PathName {
-    std::string text;
+    std::string_view text;  // in the path as written, or one of its spellings found
     bool library;
 };
 
 struct BuiltPath {
     bool absolute = false;
     std::vector<PathName> names;  // none empty: doubled and trailing separators name nothing
+    std::deque<std::string> spellings;  // names found in another spelling on the host
 };
 
-// Adds the names of text: host text parts at '/', library text at '\\' and '/' standing as characters of
-// their own (the second byte of 功, A5 5C, is no separator).
-void AddNames(BuiltPath& built, std::string_view text, bool library) {
+// The parts of a text between its separators, empty ones included: host text parts at '/', library text
+// at '\\' and '/' standing as characters of their own (the second byte of 功, A5 5C, is no separator).
+std::vector<std::string_view> Parts(std::string_view text, bool library) {
+    std::vector<std::string_view> parts;
     for (std::size_t start = 0; start <= text.size();) {
         const std::size_t end = std::min(library ? FindFirstOfInBig5(text, "\\/", start) : text.find('/', start), text.size());
-        if (end > start) built.names.push_back({std::string(text.substr(start, end - start)), library});
+        parts.push_back(text.substr(start, end - start));
         start = end + 1;
     }
+    return parts;
+}
+
+void AddNames(BuiltPath& built, std::string_view text, bool library) {
+    for (std::string_view part : Parts(text, library))
+        if (!part.empty()) built.names.push_back({part, library});
 }
 
 // A path as the program builds it: the program folder's name, as the host names it, followed by library
 // text ("\\INI\\" and a chip file's entry). Only what follows the folder's name is read as Big5: a UTF-8
 // character at its end followed by "\\" could pass for one. A path outside the folder (one a settings file
-// names) is library text throughout. held: the folder's name becomes the folder this copy holds.
+// names) is library text throughout. held: the folder's name becomes the folder this copy holds. The names
+// point into path.
 BuiltPath SplitBuiltPath(std::string_view path, bool held) {
     const std::string folder = AppDirText();
     const bool inside = path.starts_with(folder) &&
@@ -92,7 +102,7 @@ BuiltPath SplitBuiltPath(std::string_view path, bool held) {
     if (inside) {
         library.remove_prefix(folder.size());
         if (held) built.names.push_back({".", false});
-        else AddNames(built, folder, false);
+        else AddNames(built, path.substr(0, folder.size()), false);
     }
     built.absolute = !(inside && held) && !path.empty() && (path.front() == '/' || path.front() == '\\');
     AddNames(built, library, true);
@@ -122,28 +132,32 @@ std::string FindWithoutCase(int folder, const std::string& name) {
 // The names as the host spells them: each one that does not exist as written is looked up without regard
 // to case; from the first one found in no spelling on, the rest stay as written. The walk goes from
 // folder to folder by handle, so its cost grows with the path's length, not with its square.
-std::vector<PathName> Resolved(BuiltPath built) {
+void Resolve(BuiltPath& built) {
     UniqueFd folder(::open(built.absolute ? "/" : ".", O_PATH | O_DIRECTORY | O_CLOEXEC));
+    std::string name;
     for (std::size_t i = 0; i < built.names.size() && folder.get() >= 0; ++i) {
-        std::string& name = built.names[i].text;
-        if (name == ".") continue;
+        PathName& part = built.names[i];
+        if (part.text == ".") continue;
+        name.assign(part.text);
         struct stat st {};
-        if (name != ".." && ::fstatat(folder.get(), name.c_str(), &st, 0) != 0) {
+        if (part.text != ".." && ::fstatat(folder.get(), name.c_str(), &st, 0) != 0) {
             std::string found = FindWithoutCase(folder.get(), name);
             if (found.empty()) break;
-            name = std::move(found);
+            name = found;
+            part.text = built.spellings.emplace_back(std::move(found));
         }
         // Nothing below a name that is no folder can be found.
         if (i + 1 < built.names.size()) folder.Reset(::openat(folder.get(), name.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
     }
-    return std::move(built.names);
 }
 
-std::string Joined(bool absolute, const std::vector<PathName>& names) {
+// The names joined by the host's separator, each as `shown` gives it.
+template <typename Shown>
+std::string Joined(bool absolute, const std::vector<PathName>& names, Shown shown) {
     std::string text = absolute ? "/" : "";
     for (const PathName& name : names) {
         if (!text.empty() && text.back() != '/') text += '/';
-        text += name.text;
+        text += shown(name);
     }
     return text;
 }
@@ -151,8 +165,8 @@ std::string Joined(bool absolute, const std::vector<PathName>& names) {
 
 fs::path HostPath(std::string_view path) {
     BuiltPath built = SplitBuiltPath(path, appDirHeld);
-    const bool absolute = built.absolute;
-    return fs::path(Joined(absolute, Resolved(std::move(built))));
+    Resolve(built);
+    return fs::path(Joined(built.absolute, built.names, [](const PathName& name) { return name.text; }));
 }
 
 bool HostFileExists(std::string_view path) {
@@ -181,16 +195,16 @@ std::string Readable(std::string_view name, bool library) {
 
 std::string ShownPath(std::string_view path) {
     BuiltPath built = SplitBuiltPath(path, false);
-    const bool absolute = built.absolute;
+    Resolve(built);
     // "." and a name with ".." after it go, as the host would walk them.
     std::vector<PathName> kept;
-    for (PathName& name : Resolved(std::move(built))) {
+    for (const PathName& name : built.names) {
         if (name.text == ".") continue;
         if (name.text == ".." && !kept.empty() && kept.back().text != "..") kept.pop_back();
-        else if (name.text != ".." || !absolute) kept.push_back(std::move(name));
+        else if (name.text != ".." || !built.absolute) kept.push_back(name);
     }
-    for (PathName& name : kept) name.text = Readable(name.text, name.library);
-    const std::string shown = Joined(absolute, kept);
+    const std::string shown =
+        Joined(built.absolute, kept, [](const PathName& name) { return Readable(name.text, name.library); });
     return shown.empty() ? "." : shown;
 }
 
@@ -200,25 +214,17 @@ std::string ShownFile(const fs::path& path) {
 }
 
 std::string ShownName(std::string_view name) {
+    const std::vector<std::string_view> parts = Parts(name, true);
     std::string shown;
-    for (std::size_t start = 0; start <= name.size();) {
-        const std::size_t end = std::min(FindFirstOfInBig5(name, "\\/", start), name.size());
-        shown += Readable(name.substr(start, end - start), true);
-        if (end < name.size()) shown += '/';
-        start = end + 1;
-    }
+    for (std::size_t i = 0; i < parts.size(); ++i) shown += (i > 0 ? "/" : "") + Readable(parts[i], true);
     return shown;
 }
 
 bool StaysInFolder(std::string_view name) {
     // A colon is a drive or a URL scheme; a leading separator is a root.
     if (name.find(':') != std::string_view::npos || name.starts_with('\\') || name.starts_with('/')) return false;
-    for (std::size_t start = 0; start <= name.size();) {
-        const std::size_t end = std::min(FindFirstOfInBig5(name, "\\/", start), name.size());
-        if (name.substr(start, end - start) == "..") return false;
-        start = end + 1;
-    }
-    return true;
+    const std::vector<std::string_view> parts = Parts(name, true);
+    return std::find(parts.begin(), parts.end(), "..") == parts.end();
 }
 
 bool LiesInside(const fs::path& path, const fs::path& folder) {
