@@ -43,7 +43,8 @@ std::optional<std::string_view> SectionName(std::string_view line) {
     return Trim(line.substr(0, FindFirstOfInBig5(line, "]")));
 }
 
-// A key line's name, or nothing for comments, blanks, headers and lines without "=".
+// A key line's name, or nothing for comments, blanks, headers and lines without "=". "=", ";" and the
+// blanks lie below every second byte of a Big5 character (0x40 and up): a plain find is exact for them.
 std::optional<std::string_view> KeyName(std::string_view line) {
     const std::string_view trimmed = Trim(line);
     if (trimmed.empty() || trimmed.front() == ';' || trimmed.front() == '[') return std::nullopt;
