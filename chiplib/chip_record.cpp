@@ -121,19 +121,6 @@ void CheckBlockGeometry(int64_t pageSize, int64_t pageOfBlock, uint32_t bytesPer
     if (static_cast<uint64_t>(blockCount) > MaxImageBlocks(blockBytes)) throw KeyError("BlockCount");
 }
 
-// An image name is a file of the FPGA folder: a root, a drive or a step up would leave it.
-bool StaysInImageFolder(std::string_view name) {
-    if (name.find(':') != std::string_view::npos) return false;
-    if (!name.empty() && (name.front() == '\\' || name.front() == '/')) return false;
-    std::size_t start = 0;
-    while (start <= name.size()) {
-        const std::size_t end = std::min(name.find_first_of("\\/", start), name.size());
-        if (name.substr(start, end - start) == "..") return false;
-        start = end + 1;
-    }
-    return true;
-}
-
 void ReadVoltages(const ChipKeys& keys, ChipRecord& c) {
     // The selection dialog shows some of them as the file writes them: they must be what is applied.
     c.id_vcc = keys.StrictWord("id_vcc");
@@ -357,7 +344,7 @@ int LoadChipIni(ChipRecord& chip, MainWindowState& state, int voltageSet, uint16
         {&next.UserWav, &images[1]}, {&next.FPGAFile, &images[0]},
         {&next.PinScanDRV, &images[3]}, {&next.PinScanFPGA, &images[2]}};
     for (const auto& [path, text] : checkOrder)
-        if (!StaysInImageFolder(*text) || !HostFileExists(*path) || !ImageInsideFolder(state.AppDir, *path))
+        if (!StaysInFolder(*text) || !HostFileExists(*path) || !ImageInsideFolder(state.AppDir, *path))
             return Refuse(chip, state, "No found " + *text);  // the name as the chip file writes it
 
     if (!LoadFpgaFiles(state, next.FPGAFile, next.UserWav, next.PinScanDRV, next.PinScanFPGA))

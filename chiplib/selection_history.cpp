@@ -4,6 +4,7 @@
 #include <cctype>
 
 #include "platform/profile.h"
+#include "platform/text_codec.h"
 
 namespace {
 constexpr std::string_view kSeparator = "_IC_";
@@ -33,7 +34,7 @@ std::string HistoryEntryText(std::string_view maker, std::string_view type) {
 }
 
 std::optional<HistoryEntry> SplitHistoryEntry(std::string_view entry) {
-    const std::size_t at = entry.find(kSeparator);
+    const std::size_t at = FindInBig5(entry, kSeparator);
     if (at == std::string_view::npos) return std::nullopt;
     return HistoryEntry{std::string(entry.substr(0, at)), std::string(entry.substr(at + kSeparator.size()))};
 }

@@ -18,8 +18,9 @@ struct HistoryEntry {
 };
 
 std::string HistoryEntryText(std::string_view maker, std::string_view type);
-// Split at the first "_IC_", so a "_" inside a maker or a type name stays in it; nothing for a text
-// without "_IC_" (the "None" placeholder, a hand-edited line), which is then ignored.
+// Split at the first "_IC_", so a "_" inside a maker or a type name stays in it, and so does the second
+// byte of a Big5 character (于 is A4 5F); nothing for a text without "_IC_" (the "None" placeholder, a
+// hand-edited line), which is then ignored.
 std::optional<HistoryEntry> SplitHistoryEntry(std::string_view entry);
 
 struct SelectionHistory {

@@ -86,15 +86,7 @@ bool Executable(fs::perms perms) {
 
 // The document on the host that `name` names, when it is one the desktop may be handed.
 std::optional<fs::path> ResolveUrlDocument(const std::string& appDir, const std::string& name) {
-    // A colon is a URL scheme or a drive; a leading separator is an absolute path.
-    if (name.empty() || name.find(':') != std::string::npos || name.front() == '\\' || name.front() == '/')
-        return std::nullopt;
-    std::size_t start = 0;
-    while (start <= name.size()) {
-        const std::size_t end = std::min(name.find_first_of("\\/", start), name.size());
-        if (name.compare(start, end - start, "..") == 0) return std::nullopt;
-        start = end + 1;
-    }
+    if (name.empty() || !StaysInFolder(name)) return std::nullopt;
     std::error_code error;
     const fs::path folder = fs::canonical(HostPath(appDir + "\\URL"), error);
     if (error) return std::nullopt;

@@ -19,6 +19,7 @@
 #include "platform/message_box.h"
 #include "platform/regular_file.h"
 #include "platform/replace_file.h"
+#include "platform/text_codec.h"
 #include "platform/unique_fd.h"
 #include "platform/write_target.h"
 
@@ -33,15 +34,17 @@ std::string_view Trim(std::string_view s) {
     return s.substr(first, s.find_last_not_of(kBlanks) - first + 1);
 }
 
-// A section header's name, or nothing for any other line.
+// A section header's name, or nothing for any other line. The name ends at the first "]" that is a
+// character of its own: the header [也] (5B A4 5D 5D) names 也, whose second byte only looks like "]".
 std::optional<std::string_view> SectionName(std::string_view line) {
     line = Trim(line);
     if (line.empty() || line.front() != '[') return std::nullopt;
     line.remove_prefix(1);
-    return Trim(line.substr(0, line.find(']')));
+    return Trim(line.substr(0, FindFirstOfInBig5(line, "]")));
 }
 
-// A key line's name, or nothing for comments, blanks, headers and lines without "=".
+// A key line's name, or nothing for comments, blanks, headers and lines without "=". "=", ";" and the
+// blanks lie below every second byte of a Big5 character (0x40 and up): a plain find is exact for them.
 std::optional<std::string_view> KeyName(std::string_view line) {
     const std::string_view trimmed = Trim(line);
     if (trimmed.empty() || trimmed.front() == ';' || trimmed.front() == '[') return std::nullopt;

@@ -30,6 +30,18 @@ bool IsBig5PairAt(std::string_view bytes, std::size_t at) {
            IsTrailByte(static_cast<unsigned char>(bytes[at + 1]));
 }
 
+std::size_t FindInBig5(std::string_view text, std::string_view ascii, std::size_t from) {
+    for (std::size_t at = from; at < text.size(); at += IsBig5PairAt(text, at) ? 2 : 1)
+        if (text.substr(at).starts_with(ascii)) return at;
+    return std::string_view::npos;
+}
+
+std::size_t FindFirstOfInBig5(std::string_view text, std::string_view asciiBytes, std::size_t from) {
+    for (std::size_t at = from; at < text.size(); at += IsBig5PairAt(text, at) ? 2 : 1)
+        if (asciiBytes.find(text[at]) != std::string_view::npos) return at;
+    return std::string_view::npos;
+}
+
 std::string DisplayText(std::string_view bytes) {
     const bool ascii = std::all_of(bytes.begin(), bytes.end(),
                                    [](char c) { return static_cast<unsigned char>(c) < 0x80; });

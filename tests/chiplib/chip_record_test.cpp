@@ -243,6 +243,13 @@ TEST(LoadChipIni, TheVoltageSetChoosesTheActiveTriplet) {
 }
 
 // A load that stops must leave the previous chip whole and mark the chip not ready.
+// 16 384 times ".\\": a name that stays in the image folder and names it.
+const std::string kStaySteps = [] {
+    std::string steps;
+    for (int i = 0; i < 16384; ++i) steps += ".\\";
+    return steps;
+}();
+
 struct FailureCase {
     const char* name;
     ChipKeys changes;
@@ -294,6 +301,8 @@ TEST(LoadChipIni, AFailedLoadShowsOneMessageAndKeepsThePreviousChip) {
          "No found W\\" + std::string(125, 'W')},
         {"a very long image name", {{"UserWav", std::string(200, 'W') + ".DRV"}}, {},
          "No found " + std::string(200, 'W') + ".DRV"},
+        // A 32 KB line naming the image folder itself, in parts that cost as much as long names.
+        {"an image name of 16 384 steps that stay", {{"UserWav", kStaySteps}}, {}, "No found " + kStaySteps},
     };
     for (const FailureCase& c : cases) {
         SCOPED_TRACE(c.name);
@@ -485,6 +494,39 @@ TEST(LoadChipIni, ImagePathsAndReadiness) {
     EXPECT_EQ(f.chip.PinScanFPGA, f.state.AppDir + "\\FPGA\\PS.FPG");
     EXPECT_EQ(f.chip.MissingFileCount, 0);
     EXPECT_EQ(f.state.ImagesLoaded, 1);
+}
+
+// A chip file and image files named with 功 (A5 5C), 許 (B3 5C) and 也 (A4 5D) are found as written: the
+// second byte of each is no separator, so 功.FPG is one file, not the file .FPG in a folder A5, which is
+// there to be taken by mistake. An ASCII separator still names a folder.
+TEST(LoadChipIni, ChipAndImageFilesNamedInBig5AreFoundAsWritten) {
+    ChipFolder f;
+    const std::string chipFile = "INI/BIGFIVE/\xA5\x5C-C.INI";
+    f.chip.SelectedIcFile = f.state.AppDir + "\\INI\\BIGFIVE\\\xA5\x5C-C.INI";
+    ChipKeys keys = BaseChipKeys();
+    SetKey(keys, "FPGAFile", "\xA5\x5C.FPG");
+    SetKey(keys, "UserWav", "\xB3\x5C\\USER.DRV");
+    SetKey(keys, "PinScanFPGA", "sub\\PS.FPG");
+    SetKey(keys, "PinScanDRV", "\xA4\x5D.DRV");
+    f.WriteChip(keys);
+    std::filesystem::create_directories(f.dir / "INI/BIGFIVE");
+    std::filesystem::rename(f.dir / "INI/TEST/CHIP.INI", f.dir / chipFile);
+    f.WriteImage("\xA5\x5C.FPG", "gong");
+    f.WriteImage("\xA5/.FPG", "the byte A5 alone");
+    f.WriteImage("\xB3\x5C/USER.DRV", "xu");
+    f.WriteImage("sub/PS.FPG", "sub");
+    f.WriteImage("\xA4\x5D.DRV", "ye");
+    ScopedMessages messages;
+    ASSERT_EQ(LoadChipIni(f.chip, f.state), 1) << (messages.shown.empty() ? "" : messages.shown[0].text);
+    EXPECT_TRUE(messages.shown.empty());
+    EXPECT_EQ(f.chip.IcFileName, f.chip.SelectedIcFile);
+    const auto region = [&](std::size_t offset, std::size_t bytes) {
+        return std::string(f.state.FpgaImage.begin() + std::ptrdiff_t(offset), f.state.FpgaImage.begin() + std::ptrdiff_t(offset + bytes));
+    };
+    EXPECT_EQ(region(kFpgaFileOffset, 4), "gong");
+    EXPECT_EQ(region(kPinScanFpgaOffset, 3), "sub");
+    EXPECT_EQ(region(kPinScanDrvOffset, 2), "ye");
+    EXPECT_EQ(std::string(f.state.DriverImage.begin(), f.state.DriverImage.begin() + 2), "xu");
 }
 
 // An image name that climbs out of the program folder, or a link in the image folder that leads out, names

@@ -22,6 +22,11 @@ TEST(HistoryEntry, SplitsAtTheFirstSeparatorOnly) {
         {"HYNIX_IC_HY27UA081G1M(FBGA)", true, "HYNIX", "HY27UA081G1M(FBGA)"},
         {"ST_MICRO_IC_M29_W800", true, "ST_MICRO", "M29_W800"},  // "_" inside either name
         {"A_IC_B_IC_C", true, "A", "B_IC_C"},
+        {"\xA4\x5D_IC_\xA5\x5C-C", true, "\xA4\x5D", "\xA5\x5C-C"},  // 也, 功-C
+        {"\xB3\x5C_IC_\xB3\x5C", true, "\xB3\x5C", "\xB3\x5C"},    // 許, 許
+        // 于 (A4 5F) ends in the byte of "_": "于IC_X" is the maker, not 于's first byte alone.
+        {"\xA4\x5FIC_X_IC_Y", true, "\xA4\x5FIC_X", "Y"},
+        {"\xA4\x5FIC_X", false, "", ""},
         {"_IC_", true, "", ""},
         {"None", false, "", ""},
         {"HYNIX_HY27", false, "", ""},

@@ -70,6 +70,12 @@ TEST(WebLinks, OnlyPlainDocumentsInsideTheUrlFolderAreOpened) {
     const std::string app = (dir / "app").string();
     dir.Write("app/url/HYNIX.htm", "<html></html>");
     dir.Write("app/url/docs/K9F.pdf", "%PDF");
+    // 功 (A5 5C) and 許 (B3 5C) end in the byte of a backslash; what a split between the two bytes would
+    // open instead is there too.
+    dir.Write("app/url/\xA5\x5C" "doc.htm", "<html>gong</html>");
+    dir.Write("app/url/\xA5/doc.htm", "<html>the byte A5 alone</html>");
+    dir.Write("app/url/\xB3\x5C/doc.htm", "<html>xu</html>");
+    dir.Write("app/url/\xB3\x5C../doc.htm", "<html>xu..</html>");
     dir.Write("app/url/run.sh", "#!/bin/sh\n");
     fs::permissions(dir / "app/url/run.sh", fs::perms::owner_exec, fs::perm_options::add);
     dir.Write("app/url/Tool.desktop", "[Desktop Entry]\nExec=true\n");
@@ -97,6 +103,10 @@ TEST(WebLinks, OnlyPlainDocumentsInsideTheUrlFolderAreOpened) {
         {"HYNIX.htm", "HYNIX.htm", nullptr},
         {"hynix.HTM", "HYNIX.htm", nullptr},  // the library comes from a file system that ignores case
         {"docs\\K9F.pdf", "docs/K9F.pdf", nullptr},
+        {"\xA5\x5C" "doc.htm", "\xA5\x5C" "doc.htm", nullptr},
+        {"\xA5\x5C" "DOC.HTM", "\xA5\x5C" "doc.htm", nullptr},
+        {"\xB3\x5C\\doc.htm", "\xB3\x5C/doc.htm", nullptr},
+        {"\xB3\x5C..\\doc.htm", "\xB3\x5C../doc.htm", nullptr},  // 許.. is a name, no step up
         {"alias.htm", "HYNIX.htm", nullptr},  // a link that stays inside opens its target
         {"..\\Select.ini", nullptr, &kCannotOpenBox},
         {"docs\\..\\HYNIX.htm", nullptr, &kCannotOpenBox},

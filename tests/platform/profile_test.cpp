@@ -116,6 +116,38 @@ TEST(Profile, NamesMatchWithoutRegardToTheCaseOfLettersStandingAloneOnly) {
     EXPECT_EQ(ReadProfileString(file, "\xB0O-C", "\xB0o-C", "d"), "new");
 }
 
+// Sections and keys named with 也 (A4 5D), 許 (B3 5C) and 功 (A5 5C): a header read byte by byte would
+// end at 也's second byte and name the section A4 alone, so a write would not find the section it wrote
+// (it would add it again at each write), a read would not find the key, and an erase would remove
+// nothing. An ASCII "]" still ends the name.
+TEST(Profile, ASectionOrKeyNamedInBig5IsTheOneWrittenReadAndErased) {
+    TempDir dir;
+    const struct Case {
+        const char* what;
+        std::string section, key;
+    } cases[] = {
+        {"也 as the section, 功 in the key", "\xA4\x5D", "\xA5\x5C-C"},
+        {"a section ending in 也, 也 as the key", "\xB3\x5C\xA4\x5D", "\xA4\x5D"},
+        {"ASCII", "HYNIX", "HY27"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const auto file = dir.Write("big5.ini", "[Keep]\r\na=1\r\n");
+        ASSERT_TRUE(WriteProfileString(file, c.section, c.key, "1"));
+        EXPECT_EQ(ReadProfileString(file, c.section, c.key, "d"), "1");
+        ASSERT_TRUE(WriteProfileString(file, c.section, c.key, "2"));
+        ASSERT_TRUE(WriteProfileString(file, c.section, "other", "3"));
+        EXPECT_EQ(TempDir::Read(file), "[Keep]\r\na=1\r\n[" + c.section + "]\r\n" + c.key + "=2\r\nother=3\r\n");
+        EXPECT_EQ(ReadProfileString(file, c.section, c.key, "d"), "2");
+        EXPECT_EQ(ReadProfileSections(file), (std::vector<std::string>{"Keep", c.section}));
+        ASSERT_TRUE(EraseProfileSection(file, c.section));
+        EXPECT_EQ(TempDir::Read(file), "[Keep]\r\na=1\r\n");
+    }
+    const auto file = dir.Write("hand.ini", "[\xA4\x5D] ; made by hand\n\xA5\x5C=gong\n[ A]B ]\nk=ascii\n");
+    EXPECT_EQ(ReadProfileString(file, "\xA4\x5D", "\xA5\x5C", "d"), "gong");
+    EXPECT_EQ(ReadProfileString(file, "A", "k", "d"), "ascii");
+}
+
 struct WriteCase {
     const char* name;
     const char* before;  // nullptr: no file

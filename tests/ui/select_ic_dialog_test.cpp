@@ -370,6 +370,28 @@ TEST_F(SelectDialogTest, Big5NamesAndNotesShowAsCharactersAndAreWrittenAsTheySta
     EXPECT_EQ(next.NoteLabel->text(), "Note : 測試 晶片");
 }
 
+// The maker 也 (A4 5D) and its type 功-C (A5 5C 2D 43), whose chip file is BIGFIVE\\功-C.INI: the second
+// bytes look like "]" and "\\". The maker's section lists its type, choosing it fills the panel from its
+// chip file, and OK takes that file.
+TEST_F(SelectDialogTest, Big5NamesWhoseSecondBytesLookLikeMarksFindTheirChip) {
+    const std::string maker = "\xA4\x5D", type = "\xA5\x5C-C", entry = "BIGFIVE\\" + type + ".INI";
+    AddMaker(maker, {{type, entry}}, {0});
+    WriteText(dir / "INI/BIGFIVE" / (type + ".INI"), Chip("NAND", "Note=gong\n", "2048"));
+    TSelectICDialog& d = Dialog();
+    d.ManuEdit->setText("也");
+    EXPECT_EQ(d.CurrentMaker, maker);
+    EXPECT_EQ(Items(d.NumListBox), (std::vector<std::string>{"功-C"}));
+    EXPECT_EQ(d.CurrentType, type);
+    EXPECT_EQ(d.NoteLabel->text().toStdString(), "Note : gong");
+    EXPECT_EQ(d.PinLabel->text().toStdString(), "PIN : 48");
+    d.OKBtnClick();
+    EXPECT_TRUE(messages.shown.empty()) << messages.shown.front().text;
+    EXPECT_EQ(Setting("IcFileName"), form->State.AppDir + "\\INI\\" + entry);
+    EXPECT_TRUE(HostFileExists(form->Chip.SelectedIcFile));
+    EXPECT_EQ(form->BlockSizeEdit->text().toStdString(), "65536");
+    EXPECT_EQ(ReadProfileString(dir / "SelIcHst.ini", "HISTORY", "Last", ""), maker + "_IC_" + type);
+}
+
 // The operator types the first character of a Big5 name into an edit and leaves it with Tab: the edit
 // then shows the whole name in use, as its characters.
 TEST_F(SelectDialogTest, AnEditLeftWithTabShowsItsBig5NameAsCharacters) {
