@@ -479,6 +479,26 @@ TEST_F(SelectDialogTest, ATypeNameTwoMakersShareShowsAndCommitsTheChipOfTheMaker
         d.MaunListBoxClick();
     };
     const auto type = [&d](const char* text) { d.ManuEdit->setText(text); };
+    // As the operator's hand does it: the dialog up, a mouse click on the maker in its list, or on the maker
+    // edit and then its whole text typed over, the keys going to the widget with the focus.
+    const auto shown = [&d] {
+        d.show();
+        QApplication::setActiveWindow(&d);
+    };
+    const auto mouse = [&](const char* maker) {
+        shown();
+        const QListWidgetItem* item = d.MaunListBox->findItems(maker, Qt::MatchExactly).value(0);
+        ASSERT_NE(item, nullptr);
+        QTest::mouseClick(d.MaunListBox->viewport(), Qt::LeftButton, {}, d.MaunListBox->visualItemRect(item).center());
+    };
+    const auto keys = [&](const char* maker) {
+        shown();
+        QTest::mouseClick(d.ManuEdit, Qt::LeftButton);
+        ASSERT_EQ(QApplication::focusWidget(), d.ManuEdit);
+        QTest::sendKeyEvent(QTest::Click, QApplication::focusWidget(), Qt::Key_A, QString(), Qt::ControlModifier);
+        QTest::keyClicks(QApplication::focusWidget(), maker);
+        ASSERT_EQ(d.ManuEdit->text().toStdString(), maker);
+    };
     // In this order, each from where the one before left the dialog; the type edit shows "T1" throughout.
     const struct Step {
         const char* what;
@@ -492,6 +512,10 @@ TEST_F(SelectDialogTest, ATypeNameTwoMakersShareShowsAndCommitsTheChipOfTheMaker
         {"type M, the first maker starting with it", [&] { type("M"); }, a},
         {"click MKB again", [&] { click("MKB"); }, b},
         {"click MKB once more", [&] { click("MKB"); }, b},
+        {"MKA typed on the keyboard", [&] { keys("MKA"); }, a},
+        {"MKB clicked with the mouse", [&] { mouse("MKB"); }, b},
+        {"MKA clicked with the mouse", [&] { mouse("MKA"); }, a},
+        {"MKB typed on the keyboard", [&] { keys("MKB"); }, b},
     };
     for (const Step& s : steps) {
         SCOPED_TRACE(s.what);
